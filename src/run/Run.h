@@ -1,0 +1,25 @@
+// The program run: command line, table, one translating pass, message.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "platform/Platform.h"
+#include "run/CommandLine.h"
+#include "stream/Stream.h"
+#include "table/TranslationTable.h"
+
+namespace mirvo {
+
+// Everything a run holds, in one object of fixed size.
+struct RunState {
+    RunNames names;
+    TranslationTable Table;
+    StreamState stream;
+};
+
+// Runs the program on the command words; returns the exit status: 0 for the
+// usage screen and a successful translation, 1 for every other ending.
+int RunProgram(Platform& platform, RunState& state, std::span<const std::string_view> words);
+
+}  // namespace mirvo

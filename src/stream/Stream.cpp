@@ -1,0 +1,86 @@
+#include "stream/Stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace mirvo {
+
+namespace {
+
+bool FlushOut(Platform& platform, StreamState& state) {
+    if (state.fill == 0 || state.writeFailed) return !state.writeFailed;
+    const bool ok = platform.WriteBlock(state.outfile, {state.OutBuffer.data(), state.fill});
+    state.fill = 0;
+    state.writeFailed = !ok;
+    return ok;
+}
+
+// One read of a whole block into InBuffer; false at the end or on failure.
+bool ReadBlock(Platform& platform, StreamState& state) {
+    const long count = platform.ReadBlock(state.infile, state.InBuffer);
+    state.BytesRead = count > 0 ? static_cast<std::size_t>(count) : 0;
+    state.BufPos = 0;
+    return state.BytesRead > 0;
+}
+
+}  // namespace
+
+OpenResult OpenFiles(Platform& platform, StreamState& state, std::string_view infile,
+                     std::string_view outfile) {
+    state = StreamState{};
+    state.infile = platform.OpenForReading(infile);
+    if (state.infile == kNoFile) return OpenResult::Failed;
+    if (platform.IsSameFile(state.infile, outfile)) {
+        platform.Close(state.infile);
+        state.infile = kNoFile;
+        return OpenResult::SameFile;
+    }
+    state.outfile = platform.CreateOrEmpty(outfile);
+    if (state.outfile == kNoFile) {
+        platform.Close(state.infile);
+        state.infile = kNoFile;
+        return OpenResult::Failed;
+    }
+    state.outfileIsDevice = platform.IsCharacterDevice(state.outfile);
+    return OpenResult::Opened;
+}
+
+bool NextByte(Platform& platform, StreamState& state, std::uint8_t& b) {
+    if (state.BufPos >= state.BytesRead && !ReadBlock(platform, state)) return false;
+    b = state.InBuffer[state.BufPos++];
+    return true;
+}
+
+bool AppendBytes(Platform& platform, StreamState& state, const std::uint8_t* bytes,
+                 std::size_t count) {
+    while (count > 0) {
+        const std::size_t n = std::min(count, kBlockSize - state.fill);
+        std::memcpy(state.OutBuffer.data() + state.fill, bytes, n);
+        state.fill += n;
+        bytes += n;
+        count -= n;
+        if (state.fill == kBlockSize && !FlushOut(platform, state)) return false;
+    }
+    return true;
+}
+
+void TranslateStream(Platform& platform, StreamState& state, const TranslationTable& table) {
+    std::uint8_t b = 0;
+    while (!state.writeFailed && NextByte(platform, state, b)) {
+        if (!AppendBytes(platform, state, table.Slot(b), table.Length(b))) return;
+        // A device receives every entry as soon as it is complete.
+        if (state.outfileIsDevice) FlushOut(platform, state);
+    }
+}
+
+void CloseFiles(Platform& platform, StreamState& state) {
+    if (state.infile != kNoFile) platform.Close(state.infile);
+    state.infile = kNoFile;
+    if (state.outfile != kNoFile) {
+        FlushOut(platform, state);
+        platform.Close(state.outfile);
+    }
+    state.outfile = kNoFile;
+}
+
+}  // namespace mirvo

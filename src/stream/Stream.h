@@ -1,0 +1,65 @@
+// The block reader and the translated writer: infile is read in blocks of
+// 8192 bytes and every byte's table entry is appended to outfile through an
+// 8192-byte buffer.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/Platform.h"
+#include "table/TranslationTable.h"
+
+namespace mirvo {
+
+inline constexpr std::size_t kBlockSize = 8192;
+
+// OutBuffer holds up to kBlockSize bytes waiting for outfile; a file gets
+// them in writes of exactly kBlockSize bytes, and the remainder at close. An
+// entry that crosses the end of the block is split: its first bytes complete
+// the block and the rest start the next one. Behind the block lie kOutSlack
+// spare bytes, so that the pass may copy a whole table slot at any fill
+// position below kBlockSize in one fixed-size copy; the spare bytes are never
+// written out as such.
+inline constexpr std::size_t kOutSlack = TranslationTable::kSlot;
+
+struct StreamState {
+    FileHandle infile = kNoFile;
+    FileHandle outfile = kNoFile;
+    bool outfileIsDevice = false;
+    // Set once a write of outfile has failed: nothing more is written, so
+    // that outfile holds exactly the bytes the system accepted, in order.
+    bool writeFailed = false;
+    std::size_t BytesRead = 0;  // bytes of the current block, 0..kBlockSize
+    std::size_t BufPos = 0;     // index in InBuffer of the next byte to hand out
+    std::size_t fill = 0;       // bytes waiting in OutBuffer, 0..kBlockSize
+    alignas(64) std::array<std::uint8_t, kBlockSize> InBuffer{};
+    alignas(64) std::array<std::uint8_t, kBlockSize + kOutSlack> OutBuffer{};
+};
+
+enum class OpenResult { Opened, Failed, SameFile };
+
+// Opens infile for reading and then creates outfile. outfile is not touched
+// when infile cannot be opened or when both names lead to the same file.
+// On Failed the failure is pending in the platform; nothing stays open.
+OpenResult OpenFiles(Platform& platform, StreamState& state, std::string_view infile,
+                     std::string_view outfile);
+
+// The next byte of infile, reading a new block when the current one is used
+// up; false at the end of infile or when a read fails.
+bool NextByte(Platform& platform, StreamState& state, std::uint8_t& b);
+
+// Appends the entry of every byte of infile to outfile. Stops at the first
+// failed read or write (the failure is pending in the platform).
+void TranslateStream(Platform& platform, StreamState& state, const TranslationTable& table);
+
+// Closes infile, then writes out what OutBuffer holds and closes outfile.
+void CloseFiles(Platform& platform, StreamState& state);
+
+// Appends bytes to OutBuffer, writing each full block; false once a write
+// has failed. Exposed for the pass's variants and their tests.
+bool AppendBytes(Platform& platform, StreamState& state, const std::uint8_t* bytes,
+                 std::size_t count);
+
+}  // namespace mirvo

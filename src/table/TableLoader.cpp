@@ -1,0 +1,131 @@
+#include "table/TableLoader.h"
+
+#include <array>
+#include <cstddef>
+
+namespace mirvo {
+
+namespace {
+
+constexpr char kCaret = '^';
+constexpr std::uint8_t kCr = 0x0D;
+constexpr std::uint8_t kLf = 0x0A;
+constexpr std::uint8_t kEndOfFile = 0x1A;
+
+// The transfile as a byte source with one byte of look-ahead.
+class TransfileReader {
+public:
+    TransfileReader(Platform& platform, FileHandle file) : platform_(platform), file_(file) {}
+
+    bool Failed() const { return failed_; }
+
+    // True when no byte is left or the next one is 0x1A; consumes nothing.
+    bool AtEnd() {
+        std::uint8_t b = 0;
+        return !Peek(b) || b == kEndOfFile;
+    }
+
+    // Collects the bytes up to the next CR, 0x1A or the end, at most 255.
+    Text ReadLine() {
+        std::array<char, Text::kCapacity> bytes{};
+        std::size_t length = 0;
+        std::uint8_t b = 0;
+        while (length < bytes.size() && Peek(b) && b != kCr && b != kEndOfFile) {
+            bytes[length++] = static_cast<char>(b);
+            ++pos_;
+        }
+        return Text({bytes.data(), length});
+    }
+
+    // Consumes up to and including the next CR, then one LF right after it;
+    // stops without consuming at a 0x1A or the end.
+    void SkipToNextLine() {
+        std::uint8_t b = 0;
+        while (Peek(b) && b != kEndOfFile) {
+            ++pos_;
+            if (b == kCr) {
+                if (Peek(b) && b == kLf) ++pos_;
+                return;
+            }
+        }
+    }
+
+private:
+    bool Peek(std::uint8_t& b) {
+        if (pos_ == count_) {
+            if (done_) return false;
+            const long n = platform_.ReadBlock(file_, buffer_);
+            pos_ = 0;
+            count_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+            if (n < 0) failed_ = true;
+            if (count_ == 0) {
+                done_ = true;
+                return false;
+            }
+        }
+        b = buffer_[pos_];
+        return true;
+    }
+
+    Platform& platform_;
+    FileHandle file_;
+    std::array<std::uint8_t, 128> buffer_{};
+    std::size_t pos_ = 0;
+    std::size_t count_ = 0;
+    bool done_ = false;
+    bool failed_ = false;
+};
+
+// Each caret pair becomes one byte, left to right; the byte a pair yields is
+// never read again as the start of a pair, and a caret at the end stays.
+Text DecodeCarets(std::string_view field) {
+    std::array<char, Text::kCapacity> bytes{};
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == kCaret && i + 1 < field.size()) {
+            bytes[length++] = static_cast<char>(CaretCode(static_cast<std::uint8_t>(field[++i])));
+        } else {
+            bytes[length++] = field[i];
+        }
+    }
+    return Text({bytes.data(), length});
+}
+
+}  // namespace
+
+std::uint8_t CaretCode(std::uint8_t c) {
+    if (c == ' ' || c == '_') return static_cast<std::uint8_t>(kCaret);
+    return static_cast<std::uint8_t>(c & 0x1F);
+}
+
+std::optional<TableLine> ParseTableLine(const Text& line) {
+    const std::string_view text = line.View();
+    if (text.empty()) return std::nullopt;
+    TableLine result;
+    if (text[0] == kCaret) {
+        if (text.size() < 2) return std::nullopt;
+        result.source = CaretCode(static_cast<std::uint8_t>(text[1]));
+    } else {
+        result.source = static_cast<std::uint8_t>(text[0]);
+    }
+    result.replacement = DecodeCarets(TrimLeading(AfterFirst(line, Text(" "))).View());
+    return result;
+}
+
+bool LoadTable(Platform& platform, std::string_view transfile, TranslationTable& table) {
+    table.SetIdentity();
+    const FileHandle file = platform.OpenForReading(transfile);
+    if (file == kNoFile) return false;
+    TransfileReader reader(platform, file);
+    while (!reader.AtEnd()) {
+        const Text line = reader.ReadLine();
+        reader.SkipToNextLine();
+        if (const std::optional<TableLine> parsed = ParseTableLine(line)) {
+            table.SetEntry(parsed->source, parsed->replacement.View());
+        }
+    }
+    const bool closed = platform.Close(file);
+    return !reader.Failed() && closed;
+}
+
+}  // namespace mirvo

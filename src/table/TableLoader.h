@@ -1,0 +1,39 @@
+// The transfile: one line per source byte, control bytes in caret notation.
+//
+// A CR ends a line, and one LF right after it belongs to the line end; any
+// other LF is an ordinary byte. The file ends at its physical end or at the
+// first 0x1A. A line's first 255 bytes are its text. The source is byte 1,
+// or the caret code of byte 2 when byte 1 is a caret; the replacement is what
+// follows the first blank, without its leading blanks, caret pairs decoded.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/Platform.h"
+#include "table/TranslationTable.h"
+#include "text/TextOps.h"
+
+namespace mirvo {
+
+// The byte that a caret followed by c stands for: a blank or an underscore
+// give the caret itself, every other byte its code AND 0x1F (so ^M is CR and
+// ^m is CR too).
+std::uint8_t CaretCode(std::uint8_t c);
+
+struct TableLine {
+    std::uint8_t source = 0;
+    Text replacement;
+};
+
+// The source and decoded replacement of one line (without its line end).
+// An empty line, and a caret alone, name no source and give nothing.
+std::optional<TableLine> ParseTableLine(const Text& line);
+
+// Sets the table to the identity and applies every line of the transfile in
+// file order, reading it through a 128-byte buffer. False when the file could
+// not be opened or read; the failure is then pending in the platform.
+bool LoadTable(Platform& platform, std::string_view transfile, TranslationTable& table);
+
+}  // namespace mirvo

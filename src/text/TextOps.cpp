@@ -1,0 +1,48 @@
+#include "text/TextOps.h"
+
+namespace mirvo {
+
+namespace {
+constexpr char kBlank = ' ';
+
+bool EndsDirectory(char c) { return c == '\\' || c == ':' || c == '/'; }
+}  // namespace
+
+Text AfterFirst(const Text& s, const Text& pattern) {
+    const std::string_view text = s.View();
+    if (text.empty()) return {};
+    const std::size_t at = text.find(pattern.View());
+    if (at == std::string_view::npos) return {};
+    return Text(text.substr(at + pattern.Length()));
+}
+
+Text TrimLeading(const Text& s) {
+    std::string_view text = s.View();
+    while (!text.empty() && text.front() == kBlank) text.remove_prefix(1);
+    return Text(text);
+}
+
+Text TrimTrailing(const Text& s) {
+    std::string_view text = s.View();
+    while (!text.empty() && text.back() == kBlank) text.remove_suffix(1);
+    return Text(text);
+}
+
+PathParts SplitPathParts(std::string_view path) {
+    std::size_t d = path.size();
+    while (d > 0 && !EndsDirectory(path[d - 1])) --d;
+    const std::string_view rest = path.substr(d);
+    const std::size_t dot = rest.find('.');
+    const std::size_t e = dot == std::string_view::npos ? rest.size() : dot;
+    return {path.substr(0, d), rest.substr(0, e), rest.substr(e)};
+}
+
+void SplitPath(std::string_view path, DirectoryPart& directory, NamePart& name,
+               ExtensionPart& extension) {
+    const PathParts parts = SplitPathParts(path);
+    directory.Assign(parts.directory);
+    name.Assign(parts.name);
+    extension.Assign(parts.extension);
+}
+
+}  // namespace mirvo

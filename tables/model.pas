@@ -1,0 +1,4 @@
+program Model;
+begin
+  writeln('Hello from Mirvo');
+end.

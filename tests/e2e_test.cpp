@@ -1,0 +1,146 @@
+// The built binary end to end: real files in a temporary directory, stdout
+// bytes, exit status and outfile bytes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "E2eHelpers.h"
+
+namespace mirvo::testing {
+namespace {
+
+const std::string kBinary = MIRVO_BINARY;
+
+Outcome Mirvo(const TempDir& dir, const std::vector<std::string>& arguments) {
+    return RunIn(dir.Path(), kBinary, arguments);
+}
+
+TEST(EndToEnd, IdentityCopiesAnyBytes) {
+    for (const std::size_t size : {0UL, 1UL, 8192UL, 8193UL, 100000UL}) {
+        SCOPED_TRACE(size);
+        TempDir dir;
+        dir.Write("empty.XL", "");
+        const std::string input = AllByteValues(size);
+        dir.Write("in.bin", input);
+        const Outcome o = Mirvo(dir, {"@empty", "in.bin", "out.bin"});
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.out, "Using local translation file.\r\nTranslation succesful!\r\n");
+        EXPECT_EQ(dir.Read("out.bin"), input);
+    }
+}
+
+TEST(EndToEnd, TranslatesThroughATableFile) {
+    TempDir dir;
+    dir.Write("unix2pc.XL", "^J ^M^J\r\n");
+    dir.Write("model.pas", "begin\nend.\n");
+    const Outcome o = Mirvo(dir, {"@unix2pc", "model.pas"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(dir.Read("model.uni"), "begin\r\nend.\r\n");
+}
+
+TEST(EndToEnd, TableRulesHoldThroughTheBinary) {
+    TempDir dir;
+    dir.Write("rules.XL",
+              "a\r\n"                    // a removed
+              "b  B b  \r\n"             // inner and trailing blanks stay
+              "^M\r"                     // CR removed, CR line end
+              "^@ NUL\r\n"               // 0x00 named by caret
+              "e " + std::string(60, 'E') + "\r\n"
+              "\xe9 \\'e\r\n"            // high byte as source
+              "z first\r\nz second\r\n"  // the later line wins
+              "\x1a" "x never\r\n");     // nothing after 0x1A
+    dir.Write("in", std::string("abc\r\0ez\xe9x", 9));
+    const Outcome o = Mirvo(dir, {"@rules", "in", "out"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(dir.Read("out"), "B b  cNUL" + std::string(50, 'E') + "second\\'ex");
+}
+
+TEST(EndToEnd, UsageScreenAndStopsHaveTheirStatus) {
+    TempDir dir;
+    Outcome usage = Mirvo(dir, {});
+    EXPECT_EQ(usage.status, 0);
+    EXPECT_EQ(usage.out.substr(0, 6), "Mirvo ");
+    EXPECT_TRUE(usage.out.ends_with("\r\n  Mirvo @tex story.pct\r\n"));
+    EXPECT_EQ(Mirvo(dir, {" ", "\t"}).out, usage.out);
+
+    const Outcome noFile = Mirvo(dir, {"@unix2pc"});
+    EXPECT_EQ(noFile.status, 1);
+    EXPECT_EQ(noFile.out, "No file to translate!\r\n");
+
+    dir.Write("out.txt", "keep");
+    const Outcome missing = Mirvo(dir, {"@unix2pc", "gone.txt", "out.txt"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "File not found: gone.txt\r\n");
+    EXPECT_EQ(dir.Read("out.txt"), "keep");
+
+    dir.Write("in.txt", "x");
+    const Outcome noTable = Mirvo(dir, {"@nosuch", "in.txt"});
+    EXPECT_EQ(noTable.status, 1);
+    EXPECT_EQ(noTable.out, "No translation file found! Program aborted.\r\n");
+    EXPECT_FALSE(dir.Exists("in.nos"));
+}
+
+TEST(EndToEnd, FindsTheTableBesideTheProgram) {
+    TempDir programDir;
+    TempDir work;
+    const std::string copy = programDir / "mirvo";
+    std::filesystem::copy_file(kBinary, copy);
+    programDir.Write("up.XL", "a A\r\nb B\r\n");
+    work.Write("in.txt", "abc");
+    const Outcome o = RunIn(work.Path(), copy, {"@up", "in.txt"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "Translation succesful!\r\n");
+    EXPECT_EQ(work.Read("in.up"), "ABc");
+
+    // Through a symlink the table beside the real file is found.
+    TempDir linkDir;
+    std::filesystem::create_symlink(copy, linkDir / "mirvo");
+    EXPECT_EQ(RunIn(work.Path(), linkDir / "mirvo", {"@up", "in.txt", "o2"}).status, 0);
+    EXPECT_EQ(work.Read("o2"), "ABc");
+}
+
+TEST(EndToEnd, AReadOnlyInfileAndTableAreFound) {
+    TempDir dir;
+    dir.Write("t.XL", "a A");
+    dir.Write("in", "abc");
+    chmod((dir / "t.XL").c_str(), 0444);
+    chmod((dir / "in").c_str(), 0444);
+    const Outcome o = Mirvo(dir, {"@t", "in", "out"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(dir.Read("out"), "Abc");
+}
+
+TEST(EndToEnd, FileFailuresAreReported) {
+    TempDir dir;
+    dir.Write("t.XL", "");
+    dir.Write("in", "abc");
+    const Outcome noDir = Mirvo(dir, {"@t", "in", "nodir/out"});
+    EXPECT_EQ(noDir.status, 1);
+    EXPECT_EQ(noDir.out,
+              "Using local translation file.\r\n"
+              "Cannot create file: nodir/out (No such file or directory)\r\n");
+
+    const Outcome same = Mirvo(dir, {"@t", "in", "./in"});
+    EXPECT_EQ(same.status, 1);
+    EXPECT_EQ(same.out,
+              "Using local translation file.\r\nInfile and outfile are the same file: ./in\r\n");
+    EXPECT_EQ(dir.Read("in"), "abc");
+
+    const Outcome full = Mirvo(dir, {"@t", "in", "/dev/full"});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.out,
+              "Using local translation file.\r\n"
+              "Write error in file: /dev/full (No space left on device)\r\n");
+}
+
+TEST(EndToEnd, AFifoIsAFineInfile) {
+    TempDir dir;
+    dir.Write("t.XL", "x X");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const Outcome o = RunIn(dir.Path(), "/bin/sh",
+                            {"-c", "printf 'xyx' > fifo & exec " + kBinary + " @t fifo out"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(dir.Read("out"), "XyX");
+}
+
+}  // namespace
+}  // namespace mirvo::testing

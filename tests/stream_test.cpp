@@ -1,0 +1,240 @@
+// The translating pass over the fake platform: block and buffer boundaries,
+// write sizes, devices, and every file failure with what outfile keeps.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FakePlatform.h"
+#include "stream/Stream.h"
+
+namespace mirvo {
+namespace {
+
+using testing::Call;
+using testing::FakePlatform;
+
+std::string AllBytes(std::size_t size) {
+    std::string s(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+    return s;
+}
+
+TranslationTable Identity() {
+    TranslationTable table;
+    table.SetIdentity();
+    return table;
+}
+
+struct Pass {
+    FakePlatform platform;
+    StreamState state;
+    OpenResult opened = OpenResult::Failed;
+
+    void Run(const TranslationTable& table, const std::string& in = "in", const std::string& out = "out") {
+        opened = OpenFiles(platform, state, in, out);
+        if (opened != OpenResult::Opened) return;
+        TranslateStream(platform, state, table);
+        CloseFiles(platform, state);
+    }
+};
+
+TEST(Stream, IdentityCopiesEveryByteInFullBlocks) {
+    struct Case {
+        std::size_t size;
+        std::vector<std::size_t> writes;
+        int reads;
+    };
+    const Case cases[] = {
+        {0, {}, 1},
+        {1, {1}, 2},
+        {8191, {8191}, 2},
+        {8192, {8192}, 2},
+        {8193, {8192, 1}, 3},
+        {3 * 8192 + 5, {8192, 8192, 8192, 5}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        Pass pass;
+        const std::string input = AllBytes(c.size);
+        pass.platform.AddFile("in", input);
+        pass.Run(Identity());
+        ASSERT_EQ(pass.opened, OpenResult::Opened);
+        EXPECT_EQ(pass.platform.Contents("out"), input);
+        EXPECT_EQ(pass.platform.writeSizes["out"], c.writes);
+        EXPECT_EQ(pass.platform.calls[Call::Read], c.reads);
+        EXPECT_FALSE(pass.platform.Pending().IsSet());
+        EXPECT_EQ(pass.platform.openHandles, 0);
+    }
+}
+
+TEST(Stream, FiftyByteEntriesFillFiftyBlocks) {
+    TranslationTable table = Identity();
+    std::string expected;
+    for (int b = 0; b < 256; ++b) {
+        table.SetEntry(static_cast<std::uint8_t>(b), std::string(50, static_cast<char>(b ^ 0x55)));
+    }
+    Pass pass;
+    const std::string input = AllBytes(8192);
+    for (const char c : input) expected += std::string(50, static_cast<char>(c ^ 0x55));
+    pass.platform.AddFile("in", input);
+    pass.Run(table);
+    EXPECT_EQ(pass.platform.Contents("out"), expected);
+    EXPECT_EQ(pass.platform.writeSizes["out"], std::vector<std::size_t>(50, 8192));
+}
+
+TEST(Stream, EntriesCrossingTheBufferEndAreSplit) {
+    // 3-byte entries: the 2731st entry crosses the end of the first block.
+    TranslationTable table = Identity();
+    table.SetEntry('x', "abc");
+    table.SetEntry('y', "");
+    Pass pass;
+    pass.platform.AddFile("in", std::string(2731, 'x') + "yyy" + std::string(2730, 'x') + "\xff");
+    pass.Run(table);
+    std::string expected;
+    for (int i = 0; i < 2731 + 2730; ++i) expected += "abc";
+    expected += "\xff";
+    EXPECT_EQ(pass.platform.Contents("out"), expected);
+    EXPECT_EQ(pass.platform.writeSizes["out"], (std::vector<std::size_t>{8192, 8192}));
+}
+
+TEST(Stream, ShortReadsDoNotEndTheInput) {
+    Pass pass;
+    const std::string input = AllBytes(20000);
+    pass.platform.AddFile("in", input);
+    pass.platform.readLimit = 1000;
+    pass.Run(Identity());
+    EXPECT_EQ(pass.platform.Contents("out"), input);
+    EXPECT_EQ(pass.platform.writeSizes["out"], (std::vector<std::size_t>{8192, 8192, 3616}));
+}
+
+TEST(Stream, ADeviceGetsEveryEntryAtOnce) {
+    TranslationTable table = Identity();
+    table.SetEntry('\n', "\r\n");
+    table.SetEntry('-', "");
+    Pass pass;
+    pass.platform.AddFile("in", "ab-\n");
+    pass.platform.AddFile("/dev/tty", "");
+    pass.platform.devices.insert("/dev/tty");
+    pass.Run(table, "in", "/dev/tty");
+    EXPECT_EQ(pass.platform.Contents("/dev/tty"), "ab\r\n");
+    EXPECT_EQ(pass.platform.writeSizes["/dev/tty"], (std::vector<std::size_t>{1, 1, 2}));
+}
+
+TEST(Stream, AnExistingOutfileIsReplaced) {
+    Pass pass;
+    pass.platform.AddFile("in", "new");
+    pass.platform.AddFile("out", "much older content");
+    pass.Run(Identity());
+    EXPECT_EQ(pass.platform.Contents("out"), "new");
+}
+
+TEST(Stream, InfileThatCannotBeOpenedLeavesOutfileAlone) {
+    Pass pass;
+    pass.platform.AddFile("out", "keep");
+    pass.platform.unreadable.insert("in");
+    pass.platform.AddFile("in", "x");
+    pass.Run(Identity());
+    EXPECT_EQ(pass.opened, OpenResult::Failed);
+    EXPECT_EQ(pass.platform.Contents("out"), "keep");
+    EXPECT_EQ(pass.platform.Pending().Operation(), IoOperation::Open);
+    EXPECT_EQ(pass.platform.Pending().File(), "in");
+    EXPECT_EQ(pass.platform.Pending().Error(), EACCES);
+}
+
+TEST(Stream, OutfileThatCannotBeCreatedClosesInfile) {
+    Pass pass;
+    pass.platform.AddFile("in", "x");
+    pass.platform.Fail(Call::CreateOrEmpty, 1, EROFS);
+    pass.Run(Identity());
+    EXPECT_EQ(pass.opened, OpenResult::Failed);
+    EXPECT_EQ(pass.platform.Pending().Operation(), IoOperation::Create);
+    EXPECT_EQ(pass.platform.Pending().File(), "out");
+    EXPECT_EQ(pass.platform.openHandles, 0);
+}
+
+TEST(Stream, TheSameFileIsNeverEmptied) {
+    for (const std::string& outfile : {std::string("in"), std::string("./in")}) {
+        SCOPED_TRACE(outfile);
+        Pass pass;
+        pass.platform.AddFile("in", "data");
+        pass.platform.links["./in"] = "in";
+        pass.Run(Identity(), "in", outfile);
+        EXPECT_EQ(pass.opened, OpenResult::SameFile);
+        EXPECT_EQ(pass.platform.Contents("in"), "data");
+        EXPECT_EQ(pass.platform.calls[Call::CreateOrEmpty], 0);
+        EXPECT_EQ(pass.platform.openHandles, 0);
+    }
+}
+
+TEST(Stream, AFailedReadKeepsWhatCameBefore) {
+    Pass pass;
+    const std::string input = AllBytes(3 * 8192);
+    pass.platform.AddFile("in", input);
+    pass.platform.Fail(Call::Read, 3, EIO);
+    pass.Run(Identity());
+    EXPECT_EQ(pass.platform.Contents("out"), input.substr(0, 2 * 8192));
+    EXPECT_EQ(pass.platform.Pending().Operation(), IoOperation::Read);
+    EXPECT_EQ(pass.platform.Pending().File(), "in");
+
+    // What waits in OutBuffer at the failure is still written at close.
+    Pass partial;
+    partial.platform.AddFile("in", AllBytes(9000));
+    partial.platform.readLimit = 100;
+    partial.platform.Fail(Call::Read, 84, EIO);
+    partial.Run(Identity());
+    EXPECT_EQ(partial.platform.Contents("out"), AllBytes(8300));
+    EXPECT_EQ(partial.platform.writeSizes["out"], (std::vector<std::size_t>{8192, 108}));
+}
+
+TEST(Stream, AFailedWriteKeepsWhatTheSystemAccepted) {
+    struct Case {
+        int nth;
+        std::size_t stored;
+        std::size_t kept;
+    };
+    const Case cases[] = {{1, 0, 0}, {2, 100, 8292}, {3, 8191, 3 * 8192 - 1}, {4, 50, 3 * 8192 + 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nth);
+        Pass pass;
+        const std::string input = AllBytes(3 * 8192 + 500);
+        pass.platform.AddFile("in", input);
+        pass.platform.Fail(Call::Write, c.nth, ENOSPC, c.stored);
+        pass.Run(Identity());
+        EXPECT_EQ(pass.platform.Contents("out"), input.substr(0, c.kept));
+        EXPECT_EQ(pass.platform.writeSizes["out"].size(), static_cast<std::size_t>(c.nth));
+        EXPECT_EQ(pass.platform.Pending().Operation(), IoOperation::Write);
+        EXPECT_EQ(pass.platform.Pending().File(), "out");
+        EXPECT_EQ(pass.platform.Pending().Error(), ENOSPC);
+        EXPECT_EQ(pass.platform.openHandles, 0);
+    }
+}
+
+TEST(Stream, AFailedCloseIsRecorded) {
+    for (const int nth : {1, 2}) {
+        SCOPED_TRACE(nth);
+        Pass pass;
+        pass.platform.AddFile("in", "abc");
+        pass.platform.Fail(Call::Close, nth, EIO);
+        pass.Run(Identity());
+        EXPECT_EQ(pass.platform.Contents("out"), "abc");
+        EXPECT_EQ(pass.platform.Pending().Operation(), IoOperation::Close);
+        EXPECT_EQ(pass.platform.Pending().File(), nth == 1 ? "in" : "out");
+    }
+}
+
+TEST(Stream, NextByteHandsOutBytesThenEnds) {
+    FakePlatform platform;
+    platform.AddFile("in", AllBytes(8193));
+    StreamState state;
+    ASSERT_EQ(OpenFiles(platform, state, "in", "out"), OpenResult::Opened);
+    std::string got;
+    std::uint8_t b = 0;
+    while (NextByte(platform, state, b)) got += static_cast<char>(b);
+    EXPECT_EQ(got, AllBytes(8193));
+    EXPECT_FALSE(NextByte(platform, state, b));
+    CloseFiles(platform, state);
+}
+
+}  // namespace
+}  // namespace mirvo
