@@ -87,7 +87,7 @@ std::optional<int> ParseCommandLine(Platform& platform, std::span<const std::str
         return 0;
     }
     std::size_t index = 0;
-    if (words[0].front() == '@') {
+    if (words[0].starts_with('@')) {
         names.transfile = FileName(AfterFirst(Text(words[0]), Text("@")).View());
         index = 1;
         if (words.size() < 2) return Stop(platform, {"No file to translate!"});
