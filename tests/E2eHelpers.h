@@ -59,11 +59,42 @@ private:
     std::filesystem::path path_;
 };
 
+// The words of the MIRVO_WRAPPER environment variable, split at blanks: a
+// command (e.g. "valgrind --error-exitcode=99 -q") that every run of the
+// program is started under. Empty when the variable is unset.
+inline std::vector<std::string> WrapperWords() {
+    std::vector<std::string> words;
+    const char* wrapper = std::getenv("MIRVO_WRAPPER");
+    std::istringstream in(wrapper != nullptr ? wrapper : "");
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+// Whether a run of program goes under the wrapper: the program itself is
+// wrapped, whatever directory its file lies in, but not a shell or another
+// helper that a test starts.
+inline bool IsWrapped(const std::string& program) {
+    return std::filesystem::path(program).filename() == "mirvo" && !WrapperWords().empty();
+}
+
+// A wrapper such as valgrind slows a run down many times; its timeouts grow
+// by this factor.
+inline constexpr int kWrappedTimeoutFactor = 10;
+
 // Runs program with arguments in directory dir; setup runs in the child
-// before exec (limits, signals). Killed after timeoutSeconds.
+// before exec (limits, signals, credentials). Killed after timeoutSeconds.
+// The program is started under MIRVO_WRAPPER where that is set (IsWrapped).
 inline Outcome RunIn(const std::filesystem::path& dir, const std::string& program,
                      const std::vector<std::string>& arguments,
                      const std::function<void()>& setup = {}, int timeoutSeconds = 30) {
+    std::vector<std::string> command;
+    const bool wrapped = IsWrapped(program);
+    if (wrapped) {
+        command = WrapperWords();
+        timeoutSeconds *= kWrappedTimeoutFactor;
+    }
+    command.push_back(program);
+    command.insert(command.end(), arguments.begin(), arguments.end());
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return {};
     const pid_t pid = fork();
@@ -74,10 +105,14 @@ inline Outcome RunIn(const std::filesystem::path& dir, const std::string& progra
         if (chdir(dir.c_str()) != 0) _exit(126);
         if (setup) setup();
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        // A wrapper named without a slash is found through PATH.
+        if (wrapped) {
+            execvp(argv[0], argv.data());
+        } else {
+            execv(argv[0], argv.data());
+        }
         _exit(127);
     }
     close(pipeFds[1]);

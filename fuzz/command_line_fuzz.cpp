@@ -1,0 +1,171 @@
+// Any argument words over the fake platform, with any of them existing as
+// files, directories or tables: ParseCommandLine must settle names that exist
+// or stop with a message, touching no file; the whole run on the same files
+// must then leave every file but outfile as it was.
+//
+// Input: two bytes of flags, then the arguments separated by NUL bytes.
+// Flags, for argument i (0..3): byte 0 bit i makes it an existing file, bit
+// 4+i a directory; byte 1 bit i makes the table it names exist (its base name
+// behind "@", with ".XL"), bit 4 the default table, bit 5 puts that table in
+// the program's directory instead, bit 6 gives no program path, bit 7 makes
+// the first argument unreadable.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FakePlatform.h"
+#include "FuzzCheck.h"
+#include "run/CommandLine.h"
+#include "run/Run.h"
+#include "text/TextOps.h"
+
+namespace {
+
+using mirvo::testing::FakePlatform;
+
+constexpr std::string_view kProgramDirectory = "/prog/";
+// Every file holds the same bytes, a table line that is its own test input,
+// so that an infile that is also a table translates the same way.
+constexpr std::string_view kInfileBytes = "a A\r\n";
+constexpr std::string_view kTableBytes = kInfileBytes;
+constexpr std::string_view kTranslated = "A A\r\n";
+constexpr std::string_view kLocal = "Using local translation file.\r\n";
+constexpr std::string_view kSuccess = "Translation succesful!\r\n";
+
+// The table file an "@" argument names, as the command line forms it.
+std::string TableName(std::string_view argument) {
+    const mirvo::Text base = mirvo::AfterFirst(mirvo::Text(argument), mirvo::Text("@"));
+    mirvo::FileName name(base.View());
+    name.Append(".XL");
+    return std::string(name.View());
+}
+
+void Prepare(FakePlatform& platform, std::uint8_t flags0, std::uint8_t flags1,
+             const std::vector<std::string>& arguments) {
+    platform.programPath = (flags1 & 0x40) ? "" : std::string(kProgramDirectory) + "mirvo";
+    const std::string tableDirectory = (flags1 & 0x20) ? std::string(kProgramDirectory) : "";
+    if (flags1 & 0x10) platform.AddFile(tableDirectory + "MIRVO.XL", std::string(kTableBytes));
+    for (std::size_t i = 0; i < arguments.size() && i < 4; ++i) {
+        if (flags0 & (1u << i)) platform.AddFile(arguments[i], std::string(kInfileBytes));
+        if (flags0 & (0x10u << i)) platform.directories.insert(arguments[i]);
+        if (flags1 & (1u << i)) {
+            platform.AddFile(tableDirectory + TableName(arguments[i]), std::string(kTableBytes));
+        }
+    }
+    if ((flags1 & 0x80) && !arguments.empty()) platform.unreadable.insert(arguments[0]);
+}
+
+bool Readable(const FakePlatform& platform, std::string_view name) {
+    const std::string n(name);
+    return platform.files.count(n) && !platform.directories.count(n) &&
+           !platform.unreadable.count(n);
+}
+
+mirvo::RunState state;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) return 0;
+    const std::uint8_t flags0 = data[0];
+    const std::uint8_t flags1 = data[1];
+    std::vector<std::string> arguments;
+    std::string_view rest(reinterpret_cast<const char*>(data + 2), size - 2);
+    while (arguments.size() < 6) {
+        const std::size_t nul = rest.find('\0');
+        arguments.emplace_back(rest.substr(0, nul));
+        if (nul == std::string_view::npos) break;
+        rest.remove_prefix(nul + 1);
+    }
+    std::vector<const char*> argv{"mirvo"};
+    for (const std::string& a : arguments) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+
+    std::array<std::string_view, 4> wordStorage{};
+    const std::size_t count =
+        mirvo::CommandWords(static_cast<int>(argv.size() - 1), argv.data(), wordStorage);
+    FUZZ_CHECK(count <= arguments.size());
+    const std::span<const std::string_view> words(wordStorage.data(), count);
+    for (const std::string_view word : words) {
+        FUZZ_CHECK(std::any_of(word.begin(), word.end(),
+                               [](char c) { return static_cast<unsigned char>(c) > 0x20; }));
+    }
+
+    FakePlatform platform;
+    Prepare(platform, flags0, flags1, arguments);
+    const auto filesBefore = platform.files;
+    mirvo::RunNames names;
+    const std::optional<int> stop = mirvo::ParseCommandLine(platform, words, names);
+
+    // Settling the names only looks at files.
+    FUZZ_CHECK(platform.files == filesBefore);
+    FUZZ_CHECK(platform.calls.empty());
+    FUZZ_CHECK(platform.openHandles == 0);
+    FUZZ_CHECK(!platform.Pending().IsSet());
+    FUZZ_CHECK(platform.out.empty() || platform.out.ends_with("\r\n"));
+    if (stop) {
+        FUZZ_CHECK(*stop == 0 || *stop == 1);
+        FUZZ_CHECK((*stop == 0) == words.empty());
+        FUZZ_CHECK(!platform.out.empty());
+    } else {
+        const std::size_t index = words[0].starts_with('@') ? 1 : 0;
+        FUZZ_CHECK(names.infile == mirvo::FileName(words[index]).View());
+        FUZZ_CHECK(Readable(platform, names.infile.View()));
+        FUZZ_CHECK(Readable(platform, names.transfile.View()));
+        FUZZ_CHECK(!names.outfile.Empty());
+        // The table is the local one, announced, or the one beside the program.
+        const std::string localName = index == 1 ? TableName(words[0]) : "MIRVO.XL";
+        if (platform.out.empty()) {
+            mirvo::DirectoryPart programDirectory(
+                mirvo::SplitPathParts(mirvo::FileName(platform.programPath).View()).directory);
+            mirvo::FileName beside(programDirectory.View());
+            beside.Append(localName);
+            FUZZ_CHECK(names.transfile == beside.View());
+        } else {
+            FUZZ_CHECK(platform.out == kLocal);
+            FUZZ_CHECK(names.transfile == localName);
+        }
+        if (words.size() == index + 1) {
+            // A derived outfile starts with infile's directory. (Its extension
+            // is the table's first three bytes, which may hold a slash.)
+            const mirvo::PathParts parts = mirvo::SplitPathParts(names.infile.View());
+            FUZZ_CHECK(names.outfile.View().starts_with(parts.directory));
+        } else {
+            FUZZ_CHECK(names.outfile == words[index + 1]);
+        }
+    }
+
+    // The whole run on the same files.
+    FakePlatform run;
+    Prepare(run, flags0, flags1, arguments);
+    state.names = {};
+    const int status = mirvo::RunProgram(run, state, words);
+    FUZZ_CHECK(status == 0 || status == 1);
+    FUZZ_CHECK(run.openHandles == 0);
+    FUZZ_CHECK(run.out.ends_with("\r\n"));
+    if (stop) {
+        FUZZ_CHECK(status == *stop);
+        FUZZ_CHECK(run.out == platform.out);
+        FUZZ_CHECK(run.files == filesBefore);
+        return 0;
+    }
+    FUZZ_CHECK(run.out.starts_with(platform.out));
+    const std::string outfile(names.outfile.View());
+    for (const auto& [name, bytes] : filesBefore) {
+        if (name != outfile) FUZZ_CHECK(run.files.at(name) == bytes);
+    }
+    if (status == 0) {
+        FUZZ_CHECK(run.out == platform.out + std::string(kSuccess));
+        FUZZ_CHECK(run.Contents(outfile) == kTranslated);
+        FUZZ_CHECK(outfile != names.infile.View());
+    } else if (outfile == names.infile.View()) {
+        FUZZ_CHECK(run.out.ends_with("Infile and outfile are the same file: " + outfile + "\r\n"));
+    }
+    return 0;
+}
