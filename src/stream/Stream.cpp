@@ -1,5 +1,7 @@
 #include "stream/Stream.h"
 
+#include "stream/BlockPasses.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -21,6 +23,16 @@ bool ReadBlock(Platform& platform, StreamState& state) {
     state.BytesRead = count > 0 ? static_cast<std::size_t>(count) : 0;
     state.BufPos = 0;
     return state.BytesRead > 0;
+}
+
+// The plain loop, entry by entry.
+void TranslateByteByByte(Platform& platform, StreamState& state, const TranslationTable& table) {
+    std::uint8_t b = 0;
+    while (!state.writeFailed && NextByte(platform, state, b)) {
+        if (!AppendBytes(platform, state, table.Slot(b), table.Length(b))) return;
+        // A device receives every entry as soon as it is complete.
+        if (state.outfileIsDevice) FlushOut(platform, state);
+    }
 }
 
 }  // namespace
@@ -65,11 +77,38 @@ bool AppendBytes(Platform& platform, StreamState& state, const std::uint8_t* byt
 }
 
 void TranslateStream(Platform& platform, StreamState& state, const TranslationTable& table) {
-    std::uint8_t b = 0;
-    while (!state.writeFailed && NextByte(platform, state, b)) {
-        if (!AppendBytes(platform, state, table.Slot(b), table.Length(b))) return;
-        // A device receives every entry as soon as it is complete.
-        if (state.outfileIsDevice) FlushOut(platform, state);
+    TranslateStreamWith(platform, state, table, ChoosePass(table));
+}
+
+bool PassFits(PassKind kind, const TranslationTable& table) {
+    return blockpass::Fits(kind, blockpass::PlanPass(table));
+}
+
+PassKind ChoosePass(const TranslationTable& table) {
+    const blockpass::PassPlan plan = blockpass::PlanPass(table);
+    const auto fits = [&plan](PassKind kind) { return blockpass::Fits(kind, plan); };
+    if (plan.identity) return PassKind::Copy;
+    if (plan.singleBytes) return fits(PassKind::ByteRanges) ? PassKind::ByteRanges : PassKind::ByteMap;
+    if (fits(PassKind::SqueezeSimd)) return PassKind::SqueezeSimd;
+    if (plan.atMostOne) return PassKind::Squeeze;
+    if (fits(PassKind::Runs)) return PassKind::Runs;
+    return fits(PassKind::Slots16) ? PassKind::Slots16 : PassKind::Slots64;
+}
+
+void TranslateStreamWith(Platform& platform, StreamState& state, const TranslationTable& table,
+                         PassKind kind) {
+    const blockpass::PassPlan plan = blockpass::PlanPass(table);
+    if (state.outfileIsDevice || !blockpass::Fits(kind, plan)) kind = PassKind::PerByte;
+    if (kind == PassKind::PerByte) {
+        TranslateByteByByte(platform, state, table);
+        return;
+    }
+    // The same reads as NextByte makes: one per block, a new one only when
+    // the current block is used up.
+    while (!state.writeFailed) {
+        if (state.BufPos >= state.BytesRead && !ReadBlock(platform, state)) return;
+        if (!blockpass::TranslateBlock(kind, plan, platform, state, table)) return;
+        state.BufPos = state.BytesRead;
     }
 }
 

@@ -62,4 +62,42 @@ void CloseFiles(Platform& platform, StreamState& state);
 bool AppendBytes(Platform& platform, StreamState& state, const std::uint8_t* bytes,
                  std::size_t count);
 
+// The ways of carrying out the pass. Every one gives outfile the same bytes in
+// the same writes as PerByte, the plain loop; the others use what the table
+// knows of itself to do a block's work in fewer steps. Each needs a table of
+// its kind (PassFits), and all but PerByte are for an outfile that is a file:
+// a device takes every entry as soon as it is complete, so it always gets
+// the plain loop.
+enum class PassKind {
+    PerByte,      // NextByte and one append per entry
+    Copy,         // the identity: blocks are passed on whole
+    ByteMap,      // every entry one byte: a block goes through the 256-byte map
+    ByteRanges,   // every entry one byte, the changed ones in a few ranges that
+                  // share one offset each: 16 bytes a step
+    Squeeze,      // every entry 0 or 1 byte
+    SqueezeSimd,  // every entry itself or empty, only a few empty: 16 bytes a step
+    Runs,         // only a few bytes do not map to themselves: the runs of the
+                  // others are copied whole
+    Slots16,      // no entry longer than 16 bytes: one 16-byte copy per byte
+    Slots64,      // any table: one slot copy per byte
+};
+
+inline constexpr PassKind kPassKinds[] = {
+    PassKind::PerByte,     PassKind::Copy,        PassKind::ByteMap,
+    PassKind::ByteRanges,  PassKind::Squeeze,     PassKind::SqueezeSimd,
+    PassKind::Runs,        PassKind::Slots16,     PassKind::Slots64,
+};
+
+// Whether the pass may be carried out this way for this table on this
+// machine.
+bool PassFits(PassKind kind, const TranslationTable& table);
+
+// The fastest way for this table into a file.
+PassKind ChoosePass(const TranslationTable& table);
+
+// TranslateStream carried out the given way; a kind that does not fit the
+// table, and any kind for a device, falls back to PerByte.
+void TranslateStreamWith(Platform& platform, StreamState& state, const TranslationTable& table,
+                         PassKind kind);
+
 }  // namespace mirvo
