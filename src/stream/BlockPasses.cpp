@@ -231,22 +231,12 @@ template <int Count>
     return SqueezeBlock(platform, state, table, in + i, n - i);
 }
 
-// A mask of the bytes among the 64 at p that equal one of the special bytes.
-template <int Count>
-std::uint64_t SpecialMask64(const std::uint8_t* p, const __m128i (&special)[Count]) {
-    std::uint64_t mask = 0;
-    for (int q = 0; q < 4; ++q) {
-        const auto part =
-            static_cast<std::uint32_t>(_mm_movemask_epi8(AnyEqual(Load(p + 16 * q), special)));
-        mask |= static_cast<std::uint64_t>(part) << (16 * q);
-    }
-    return mask;
-}
-
-// Works through windows of 64 bytes. A window's bytes up to each special byte
-// go out in one 64-byte copy, then the special byte's entry in one copy of
-// SlotCopy bytes; so a copy may read up to 64 bytes past its window, and the
-// windows stop 128 bytes before the end of the input.
+// Works through windows of 64 bytes, each read once into registers. The
+// window goes out whole at the fill position; at each special byte the fill
+// stops there, the byte's entry follows in one copy of SlotCopy bytes, and
+// the window's bytes after it go out again in one 64-byte copy. Such a copy
+// reads up to 64 bytes past its window, so the windows stop 128 bytes before
+// the end of the input.
 template <int Count, std::size_t SlotCopy>
 bool RunsBlock(Platform& platform, StreamState& state, const TranslationTable& table,
                const PassPlan& plan, const std::uint8_t* in, std::size_t n) {
@@ -262,12 +252,18 @@ bool RunsBlock(Platform& platform, StreamState& state, const TranslationTable& t
     std::size_t fill = state.fill;
     std::size_t i = 0;
     for (; i + 2 * kWindow <= n; i += kWindow) {
-        std::uint64_t hits = SpecialMask64(in + i, special);
-        std::size_t start = i;  // the first byte of the window not yet passed on
+        __m128i x[4];
+        std::uint64_t hits = 0;
+        for (int q = 0; q < 4; ++q) {
+            x[q] = Load(in + i + kStep * q);
+            const auto part = static_cast<std::uint32_t>(_mm_movemask_epi8(AnyEqual(x[q], special)));
+            hits |= static_cast<std::uint64_t>(part) << (kStep * q);
+        }
+        for (int q = 0; q < 4; ++q) Store(out + fill + kStep * q, x[q]);
+        std::size_t start = i;  // the first byte of the window not yet counted
         while (hits != 0) {
             const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(hits));
             hits &= hits - 1;
-            std::memcpy(out + fill, in + start, kWindow);
             fill += at - start;
             if (!Settle(platform, state, fill)) return false;
             if constexpr (Count == 1) {
@@ -281,8 +277,8 @@ bool RunsBlock(Platform& platform, StreamState& state, const TranslationTable& t
             }
             if (!Settle(platform, state, fill)) return false;
             start = at + 1;
+            std::memcpy(out + fill, in + start, kWindow);
         }
-        std::memcpy(out + fill, in + start, kWindow);
         fill += i + kWindow - start;
         if (!Settle(platform, state, fill)) return false;
     }

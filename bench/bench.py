@@ -1,0 +1,230 @@
+#!/usr/bin/env python3
+"""Measures mirvo against the tools people use for the same jobs.
+
+Makes its own data under a temporary directory (a text file with LF line ends
+and a file of random bytes, the same bytes every time), then runs each
+workload's commands in turn, alternating their order from round to round, one
+warm-up round and --reps measured rounds, and prints each command's median
+wall time and mirvo's time as a ratio of it. Every command writes a regular
+file in the temporary directory, removed before each run outside the timing.
+"""
+
+import argparse
+import filecmp
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+MB = 1000 * 1000
+BLOCK = 8192
+
+# Letter frequencies of English text, per mille.
+LETTERS = "etaoinshrdlcumwfgypbvkjxqz"
+LETTER_WEIGHTS = [127, 91, 82, 75, 70, 67, 63, 61, 60, 43, 40, 28, 28, 24, 24, 22, 20, 20, 19,
+                  15, 10, 8, 2, 2, 1, 1]
+
+
+def make_text(path, size, seed):
+    """Lines of 4 to 16 words drawn with Zipf weights from a made-up vocabulary
+    of English-like letter frequencies, some capitalised and punctuated."""
+    rng = random.Random(seed)
+    vocabulary = []
+    for _ in range(5000):
+        length = min(1 + int(rng.expovariate(1 / 4.5)), 14)
+        vocabulary.append("".join(rng.choices(LETTERS, LETTER_WEIGHTS, k=length)))
+    cumulative = []
+    total = 0.0
+    for rank in range(len(vocabulary)):
+        total += 1.0 / (rank + 1)
+        cumulative.append(total)
+    written = 0
+    with open(path, "wb") as out:
+        while written < size:
+            words = rng.choices(vocabulary, cum_weights=cumulative, k=200000)
+            counts = [rng.randint(4, 16) for _ in range(len(words) // 4)]
+            lines = []
+            at = 0
+            for count in counts:
+                line = words[at:at + count]
+                if not line:
+                    break
+                at += count
+                line[0] = line[0].capitalize()
+                lines.append(" ".join(line) + rng.choice(".,;:?!.."))
+            chunk = ("\n".join(lines) + "\n").encode()
+            if len(chunk) >= size - written:
+                chunk = chunk[:size - written - 1] + b"\n"
+            out.write(chunk)
+            written += len(chunk)
+
+
+def make_random(path, size, seed):
+    rng = random.Random(seed)
+    with open(path, "wb") as out:
+        left = size
+        while left > 0:
+            n = min(left, 16 * MB)
+            out.write(rng.randbytes(n))
+            left -= n
+
+
+def write_tables(directory):
+    """The tables of the workloads; a table's lines end in CR LF."""
+    def table(name, lines):
+        with open(os.path.join(directory, name + ".XL"), "wb") as f:
+            f.write(b"".join(line + b"\r\n" for line in lines))
+
+    table("ident", [])
+    table("upper", [bytes([c]) + b" " + bytes([c - 32]) for c in range(ord("a"), ord("z") + 1)])
+    table("dele", [b"e"])
+    table("unix2pc", [b"^J ^M^J"])
+    # Every byte to 50 bytes. Sources that cannot stand literally at the start
+    # of a line (control bytes, the caret, a blank) are written in caret
+    # notation; the replacement is 50 letters and digits.
+    alphabet = b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+    lines = []
+    for b in range(256):
+        if b < 0x1F:
+            source = b"^" + bytes([0x40 + b])
+        elif b == 0x5E:
+            source = b"^_"
+        elif b == 0x20:
+            source = None
+        else:
+            source = bytes([b])
+        replacement = bytes(alphabet[(b + 7 * i) % len(alphabet)] for i in range(50))
+        if source is None:
+            lines.append(b" " + replacement)  # a blank is its own separator
+        else:
+            lines.append(source + b" " + replacement)
+    table("expand", lines)
+
+
+class Command:
+    def __init__(self, name, argv, out, stdin=None, stdout_to_out=False):
+        self.name = name
+        self.argv = argv
+        self.out = out
+        self.stdin = stdin
+        self.stdout_to_out = stdout_to_out
+        self.times = []
+
+    def run(self, directory):
+        if os.path.exists(self.out):
+            os.remove(self.out)
+        stdin = open(self.stdin, "rb") if self.stdin else subprocess.DEVNULL
+        stdout = open(self.out, "wb") if self.stdout_to_out else subprocess.DEVNULL
+        try:
+            start = time.perf_counter()
+            result = subprocess.run(self.argv, cwd=directory, stdin=stdin, stdout=stdout)
+            elapsed = time.perf_counter() - start
+        finally:
+            if self.stdin:
+                stdin.close()
+            if self.stdout_to_out:
+                stdout.close()
+        if result.returncode != 0:
+            sys.exit(f"{self.name}: exit status {result.returncode}")
+        return elapsed
+
+
+def dd(infile, out):
+    return Command(f"dd bs={BLOCK}", ["dd", f"if={infile}", f"of={out}", f"bs={BLOCK}",
+                                      "status=none"], out)
+
+
+def measure(commands, directory, reps):
+    for round_number in range(reps + 1):
+        order = commands if round_number % 2 == 0 else commands[::-1]
+        for command in order:
+            elapsed = command.run(directory)
+            if round_number > 0:  # the first round warms up
+                command.times.append(elapsed)
+
+
+def peak_memory_kb(mirvo, table, infile, out, directory):
+    result = subprocess.run(["/usr/bin/time", "-f", "%M", mirvo, "@" + table, infile, out],
+                            cwd=directory, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                            check=True)
+    return int(result.stderr.decode().strip().splitlines()[-1])
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--mirvo", default="build/release/mirvo")
+    parser.add_argument("--reps", type=int, default=7, help="measured rounds (at least 5)")
+    parser.add_argument("--size", type=int, default=200, help="size of the inputs in MB")
+    parser.add_argument("--only", help="run only the workloads whose name contains this")
+    args = parser.parse_args()
+    reps = max(args.reps, 5)
+    mirvo = os.path.abspath(args.mirvo)
+    size = args.size * MB
+    small = size // 25  # the expansion's input: 8 MB in, 400 MB out
+
+    with tempfile.TemporaryDirectory(prefix="mirvo-bench-") as directory:
+        path = lambda name: os.path.join(directory, name)
+        print(f"making {args.size} MB of text and of random bytes in {directory} ...", flush=True)
+        make_text(path("text"), size, 1)
+        make_random(path("random"), size, 2)
+        with open(path("text"), "rb") as f, open(path("small"), "wb") as g:
+            g.write(f.read(small))
+        make_random(path("big"), 50 * small, 3)
+        write_tables(directory)
+
+        def m(table, infile, tag):
+            return Command("mirvo", [mirvo, "@" + table, infile, "m-" + tag], path("m-" + tag))
+
+        workloads = [
+            ("identity, text", m("ident", "text", "it"), [dd("text", path("dd-it"))], "text"),
+            ("identity, random", m("ident", "random", "ir"), [dd("random", path("dd-ir"))],
+             "random"),
+            ("upper-casing", m("upper", "text", "up"),
+             [dd("text", path("dd-up")),
+              Command("tr a-z A-Z", ["tr", "a-z", "A-Z"], path("tr-up"), path("text"), True)],
+             "tr-up"),
+            ("deletion of e", m("dele", "text", "de"),
+             [dd("text", path("dd-de")),
+              Command("tr -d e", ["tr", "-d", "e"], path("tr-de"), path("text"), True)],
+             "tr-de"),
+            ("LF to CR LF", m("unix2pc", "text", "lf"),
+             [dd("text", path("dd-lf")),
+              Command("unix2dos -n", ["unix2dos", "-q", "-n", "text", "u2d-lf"], path("u2d-lf")),
+              Command("sed 's/$/\\r/'", ["sed", "s/$/\\r/", "text"], path("sed-lf"), None, True)],
+             "u2d-lf"),
+            ("expansion x50", m("expand", "small", "ex"), [dd("big", path("dd-ex"))], None),
+        ]
+        if args.only:
+            workloads = [w for w in workloads if args.only in w[0]]
+
+        print(f"median wall time of {reps} runs after a warm-up, commands alternating\n")
+        print(f"{'workload':18} {'command':16} {'median s':>9} {'mirvo / it':>11}")
+        for name, mine, peers, expected in workloads:
+            measure([mine] + peers, directory, reps)
+            mirvo_median = statistics.median(mine.times)
+            same = ""
+            if expected is not None:
+                same = "" if filecmp.cmp(mine.out, path(expected), shallow=False) else \
+                    "   OUTPUT DIFFERS from " + expected
+            print(f"{name:18} {'mirvo':16} {mirvo_median:9.3f}{same}")
+            for peer in peers:
+                peer_median = statistics.median(peer.times)
+                print(f"{'':18} {peer.name:16} {peer_median:9.3f} {mirvo_median / peer_median:11.2f}")
+            for command in [mine] + peers:
+                if os.path.exists(command.out):
+                    os.remove(command.out)
+
+        with open(path("k1"), "wb") as f:
+            f.write(open(path("text"), "rb").read(1000))
+        small_kb = peak_memory_kb(mirvo, "ident", "k1", "m-k1", directory)
+        large_kb = peak_memory_kb(mirvo, "ident", "text", "m-mem", directory)
+        print(f"\nmirvo peak resident memory: {small_kb} KB on a 1 KB file, "
+              f"{large_kb} KB on the {args.size} MB file")
+
+
+if __name__ == "__main__":
+    main()
