@@ -35,6 +35,33 @@ void TranslateByteByByte(Platform& platform, StreamState& state, const Translati
     }
 }
 
+// The fastest way for a table of this plan into a file.
+PassKind ChooseFromPlan(const blockpass::PassPlan& plan) {
+    const auto fits = [&plan](PassKind kind) { return blockpass::Fits(kind, plan); };
+    if (plan.identity) return PassKind::Copy;
+    if (plan.singleBytes) return fits(PassKind::ByteRanges) ? PassKind::ByteRanges : PassKind::ByteMap;
+    if (fits(PassKind::SqueezeSimd)) return PassKind::SqueezeSimd;
+    if (plan.atMostOne) return PassKind::Squeeze;
+    if (fits(PassKind::Runs)) return PassKind::Runs;
+    return fits(PassKind::Slots16) ? PassKind::Slots16 : PassKind::Slots64;
+}
+
+void TranslateWithPlan(Platform& platform, StreamState& state, const TranslationTable& table,
+                       const blockpass::PassPlan& plan, PassKind kind) {
+    if (state.outfileIsDevice || !blockpass::Fits(kind, plan)) kind = PassKind::PerByte;
+    if (kind == PassKind::PerByte) {
+        TranslateByteByByte(platform, state, table);
+        return;
+    }
+    // The same reads as NextByte makes: one per block, a new one only when
+    // the current block is used up.
+    while (!state.writeFailed) {
+        if (state.BufPos >= state.BytesRead && !ReadBlock(platform, state)) return;
+        if (!blockpass::TranslateBlock(kind, plan, platform, state, table)) return;
+        state.BufPos = state.BytesRead;
+    }
+}
+
 }  // namespace
 
 OpenResult OpenFiles(Platform& platform, StreamState& state, std::string_view infile,
@@ -77,7 +104,8 @@ bool AppendBytes(Platform& platform, StreamState& state, const std::uint8_t* byt
 }
 
 void TranslateStream(Platform& platform, StreamState& state, const TranslationTable& table) {
-    TranslateStreamWith(platform, state, table, ChoosePass(table));
+    const blockpass::PassPlan plan = blockpass::PlanPass(table);
+    TranslateWithPlan(platform, state, table, plan, ChooseFromPlan(plan));
 }
 
 bool PassFits(PassKind kind, const TranslationTable& table) {
@@ -85,31 +113,12 @@ bool PassFits(PassKind kind, const TranslationTable& table) {
 }
 
 PassKind ChoosePass(const TranslationTable& table) {
-    const blockpass::PassPlan plan = blockpass::PlanPass(table);
-    const auto fits = [&plan](PassKind kind) { return blockpass::Fits(kind, plan); };
-    if (plan.identity) return PassKind::Copy;
-    if (plan.singleBytes) return fits(PassKind::ByteRanges) ? PassKind::ByteRanges : PassKind::ByteMap;
-    if (fits(PassKind::SqueezeSimd)) return PassKind::SqueezeSimd;
-    if (plan.atMostOne) return PassKind::Squeeze;
-    if (fits(PassKind::Runs)) return PassKind::Runs;
-    return fits(PassKind::Slots16) ? PassKind::Slots16 : PassKind::Slots64;
+    return ChooseFromPlan(blockpass::PlanPass(table));
 }
 
 void TranslateStreamWith(Platform& platform, StreamState& state, const TranslationTable& table,
                          PassKind kind) {
-    const blockpass::PassPlan plan = blockpass::PlanPass(table);
-    if (state.outfileIsDevice || !blockpass::Fits(kind, plan)) kind = PassKind::PerByte;
-    if (kind == PassKind::PerByte) {
-        TranslateByteByByte(platform, state, table);
-        return;
-    }
-    // The same reads as NextByte makes: one per block, a new one only when
-    // the current block is used up.
-    while (!state.writeFailed) {
-        if (state.BufPos >= state.BytesRead && !ReadBlock(platform, state)) return;
-        if (!blockpass::TranslateBlock(kind, plan, platform, state, table)) return;
-        state.BufPos = state.BytesRead;
-    }
+    TranslateWithPlan(platform, state, table, blockpass::PlanPass(table), kind);
 }
 
 void CloseFiles(Platform& platform, StreamState& state) {
