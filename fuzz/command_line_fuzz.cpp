@@ -1,7 +1,7 @@
 // Any argument words over the fake platform, with any of them existing as
-// files, directories or tables: ParseCommandLine must settle names that exist
-// or stop with a message, touching no file; the whole run on the same files
-// must then leave every file but outfile as it was.
+// files, directories or tables: the names must settle on files that exist or
+// the run stop with a message, touching no file; the whole run on the same
+// files must then leave every file but outfile as it was.
 //
 // Input: two bytes of flags, then the arguments separated by NUL bytes.
 // Flags, for argument i (0..3): byte 0 bit i makes it an existing file, bit
@@ -22,6 +22,7 @@
 #include "FakePlatform.h"
 #include "FuzzCheck.h"
 #include "run/CommandLine.h"
+#include "run/FindFiles.h"
 #include "run/Run.h"
 #include "text/TextOps.h"
 
@@ -40,10 +41,7 @@ constexpr std::string_view kSuccess = "Translation succesful!\r\n";
 
 // The table file an "@" argument names, as the command line forms it.
 std::string TableName(std::string_view argument) {
-    const mirvo::Text base = mirvo::AfterFirst(mirvo::Text(argument), mirvo::Text("@"));
-    mirvo::FileName name(base.View());
-    name.Append(".XL");
-    return std::string(name.View());
+    return std::string(argument.substr(1)) + ".XL";
 }
 
 void Prepare(FakePlatform& platform, std::uint8_t flags0, std::uint8_t flags1,
@@ -90,82 +88,83 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::array<std::string_view, 4> wordStorage{};
     const std::size_t count =
         mirvo::CommandWords(static_cast<int>(argv.size() - 1), argv.data(), wordStorage);
-    FUZZ_CHECK(count <= arguments.size());
+    FUZZ_CHECK(count == std::min<std::size_t>(arguments.size(), wordStorage.size()));
     const std::span<const std::string_view> words(wordStorage.data(), count);
-    for (const std::string_view word : words) {
-        FUZZ_CHECK(std::any_of(word.begin(), word.end(),
-                               [](char c) { return static_cast<unsigned char>(c) > 0x20; }));
-    }
 
+    // Settling the names is pure; the look-up only looks at files.
+    const mirvo::Settled settled = mirvo::SettleNames(words, state.names);
     FakePlatform platform;
     Prepare(platform, flags0, flags1, arguments);
     const auto filesBefore = platform.files;
-    mirvo::RunNames names;
-    const std::optional<int> stop = mirvo::ParseCommandLine(platform, words, names);
-
-    // Settling the names only looks at files.
+    std::optional<int> stop;
+    mirvo::RunNames names = settled.names;
+    if (settled.stop != mirvo::CommandStop::None) {
+        stop = settled.stop == mirvo::CommandStop::Usage ||
+                       settled.stop == mirvo::CommandStop::Version
+                   ? 0
+                   : 1;
+        FUZZ_CHECK((settled.stop == mirvo::CommandStop::Usage) ==
+                   (words.empty() || (words.size() == 1 && words[0] == "--help")));
+    } else {
+        mirvo::FindStandardStreams(platform, names);
+        const mirvo::Messages messages(platform, names.outfile.isStandardStream);
+        stop = mirvo::FindFiles(platform, messages, names, state.names);
+        FUZZ_CHECK(!stop || *stop == 1);
+    }
     FUZZ_CHECK(platform.files == filesBefore);
     FUZZ_CHECK(platform.calls.empty());
     FUZZ_CHECK(platform.openHandles == 0);
-    FUZZ_CHECK(!platform.Pending().IsSet());
     FUZZ_CHECK(platform.out.empty() || platform.out.ends_with("\r\n"));
-    if (stop) {
-        FUZZ_CHECK(*stop == 0 || *stop == 1);
-        FUZZ_CHECK((*stop == 0) == words.empty());
-        FUZZ_CHECK(!platform.out.empty());
-    } else {
+    if (!stop) {
         const std::size_t index = words[0].starts_with('@') ? 1 : 0;
-        FUZZ_CHECK(names.infile == mirvo::FileName(words[index]).View());
-        FUZZ_CHECK(Readable(platform, names.infile.View()));
-        FUZZ_CHECK(Readable(platform, names.transfile.View()));
-        FUZZ_CHECK(!names.outfile.Empty());
+        FUZZ_CHECK(words.size() <= index + 2);
+        FUZZ_CHECK(names.infile.name == words[index]);
+        FUZZ_CHECK(names.infile.isStandardStream || Readable(platform, names.infile.name));
+        FUZZ_CHECK(Readable(platform, names.transfile));
         // The table is the local one, announced, or the one beside the program.
         const std::string localName = index == 1 ? TableName(words[0]) : "MIRVO.XL";
         if (platform.out.empty()) {
-            mirvo::DirectoryPart programDirectory(
-                mirvo::SplitPathParts(mirvo::FileName(platform.programPath).View()).directory);
-            mirvo::FileName beside(programDirectory.View());
-            beside.Append(localName);
-            FUZZ_CHECK(names.transfile == beside.View());
+            const std::string_view programDirectory =
+                mirvo::SplitPath(platform.programPath).directory;
+            FUZZ_CHECK(names.transfile == std::string(programDirectory) + localName);
         } else {
             FUZZ_CHECK(platform.out == kLocal);
             FUZZ_CHECK(names.transfile == localName);
         }
-        if (words.size() == index + 1) {
+        if (words.size() == index + 1 && !names.infile.isStandardStream) {
             // A derived outfile starts with infile's directory. (Its extension
             // is the table's first three bytes, which may hold a slash.)
-            const mirvo::PathParts parts = mirvo::SplitPathParts(names.infile.View());
-            FUZZ_CHECK(names.outfile.View().starts_with(parts.directory));
-        } else {
-            FUZZ_CHECK(names.outfile == words[index + 1]);
+            const mirvo::PathParts parts = mirvo::SplitPath(names.infile.name);
+            FUZZ_CHECK(names.outfile.name.starts_with(parts.directory));
+        } else if (words.size() == index + 2) {
+            FUZZ_CHECK(names.outfile.name == words[index + 1]);
         }
     }
 
     // The whole run on the same files.
     FakePlatform run;
     Prepare(run, flags0, flags1, arguments);
-    state.names = {};
+    state = mirvo::RunState{};
     const int status = mirvo::RunProgram(run, state, words);
     FUZZ_CHECK(status == 0 || status == 1);
     FUZZ_CHECK(run.openHandles == 0);
-    FUZZ_CHECK(run.out.ends_with("\r\n"));
+    const std::string& messages = names.outfile.isStandardStream ? run.err : run.out;
+    FUZZ_CHECK(messages.ends_with("\r\n") || settled.stop != mirvo::CommandStop::None);
     if (stop) {
         FUZZ_CHECK(status == *stop);
-        FUZZ_CHECK(run.out == platform.out);
+        if (settled.stop == mirvo::CommandStop::None) FUZZ_CHECK(messages == platform.out + platform.err);
         FUZZ_CHECK(run.files == filesBefore);
         return 0;
     }
-    FUZZ_CHECK(run.out.starts_with(platform.out));
-    const std::string outfile(names.outfile.View());
+    FUZZ_CHECK(messages.starts_with(platform.out + platform.err));
+    const std::string outfile(names.outfile.name);
     for (const auto& [name, bytes] : filesBefore) {
         if (name != outfile) FUZZ_CHECK(run.files.at(name) == bytes);
     }
-    if (status == 0) {
-        FUZZ_CHECK(run.out == platform.out + std::string(kSuccess));
+    if (status == 0 && !names.outfile.isStandardStream && !names.infile.isStandardStream) {
+        FUZZ_CHECK(messages == platform.out + std::string(kSuccess));
         FUZZ_CHECK(run.Contents(outfile) == kTranslated);
-        FUZZ_CHECK(outfile != names.infile.View());
-    } else if (outfile == names.infile.View()) {
-        FUZZ_CHECK(run.out.ends_with("Infile and outfile are the same file: " + outfile + "\r\n"));
+        FUZZ_CHECK(outfile != names.infile.name);
     }
     return 0;
 }

@@ -61,8 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FakePlatform platform;
     platform.AddFile(std::string(kName), file);
-    FUZZ_CHECK(mirvo::LoadTable(platform, kName, whole));
-    FUZZ_CHECK(!platform.Pending().IsSet());
+    FUZZ_CHECK(!mirvo::LoadTable(platform, kName, whole).has_value());
     FUZZ_CHECK(platform.openHandles == 0);
     FUZZ_CHECK(platform.out.empty());
     FUZZ_CHECK(platform.Contents(std::string(kName)) == file);
@@ -78,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FakePlatform shortReads;
     shortReads.AddFile(std::string(kName), file);
     shortReads.readLimit = 1 + size % 13;
-    FUZZ_CHECK(mirvo::LoadTable(shortReads, kName, pieces));
+    FUZZ_CHECK(!mirvo::LoadTable(shortReads, kName, pieces).has_value());
     FUZZ_CHECK(SameTable(whole, pieces));
     FUZZ_CHECK(shortReads.openHandles == 0);
 
@@ -88,16 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     failing.readLimit = shortReads.readLimit;
     const int nth = 1 + static_cast<int>(size % 7);
     failing.Fail(Call::Read, nth, EIO);
-    const bool loaded = mirvo::LoadTable(failing, kName, failed);
+    const std::optional<mirvo::IoFailure> failure = mirvo::LoadTable(failing, kName, failed);
     FUZZ_CHECK(failing.openHandles == 0);
     if (failing.calls[Call::Read] >= nth) {
-        FUZZ_CHECK(!loaded);
-        FUZZ_CHECK(failing.Pending().IsSet());
-        FUZZ_CHECK(failing.Pending().Operation() == mirvo::IoOperation::Read);
-        FUZZ_CHECK(failing.Pending().File() == kName);
-        FUZZ_CHECK(failing.Pending().Error() == EIO);
+        FUZZ_CHECK(failure == (mirvo::IoFailure{mirvo::IoOperation::Read, kName, EIO}));
     } else {
-        FUZZ_CHECK(loaded);
+        FUZZ_CHECK(!failure.has_value());
         FUZZ_CHECK(SameTable(whole, failed));
     }
     return 0;

@@ -1,5 +1,5 @@
-// The text helpers on any bytes: SplitPathParts and SplitPath, AfterFirst,
-// TrimLeading, TrimTrailing and the bounded string's cut, each against the
+// The text helpers on any bytes: SplitPath, AfterFirst, TrimLeading,
+// TrimTrailing and the bounded string's cut, each against the
 // rules it states. The first byte (its low three bits) gives the length of a
 // pattern taken from the bytes behind it; the rest is the subject. The whole
 // input is also split as a path, however long.
@@ -27,7 +27,7 @@ bool HasSeparator(std::string_view s) {
 bool AllBlanks(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 void CheckSplitPath(std::string_view path) {
-    const mirvo::PathParts parts = mirvo::SplitPathParts(path);
+    const mirvo::PathParts parts = mirvo::SplitPath(path);
     // The three parts are consecutive pieces of the path that cover it.
     FUZZ_CHECK(parts.directory.data() == path.data());
     FUZZ_CHECK(parts.name.data() == path.data() + parts.directory.size());
@@ -40,24 +40,6 @@ void CheckSplitPath(std::string_view path) {
     FUZZ_CHECK(!HasSeparator(parts.name) && !HasSeparator(parts.extension));
     FUZZ_CHECK(parts.name.find('.') == std::string_view::npos);
     FUZZ_CHECK(parts.extension.empty() || parts.extension.front() == '.');
-
-    mirvo::DirectoryPart directory("stale");
-    mirvo::NamePart name("stale");
-    mirvo::ExtensionPart extension("st");
-    mirvo::SplitPath(path, directory, name, extension);
-    // Each part is its uncut part cut to its capacity, in place.
-    FUZZ_CHECK(directory.View() == parts.directory.substr(0, directory.kCapacity));
-    FUZZ_CHECK(name.View() == parts.name.substr(0, name.kCapacity));
-    FUZZ_CHECK(extension.View() == parts.extension.substr(0, extension.kCapacity));
-    const bool cut = parts.directory.size() > directory.kCapacity ||
-                     parts.name.size() > name.kCapacity ||
-                     parts.extension.size() > extension.kCapacity;
-    if (!cut) {
-        std::string joined(directory.View());
-        joined += name.View();
-        joined += extension.View();
-        FUZZ_CHECK(joined == path);
-    }
 }
 
 void CheckAfterFirst(const Text& s, const Text& pattern) {

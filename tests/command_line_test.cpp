@@ -1,5 +1,6 @@
-// The command line: outfile derivation, the stops and their messages, the
-// order of the checks, the table lookup, and the usage screen.
+// The command line: the words settle the names without a look at any file
+// (outfile derivation, the word rules and their stops), then the look-up
+// finds infile and the table and says so.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,40 +8,36 @@
 
 #include "FakePlatform.h"
 #include "run/CommandLine.h"
+#include "run/FindFiles.h"
 
 namespace mirvo {
 namespace {
 
 using testing::FakePlatform;
 
-struct Parsed {
-    std::optional<int> stop;
-    RunNames names;
-};
-
-Parsed Parse(FakePlatform& platform, const std::vector<std::string>& arguments) {
-    std::vector<std::string_view> words(arguments.begin(), arguments.end());
-    Parsed parsed;
-    parsed.stop = ParseCommandLine(platform, words, parsed.names);
-    return parsed;
+Settled Settle(const std::vector<std::string>& arguments, NameStore& store) {
+    static std::vector<std::string> kept;  // the views must outlive the call
+    kept = arguments;
+    std::vector<std::string_view> words(kept.begin(), kept.end());
+    return SettleNames(words, store);
 }
 
-TEST(CommandWords, BlankArgumentsAreDroppedAndOthersKeptWhole) {
-    const char* argv[] = {"mirvo", "", " \t", "@tex", " a b ", "\x01x", "\x80"};
-    std::array<std::string_view, 8> words{};
-    const std::size_t count = CommandWords(7, argv, words);
-    ASSERT_EQ(count, 4U);
-    EXPECT_EQ(words[0], "@tex");
-    EXPECT_EQ(words[1], " a b ");
-    EXPECT_EQ(words[2], "\x01x");
-    EXPECT_EQ(words[3], "\x80");
+TEST(CommandWords, EveryArgumentIsAWordAsDelivered) {
+    const char* argv[] = {"mirvo", "", " \t", "@tex", " a b ", "\x01x"};
+    std::array<std::string_view, 4> words{};
+    ASSERT_EQ(CommandWords(6, argv, words), 4U);
+    EXPECT_EQ(words[0], "");
+    EXPECT_EQ(words[1], " \t");
+    EXPECT_EQ(words[2], "@tex");
+    EXPECT_EQ(words[3], " a b ");
 }
 
-TEST(ParseCommandLine, DerivesOutfileFromInfileAndTableName) {
+TEST(SettleNames, DerivesOutfileFromInfileAndTableName) {
     struct Case {
         std::vector<std::string> arguments;
         std::string infile, outfile, table;
     };
+    const std::string longDirectory = std::string(300, 'd') + "/";
     const Case cases[] = {
         {{"@unix2pc", "model.pas"}, "model.pas", "model.uni", "unix2pc.XL"},
         {{"@tex", "story.pct"}, "story.pct", "story.tex", "tex.XL"},
@@ -59,88 +56,143 @@ TEST(ParseCommandLine, DerivesOutfileFromInfileAndTableName) {
          "unix2pc.XL"},
         {{"doc.txt"}, "doc.txt", "doc.XLT", "MIRVO.XL"},
         {{"model.pas", "@tex"}, "model.pas", "@tex", "MIRVO.XL"},
-        {{"@unix2pc", "in.txt", "out.txt", "extra"}, "in.txt", "out.txt", "unix2pc.XL"},
+        // Whole names: a long directory part stays whole.
+        {{"@unix2pc", longDirectory + "file.txt"}, longDirectory + "file.txt",
+         longDirectory + "file.uni", "unix2pc.XL"},
+        {{"@" + std::string(78, 'b'), "in"}, "in", "in.bbb", std::string(78, 'b') + ".XL"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.back());
-        FakePlatform platform;
-        platform.AddFile(c.infile, "");
-        platform.AddFile(c.table, "");
-        const Parsed parsed = Parse(platform, c.arguments);
-        ASSERT_FALSE(parsed.stop.has_value()) << platform.out;
-        EXPECT_EQ(parsed.names.infile.View(), c.infile);
-        EXPECT_EQ(parsed.names.outfile.View(), c.outfile);
-        EXPECT_EQ(parsed.names.transfile.View(), c.table);
-        EXPECT_EQ(platform.out, "Using local translation file.\r\n");
+        static NameStore store;
+        const Settled settled = Settle(c.arguments, store);
+        ASSERT_EQ(settled.stop, CommandStop::None);
+        EXPECT_EQ(settled.names.infile.name, c.infile);
+        EXPECT_FALSE(settled.names.infile.isStandardStream);
+        EXPECT_EQ(settled.names.outfile.name, c.outfile);
+        EXPECT_FALSE(settled.names.outfile.isStandardStream);
+        EXPECT_EQ(settled.names.transfile, c.table);
     }
 }
 
-TEST(ParseCommandLine, Stops) {
+TEST(SettleNames, DashIsAStandardStream) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool inStandard, outStandard;
+        std::string outfile;
+    };
+    const Case cases[] = {
+        {{"@t", "-"}, true, true, "-"},  // a filter
+        {{"@t", "-", "out"}, true, false, "out"},
+        {{"@t", "in", "-"}, false, true, "-"},
+        {{"-", "-"}, true, true, "-"},
+        {{"@t", "./-"}, false, false, "./-.t"},  // a file named "-" stays reachable
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[1]);
+        static NameStore store;
+        const Settled settled = Settle(c.arguments, store);
+        ASSERT_EQ(settled.stop, CommandStop::None);
+        EXPECT_EQ(settled.names.infile.isStandardStream, c.inStandard);
+        EXPECT_EQ(settled.names.outfile.isStandardStream, c.outStandard);
+        EXPECT_EQ(settled.names.outfile.name, c.outfile);
+    }
+}
+
+TEST(SettleNames, WordRules) {
+    struct Case {
+        std::vector<std::string> arguments;
+        CommandStop stop;
+        std::string extra;  // the first word too many
+    };
+    const Case cases[] = {
+        {{}, CommandStop::Usage, ""},
+        {{"--help"}, CommandStop::Usage, ""},
+        {{"--version"}, CommandStop::Version, ""},
+        {{"--help", "x"}, CommandStop::TooMany, "x"},
+        {{"--version", ""}, CommandStop::TooMany, ""},
+        {{"@unix2pc"}, CommandStop::NoInfile, ""},
+        {{"@"}, CommandStop::NoInfile, ""},
+        {{"@unix2pc", "a.txt", "b.txt", "c.txt"}, CommandStop::TooMany, "c.txt"},
+        {{"a.txt", "b.txt", "c.txt"}, CommandStop::TooMany, "c.txt"},
+        {{"a.txt", "b.txt", ""}, CommandStop::TooMany, ""},
+        // Every word counts, the empty and blank ones too: they name no file,
+        // but they hold their place.
+        {{""}, CommandStop::None, ""},
+        {{" "}, CommandStop::None, ""},
+        {{"@t", "", "report.txt"}, CommandStop::None, ""},
+        {{"x", "--help"}, CommandStop::None, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments.back());
+        NameStore store;
+        const Settled settled = Settle(c.arguments, store);
+        EXPECT_EQ(settled.stop, c.stop);
+        EXPECT_EQ(settled.extra, c.extra);
+    }
+    NameStore store;
+    const Settled empty = Settle({"@t", "", "report.txt"}, store);
+    EXPECT_EQ(empty.names.infile.name, "");
+    EXPECT_EQ(empty.names.outfile.name, "report.txt");
+}
+
+struct Found {
+    std::optional<int> stop;
+    RunNames names;
+};
+
+Found Find(FakePlatform& platform, const std::vector<std::string>& arguments) {
+    static NameStore store;
+    Settled settled = Settle(arguments, store);
+    EXPECT_EQ(settled.stop, CommandStop::None);
+    FindStandardStreams(platform, settled.names);
+    const Messages messages(platform, settled.names.outfile.isStandardStream);
+    Found found;
+    found.stop = FindFiles(platform, messages, settled.names, store);
+    found.names = settled.names;
+    return found;
+}
+
+TEST(FindFiles, Stops) {
     struct Case {
         std::vector<std::string> arguments;
         std::vector<std::string> files;
         std::string message;
     };
     const Case cases[] = {
-        {{"@unix2pc"}, {}, "No file to translate!\r\n"},
-        {{"@"}, {}, "No file to translate!\r\n"},
         {{"@unix2pc", "gone.txt", "out.txt"}, {"unix2pc.XL", "out.txt"},
          "File not found: gone.txt\r\n"},
         {{"@unix2pc", "in.txt"}, {"in.txt"}, "No translation file found! Program aborted.\r\n"},
         {{"in.txt"}, {"in.txt"}, "No translation file found! Program aborted.\r\n"},
-        {{"@unix2pc", "  "}, {"unix2pc.XL"}, "File not found:   \r\n"},
+        {{"@unix2pc", "  "}, {"unix2pc.XL", "  "}, "File not found:   \r\n"},
+        {{"@t", "", "report.txt"}, {"t.XL", "report.txt"}, "File not found: \r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         FakePlatform platform;
         for (const std::string& file : c.files) platform.AddFile(file, "");
-        const Parsed parsed = Parse(platform, c.arguments);
-        EXPECT_EQ(parsed.stop, std::optional<int>(1));
+        const Found found = Find(platform, c.arguments);
+        EXPECT_EQ(found.stop, std::optional<int>(1));
         EXPECT_EQ(platform.out, c.message);
         EXPECT_EQ(platform.openHandles, 0);
     }
 }
 
-TEST(ParseCommandLine, NamesAreCutTo79ButOutfileNeverIs) {
-    const std::string longName = std::string(85, 'n');
+TEST(FindFiles, FindsTheTableLocallyOrBesideTheProgram) {
+    FakePlatform local;
+    local.AddFile("in.txt", "");
+    local.AddFile("unix2pc.XL", "");
+    EXPECT_FALSE(Find(local, {"@unix2pc", "in.txt"}).stop.has_value());
+    EXPECT_EQ(local.out, "Using local translation file.\r\n");
+
     FakePlatform platform;
-    Parse(platform, {"@t", longName});
-    EXPECT_EQ(platform.out, "File not found: " + longName.substr(0, 79) + "\r\n");
-
-    FakePlatform second;
-    second.AddFile("in", "");
-    second.AddFile("t.XL", "");
-    const std::string longOut = std::string(80, 'o');
-    EXPECT_EQ(Parse(second, {"@t", "in", longOut}).stop, std::optional<int>(1));
-    EXPECT_EQ(second.out, "Outfile name too long: " + longOut + "\r\n");
-
-    // A derived outfile whose directory part would be cut.
-    FakePlatform third;
-    const std::string directory = std::string(68, 'd') + "/";
-    third.AddFile(directory + "f.txt", "");
-    third.AddFile("t.XL", "");
-    EXPECT_EQ(Parse(third, {"@t", directory + "f.txt"}).stop, std::optional<int>(1));
-    EXPECT_EQ(third.out, "Outfile name too long: " + directory + "f.t\r\n");
-
-    // A base name of 77 bytes loses the end of ".XL".
-    FakePlatform fourth;
-    const std::string base = std::string(77, 'b');
-    fourth.AddFile("in", "");
-    fourth.AddFile(base + ".X", "");
-    const Parsed cut = Parse(fourth, {"@" + base, "in"});
-    ASSERT_FALSE(cut.stop.has_value());
-    EXPECT_EQ(cut.names.transfile.View(), base + ".X");
-}
-
-TEST(ParseCommandLine, FindsTheTableBesideTheProgram) {
-    FakePlatform platform;
-    platform.programPath = "/opt/mirvo/bin/mirvo";
+    const std::string deep = "/opt/" + std::string(80, 'p') + "/libexec/mirvo/";
+    platform.programPath = deep + "mirvo";
     platform.AddFile("in.txt", "");
-    platform.AddFile("/opt/mirvo/bin/unix2pc.XL", "");
-    const Parsed parsed = Parse(platform, {"@unix2pc", "in.txt"});
-    ASSERT_FALSE(parsed.stop.has_value());
-    EXPECT_EQ(parsed.names.transfile.View(), "/opt/mirvo/bin/unix2pc.XL");
-    EXPECT_EQ(parsed.names.outfile.View(), "in.uni");
+    platform.AddFile(deep + "unix2pc.XL", "");
+    const Found found = Find(platform, {"@unix2pc", "in.txt"});
+    ASSERT_FALSE(found.stop.has_value());
+    EXPECT_EQ(found.names.transfile, deep + "unix2pc.XL");
+    EXPECT_EQ(found.names.outfile.name, "in.uni");
     EXPECT_EQ(platform.out, "");
 
     // The program's directory goes in front of the whole local name.
@@ -148,44 +200,78 @@ TEST(ParseCommandLine, FindsTheTableBesideTheProgram) {
     nested.programPath = "/p/mirvo";
     nested.AddFile("in.txt", "");
     nested.AddFile("/p/t/x.XL", "");
-    ASSERT_FALSE(Parse(nested, {"@t/x", "in.txt"}).stop.has_value());
+    EXPECT_FALSE(Find(nested, {"@t/x", "in.txt"}).stop.has_value());
 
     // Without a program path the second name is the first.
     FakePlatform none;
     none.AddFile("in.txt", "");
-    EXPECT_EQ(Parse(none, {"@unix2pc", "in.txt"}).stop, std::optional<int>(1));
+    EXPECT_EQ(Find(none, {"@unix2pc", "in.txt"}).stop, std::optional<int>(1));
 }
 
-TEST(ParseCommandLine, DirectoriesAreNotFiles) {
+TEST(FindFiles, DirectoriesAreNotFiles) {
     FakePlatform platform;
     platform.directories.insert("dir");
     platform.AddFile("unix2pc.XL", "");
-    Parse(platform, {"@unix2pc", "dir"});
+    EXPECT_EQ(Find(platform, {"@unix2pc", "dir"}).stop, std::optional<int>(1));
     EXPECT_EQ(platform.out, "File not found: dir\r\n");
 }
 
-TEST(Usage, ScreenIsExact) {
+TEST(FindFiles, NamesOfTheStandardStreamsAreTheStreams) {
     FakePlatform platform;
-    const Parsed parsed = Parse(platform, {});
-    EXPECT_EQ(parsed.stop, std::optional<int>(0));
-    EXPECT_EQ(platform.out,
-              "Mirvo - table-driven byte translation filter\r\n"
-              "\r\n"
-              "Usage:\r\n"
-              "  MIRVO [@transfile] infile.ext [outfile.ext]\r\n"
-              "\r\n"
-              "  Translates infile to outfile according to the translation table\r\n"
-              "  in the file transfile.XL\r\n"
-              "\r\n"
-              "  The default transfile is MIRVO in the current directory.\r\n"
-              "\r\n"
-              "  If an outfile name is not given, outfile will be given the\r\n"
-              "  same name as infile with an extension consisting of the first\r\n"
-              "  three letters of transfile.\r\n"
-              "\r\n"
-              "Example:\r\n"
-              "  Mirvo @unix2pc model.pas model_u.pas\r\n"
-              "  Mirvo @tex story.pct\r\n");
+    platform.AddFile("t.XL", "");
+    platform.AddFile("log", "");
+    platform.links["/dev/stdin"] = "<stdin>";
+    platform.standardOutputFile = "log";  // as with >> log
+    const Found found = Find(platform, {"@t", "/dev/stdin", "log"});
+    ASSERT_FALSE(found.stop.has_value());
+    EXPECT_TRUE(found.names.infile.isStandardStream);
+    EXPECT_TRUE(found.names.outfile.isStandardStream);
+    // With outfile on standard output, every message goes to standard error.
+    EXPECT_EQ(platform.out, "");
+    EXPECT_EQ(platform.err, "Using local translation file.\r\n");
+}
+
+TEST(Messages, ControlBytesOfNamesAreShownInCaretNotation) {
+    struct Case {
+        std::string name, shown;
+    };
+    const Case cases[] = {
+        {"x\x1b[2Jy", "x^[[2Jy"},
+        {"a\r\nTranslation succesful!", "a^M^JTranslation succesful!"},
+        {"del\x7f", "del^?"},
+        {std::string("nul\0", 4), "nul^@"},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},  // UTF-8 stays readable
+        {std::string(3000, 'n'), std::string(3000, 'n')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown.substr(0, 20));
+        FakePlatform platform;
+        Messages(platform, false).Line({"File not found: ", c.name});
+        EXPECT_EQ(platform.out, "File not found: " + c.shown + "\r\n");
+    }
+}
+
+TEST(Usage, ScreenIsExact) {
+    std::string screen;
+    for (const std::string_view line : UsageLines()) screen += std::string(line) + "\n";
+    EXPECT_EQ(screen,
+              "Mirvo - table-driven byte translation filter\n"
+              "\n"
+              "Usage:\n"
+              "  MIRVO [@transfile] infile.ext [outfile.ext]\n"
+              "\n"
+              "  Translates infile to outfile according to the translation table\n"
+              "  in the file transfile.XL\n"
+              "\n"
+              "  The default transfile is MIRVO in the current directory.\n"
+              "\n"
+              "  If an outfile name is not given, outfile will be given the\n"
+              "  same name as infile with an extension consisting of the first\n"
+              "  three letters of transfile.\n"
+              "\n"
+              "Example:\n"
+              "  Mirvo @unix2pc model.pas model_u.pas\n"
+              "  Mirvo @tex story.pct\n");
 }
 
 }  // namespace

@@ -60,7 +60,10 @@ TEST(EndToEnd, UsageScreenAndStopsHaveTheirStatus) {
     EXPECT_EQ(usage.status, 0);
     EXPECT_EQ(usage.out.substr(0, 6), "Mirvo ");
     EXPECT_TRUE(usage.out.ends_with("\r\n  Mirvo @tex story.pct\r\n"));
-    EXPECT_EQ(Mirvo(dir, {" ", "\t"}).out, usage.out);
+    EXPECT_EQ(Mirvo(dir, {"--help"}).out, usage.out);
+    const Outcome version = Mirvo(dir, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "mirvo " MIRVO_VERSION "\r\n");
 
     const Outcome noFile = Mirvo(dir, {"@unix2pc"});
     EXPECT_EQ(noFile.status, 1);

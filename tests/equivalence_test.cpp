@@ -41,15 +41,16 @@ Outcome RunPass(const TranslationTable& table, PassKind kind, const std::string&
     if (device) platform.devices.insert("out");
     for (const Failing& f : failures) platform.Fail(f.call, f.nth, EIO, f.stored);
     static StreamState state;  // as large as the program's, so kept out of the stack
-    EXPECT_EQ(OpenFiles(platform, state, "in", "out"), OpenResult::Opened);
-    TranslateStreamWith(platform, state, table, kind);
-    CloseFiles(platform, state);
+    EXPECT_TRUE(OpenFiles(platform, state, {"in"}, {"out"}).Opened());
+    std::optional<IoFailure> failure = TranslateStreamWith(platform, state, table, kind);
+    const std::optional<IoFailure> closing = CloseFiles(platform, state);
+    if (!failure) failure = closing;
     Outcome outcome;
     outcome.out = platform.Contents("out");
     outcome.writes = platform.writeSizes["out"];
     outcome.reads = platform.calls[Call::Read];
-    outcome.failed = platform.Pending().IsSet();
-    if (outcome.failed) outcome.operation = platform.Pending().Operation();
+    outcome.failed = failure.has_value();
+    if (outcome.failed) outcome.operation = failure->operation;
     return outcome;
 }
 

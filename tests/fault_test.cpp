@@ -229,7 +229,6 @@ TEST(Fault, FailuresBeforeOutfileIsCreatedLeaveItUntouched) {
     std::filesystem::create_directory(dir / "dirtable.XL");
     // Reading the process's own memory at offset 0 fails with EIO.
     std::filesystem::create_symlink("/proc/self/mem", dir / "memtable.XL");
-    const std::string longName(80, 'n');
     const EarlyCase cases[] = {
         {"missing infile", {"@t", "gone", "out"}, "File not found: gone\r\n"},
         {"infile is a directory", {"@t", "adir", "out"}, "File not found: adir\r\n"},
@@ -239,7 +238,8 @@ TEST(Fault, FailuresBeforeOutfileIsCreatedLeaveItUntouched) {
          "No translation file found! Program aborted.\r\n"},
         {"table cannot be read", {"@memtable", "in", "out"},
          kLocal + "Read error in file: memtable.XL (Input/output error)\r\n"},
-        {"outfile name too long", {"@t", "in", longName}, "Outfile name too long: " + longName + "\r\n"},
+        {"a word too many", {"@t", "in", "out", "extra"}, "Too many arguments: extra\r\n"},
+        {"an empty infile word", {"@t", "", "out"}, "File not found: \r\n"},
     };
     for (const EarlyCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -330,7 +330,7 @@ TEST(Fault, AFifoTransfileIsReadWhole) {
 std::string ThroughTableFile(const std::string& tableFile, const std::string& input) {
     PosixPlatform platform(nullptr);
     static TranslationTable table;
-    EXPECT_TRUE(LoadTable(platform, tableFile, table));
+    EXPECT_FALSE(LoadTable(platform, tableFile, table).has_value());
     std::string out;
     for (const char c : input) out += table.Lookup(static_cast<std::uint8_t>(c));
     return out;

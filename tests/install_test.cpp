@@ -141,32 +141,23 @@ TEST_F(InstalledProgram, WorksAfterThePrefixMoves) {
     EXPECT_EQ(work_.Read("out"), "x\r\n");
 }
 
-// The program keeps 67 bytes of its own directory, trailing slash
-// included. The install warns beyond that, and the warning is right: the
-// tables are then not found.
-TEST(Install, WarnsJustWhenThePrefixIsTooLongForTheTables) {
-    for (const std::size_t directoryLength : {67UL, 68UL}) {
-        SCOPED_TRACE(directoryLength);
-        ShortTempDir root;
-        ASSERT_FALSE(root.Path().empty());
-        const std::size_t prefixLength = directoryLength - std::string("/libexec/mirvo/").size();
-        const fs::path prefix =
-            root.Path() / std::string(prefixLength - root.Path().string().size() - 1, 'p');
-        ASSERT_EQ(prefix.string().size(), prefixLength);
-        const Outcome install = Install(prefix);
-        ASSERT_EQ(install.status, 0) << install.out;
-        const bool tooLong = directoryLength > 67;
-        EXPECT_EQ(install.out.find("Install to a shorter prefix") != std::string::npos, tooLong)
-            << install.out;
+// The program's own directory is used whole: an install under a deep
+// prefix finds its tables, and nothing warns about the prefix.
+TEST(Install, ADeepPrefixFindsItsTables) {
+    ShortTempDir root;
+    ASSERT_FALSE(root.Path().empty());
+    const fs::path prefix = root.Path() / std::string(120, 'p') / std::string(120, 'q');
+    const Outcome install = Install(prefix);
+    ASSERT_EQ(install.status, 0) << install.out;
+    EXPECT_EQ(install.out.find("Warning"), std::string::npos) << install.out;
 
-        TempDir work;
-        work.Write("in.txt", "x\n");
-        const Outcome o =
-            RunIn(work.Path(), (prefix / "bin" / "mirvo").string(), {"@unix2pc", "in.txt"});
-        EXPECT_EQ(o.status, tooLong ? 1 : 0);
-        EXPECT_EQ(o.out, tooLong ? "No translation file found! Program aborted.\r\n"
-                                 : "Translation succesful!\r\n");
-    }
+    TempDir work;
+    work.Write("in.txt", "x\n");
+    const Outcome o =
+        RunIn(work.Path(), (prefix / "bin" / "mirvo").string(), {"@unix2pc", "in.txt"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "Translation succesful!\r\n");
+    EXPECT_EQ(work.Read("in.uni"), "x\r\n");
 }
 
 }  // namespace

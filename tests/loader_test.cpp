@@ -21,7 +21,7 @@ TranslationTable Load(const std::string& contents) {
     FakePlatform platform;
     platform.AddFile("t.XL", contents);
     TranslationTable table;
-    EXPECT_TRUE(LoadTable(platform, "t.XL", table));
+    EXPECT_FALSE(LoadTable(platform, "t.XL", table).has_value());
     EXPECT_EQ(platform.openHandles, 0);
     return table;
 }
@@ -187,7 +187,7 @@ TEST(LoadTable, ReadsThroughASmallBufferAcrossBlockEnds) {
     platform.AddFile("t.XL", std::string(127, 'x') + "\r\nb B");
     platform.readLimit = 128;
     TranslationTable table;
-    ASSERT_TRUE(LoadTable(platform, "t.XL", table));
+    ASSERT_FALSE(LoadTable(platform, "t.XL", table).has_value());
     EXPECT_EQ(Entry(table, 'b'), "B");
     EXPECT_EQ(Entry(table, '\n'), "\n");
 }
@@ -195,17 +195,13 @@ TEST(LoadTable, ReadsThroughASmallBufferAcrossBlockEnds) {
 TEST(LoadTable, AFileThatCannotBeReadIsReported) {
     FakePlatform platform;
     TranslationTable table;
-    EXPECT_FALSE(LoadTable(platform, "missing.XL", table));
-    EXPECT_EQ(platform.Pending().Operation(), IoOperation::Open);
-    EXPECT_EQ(platform.Pending().File(), "missing.XL");
-    EXPECT_EQ(platform.Pending().Error(), ENOENT);
+    EXPECT_EQ(LoadTable(platform, "missing.XL", table),
+              (IoFailure{IoOperation::Open, "missing.XL", ENOENT}));
 
     FakePlatform failing;
     failing.AddFile("t.XL", std::string(300, 'x'));
     failing.Fail(Call::Read, 2, EIO);
-    EXPECT_FALSE(LoadTable(failing, "t.XL", table));
-    EXPECT_EQ(failing.Pending().Operation(), IoOperation::Read);
-    EXPECT_EQ(failing.Pending().File(), "t.XL");
+    EXPECT_EQ(LoadTable(failing, "t.XL", table), (IoFailure{IoOperation::Read, "t.XL", EIO}));
     EXPECT_EQ(failing.openHandles, 0);
 }
 

@@ -119,14 +119,15 @@ TEST(Property, EveryWayWritesTheConcatenationOfTheEntries) {
                 FakePlatform platform;
                 platform.AddFile("in", input);
                 platform.readLimit = readLimit;
-                ASSERT_EQ(OpenFiles(platform, state, "in", "out"), OpenResult::Opened);
-                TranslateStreamWith(platform, state, table, kind);
-                CloseFiles(platform, state);
+                ASSERT_TRUE(OpenFiles(platform, state, {"in"}, {"out"}).Opened());
+                const std::optional<IoFailure> failure =
+                    TranslateStreamWith(platform, state, table, kind);
+                ASSERT_FALSE(CloseFiles(platform, state).has_value());
                 ASSERT_EQ(platform.Contents("out"), expected);
                 const std::vector<std::size_t>& writes = platform.writeSizes["out"];
                 ASSERT_EQ(writes.size(), (expected.size() + 8191) / 8192);
                 for (std::size_t w = 0; w + 1 < writes.size(); ++w) ASSERT_EQ(writes[w], 8192U);
-                ASSERT_FALSE(platform.Pending().IsSet());
+                ASSERT_FALSE(failure.has_value());
             }
         }
     }

@@ -29,13 +29,22 @@ TranslationTable Identity() {
 struct Pass {
     FakePlatform platform;
     StreamState state;
-    OpenResult opened = OpenResult::Failed;
+    OpenOutcome opened;
+    // The first failure of the open, the pass or the close.
+    std::optional<IoFailure> failure;
+
+    // The names outlive the pass, as the run's names do.
+    std::string infile, outfile;
 
     void Run(const TranslationTable& table, const std::string& in = "in", const std::string& out = "out") {
-        opened = OpenFiles(platform, state, in, out);
-        if (opened != OpenResult::Opened) return;
-        TranslateStream(platform, state, table);
-        CloseFiles(platform, state);
+        infile = in;
+        outfile = out;
+        opened = OpenFiles(platform, state, {infile}, {outfile});
+        failure = opened.failure;
+        if (!opened.Opened()) return;
+        failure = TranslateStream(platform, state, table);
+        const std::optional<IoFailure> closing = CloseFiles(platform, state);
+        if (!failure) failure = closing;
     }
 };
 
@@ -59,11 +68,11 @@ TEST(Stream, IdentityCopiesEveryByteInFullBlocks) {
         const std::string input = AllBytes(c.size);
         pass.platform.AddFile("in", input);
         pass.Run(Identity());
-        ASSERT_EQ(pass.opened, OpenResult::Opened);
+        ASSERT_TRUE(pass.opened.Opened());
         EXPECT_EQ(pass.platform.Contents("out"), input);
         EXPECT_EQ(pass.platform.writeSizes["out"], c.writes);
         EXPECT_EQ(pass.platform.calls[Call::Read], c.reads);
-        EXPECT_FALSE(pass.platform.Pending().IsSet());
+        EXPECT_FALSE(pass.failure.has_value());
         EXPECT_EQ(pass.platform.openHandles, 0);
     }
 }
@@ -135,11 +144,12 @@ TEST(Stream, InfileThatCannotBeOpenedLeavesOutfileAlone) {
     pass.platform.unreadable.insert("in");
     pass.platform.AddFile("in", "x");
     pass.Run(Identity());
-    EXPECT_EQ(pass.opened, OpenResult::Failed);
+    EXPECT_TRUE(pass.opened.failure.has_value());
     EXPECT_EQ(pass.platform.Contents("out"), "keep");
-    EXPECT_EQ(pass.platform.Pending().Operation(), IoOperation::Open);
-    EXPECT_EQ(pass.platform.Pending().File(), "in");
-    EXPECT_EQ(pass.platform.Pending().Error(), EACCES);
+    ASSERT_TRUE(pass.failure.has_value());
+    EXPECT_EQ(pass.failure->operation, IoOperation::Open);
+    EXPECT_EQ(pass.failure->file, "in");
+    EXPECT_EQ(pass.failure->error, EACCES);
 }
 
 TEST(Stream, OutfileThatCannotBeCreatedClosesInfile) {
@@ -147,9 +157,10 @@ TEST(Stream, OutfileThatCannotBeCreatedClosesInfile) {
     pass.platform.AddFile("in", "x");
     pass.platform.Fail(Call::CreateOrEmpty, 1, EROFS);
     pass.Run(Identity());
-    EXPECT_EQ(pass.opened, OpenResult::Failed);
-    EXPECT_EQ(pass.platform.Pending().Operation(), IoOperation::Create);
-    EXPECT_EQ(pass.platform.Pending().File(), "out");
+    EXPECT_TRUE(pass.opened.failure.has_value());
+    ASSERT_TRUE(pass.failure.has_value());
+    EXPECT_EQ(pass.failure->operation, IoOperation::Create);
+    EXPECT_EQ(pass.failure->file, "out");
     EXPECT_EQ(pass.platform.openHandles, 0);
 }
 
@@ -160,7 +171,7 @@ TEST(Stream, TheSameFileIsNeverEmptied) {
         pass.platform.AddFile("in", "data");
         pass.platform.links["./in"] = "in";
         pass.Run(Identity(), "in", outfile);
-        EXPECT_EQ(pass.opened, OpenResult::SameFile);
+        EXPECT_TRUE(pass.opened.sameFile);
         EXPECT_EQ(pass.platform.Contents("in"), "data");
         EXPECT_EQ(pass.platform.calls[Call::CreateOrEmpty], 0);
         EXPECT_EQ(pass.platform.openHandles, 0);
@@ -174,8 +185,9 @@ TEST(Stream, AFailedReadKeepsWhatCameBefore) {
     pass.platform.Fail(Call::Read, 3, EIO);
     pass.Run(Identity());
     EXPECT_EQ(pass.platform.Contents("out"), input.substr(0, 2 * 8192));
-    EXPECT_EQ(pass.platform.Pending().Operation(), IoOperation::Read);
-    EXPECT_EQ(pass.platform.Pending().File(), "in");
+    ASSERT_TRUE(pass.failure.has_value());
+    EXPECT_EQ(pass.failure->operation, IoOperation::Read);
+    EXPECT_EQ(pass.failure->file, "in");
 
     // What waits in OutBuffer at the failure is still written at close.
     Pass partial;
@@ -203,9 +215,10 @@ TEST(Stream, AFailedWriteKeepsWhatTheSystemAccepted) {
         pass.Run(Identity());
         EXPECT_EQ(pass.platform.Contents("out"), input.substr(0, c.kept));
         EXPECT_EQ(pass.platform.writeSizes["out"].size(), static_cast<std::size_t>(c.nth));
-        EXPECT_EQ(pass.platform.Pending().Operation(), IoOperation::Write);
-        EXPECT_EQ(pass.platform.Pending().File(), "out");
-        EXPECT_EQ(pass.platform.Pending().Error(), ENOSPC);
+        ASSERT_TRUE(pass.failure.has_value());
+    EXPECT_EQ(pass.failure->operation, IoOperation::Write);
+        EXPECT_EQ(pass.failure->file, "out");
+        EXPECT_EQ(pass.failure->error, ENOSPC);
         EXPECT_EQ(pass.platform.openHandles, 0);
     }
 }
@@ -218,8 +231,9 @@ TEST(Stream, AFailedCloseIsRecorded) {
         pass.platform.Fail(Call::Close, nth, EIO);
         pass.Run(Identity());
         EXPECT_EQ(pass.platform.Contents("out"), "abc");
-        EXPECT_EQ(pass.platform.Pending().Operation(), IoOperation::Close);
-        EXPECT_EQ(pass.platform.Pending().File(), nth == 1 ? "in" : "out");
+        ASSERT_TRUE(pass.failure.has_value());
+    EXPECT_EQ(pass.failure->operation, IoOperation::Close);
+        EXPECT_EQ(pass.failure->file, nth == 1 ? "in" : "out");
     }
 }
 
@@ -227,13 +241,13 @@ TEST(Stream, NextByteHandsOutBytesThenEnds) {
     FakePlatform platform;
     platform.AddFile("in", AllBytes(8193));
     StreamState state;
-    ASSERT_EQ(OpenFiles(platform, state, "in", "out"), OpenResult::Opened);
+    ASSERT_TRUE(OpenFiles(platform, state, {"in"}, {"out"}).Opened());
     std::string got;
     std::uint8_t b = 0;
     while (NextByte(platform, state, b)) got += static_cast<char>(b);
     EXPECT_EQ(got, AllBytes(8193));
     EXPECT_FALSE(NextByte(platform, state, b));
-    CloseFiles(platform, state);
+    EXPECT_FALSE(CloseFiles(platform, state).has_value());
 }
 
 }  // namespace

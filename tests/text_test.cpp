@@ -1,5 +1,5 @@
 // The text helpers against their tables of cases: AfterFirst, the trims,
-// SplitPath with its cuts, and the bounded string's assignment rule.
+// SplitPath, and the bounded string's assignment rules.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,6 +57,7 @@ TEST(SplitPath, Cases) {
     struct Case {
         std::string path, directory, name, extension;
     };
+    const std::string longDirectory = std::string(300, 'd') + "/";
     const Case cases[] = {
         {"D:\\DIR\\FILE.TXT", "D:\\DIR\\", "FILE", ".TXT"},
         {"D:FILE.TXT", "D:", "FILE", ".TXT"},
@@ -65,10 +66,11 @@ TEST(SplitPath, Cases) {
         {"D:\\MY.DIR\\FILE", "D:\\MY.DIR\\", "FILE", ""},
         {"..\\FILE.TXT", "..\\", "FILE", ".TXT"},
         {"X.Y.Z", "", "X", ".Y.Z"},
-        {"ARCHIVE.TAR.GZ", "", "ARCHIVE", ".TAR"},
-        {"VERYLONGNAME.TXT", "", "VERYLONG", ".TXT"},
-        {"ABCDEFGHIJ", "", "ABCDEFGH", ""},
-        {".PROFILE", "", "", ".PRO"},
+        {"ARCHIVE.TAR.GZ", "", "ARCHIVE", ".TAR.GZ"},
+        // The parts are whole: the 8-byte name of a derived outfile is the
+        // command line's cut, not this one's.
+        {"VERYLONGNAME.TXT", "", "VERYLONGNAME", ".TXT"},
+        {".PROFILE", "", "", ".PROFILE"},
         {"FILE.", "", "FILE", "."},
         {"", "", "", ""},
         // The slash ends a directory part as well.
@@ -77,32 +79,24 @@ TEST(SplitPath, Cases) {
         {"/usr/libexec/mirvo/mirvo", "/usr/libexec/mirvo/", "mirvo", ""},
         {"a/b\\c:d.e", "a/b\\c:", "d", ".e"},
         {"./.hidden/x", "./.hidden/", "x", ""},
+        {longDirectory + "file.txt", longDirectory, "file", ".txt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        DirectoryPart directory("junk");
-        NamePart name("junk");
-        ExtensionPart extension("junk");
-        SplitPath(c.path, directory, name, extension);
-        EXPECT_EQ(directory.View(), c.directory);
-        EXPECT_EQ(name.View(), c.name);
-        EXPECT_EQ(extension.View(), c.extension);
+        const PathParts parts = SplitPath(c.path);
+        EXPECT_EQ(parts.directory, c.directory);
+        EXPECT_EQ(parts.name, c.name);
+        EXPECT_EQ(parts.extension, c.extension);
     }
 }
 
-TEST(SplitPath, ALongDirectoryIsCutWithoutMovingTheName) {
-    const std::string directory = std::string(69, 'd') + "/";
-    DirectoryPart d;
-    NamePart n;
-    ExtensionPart e;
-    SplitPath(directory + "file.txt", d, n, e);
-    EXPECT_EQ(d.View(), directory.substr(0, 67));
-    EXPECT_EQ(n.View(), "file");
-    EXPECT_EQ(e.View(), ".txt");
-
-    const std::string path = directory + "file.txt";
-    const PathParts parts = SplitPathParts(path);
-    EXPECT_EQ(parts.directory, directory);
+TEST(BoundedString, TryAssignStoresAllOrNothing) {
+    BoundedString<6> s;
+    EXPECT_TRUE(s.TryAssign({"ab", "", "cdef"}));
+    EXPECT_EQ(s.View(), "abcdef");
+    EXPECT_FALSE(s.TryAssign({"abc", "defg"}));
+    EXPECT_EQ(s.View(), "");
+    EXPECT_EQ(s.CStr()[0], '\0');
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The real platform: POSIX file calls, file descriptor 1, /proc/self/exe.
+// The real platform: POSIX file calls, descriptors 0, 1 and 2, /proc/self/exe.
 #pragma once
 
 #include <array>
@@ -13,21 +13,29 @@ public:
     // argv0 is the fallback for the program's path where /proc has none.
     explicit PosixPlatform(const char* argv0);
 
+    Opened OpenForReading(std::string_view name) override;
+    Opened CreateOrEmpty(std::string_view name) override;
+    ReadCount Read(FileHandle file, std::span<std::uint8_t> buffer) override;
+    int WriteAll(FileHandle file, std::span<const std::uint8_t> bytes) override;
+    int Close(FileHandle file) override;
+
     bool IsCharacterDevice(FileHandle file) override;
+    bool IsSameRegularFile(FileHandle file, std::string_view name) override;
+    bool IsSameRegularFile(FileHandle a, FileHandle b) override;
+
+    FileHandle StandardInput() override;
+    FileHandle StandardOutput() override;
+    bool LeadsToStandardInput(std::string_view name) override;
+    bool LeadsToStandardOutput(std::string_view name) override;
+
+    bool CanOpenForReading(std::string_view name) override;
+
     bool WriteStandardOutput(std::string_view bytes) override;
+    bool WriteStandardError(std::string_view bytes) override;
     std::string_view ProgramPath() override;
 
-protected:
-    FileHandle RawOpenForReading(const char* name, int& error) override;
-    FileHandle RawCreateOrEmpty(const char* name, int& error) override;
-    long RawRead(FileHandle file, std::span<std::uint8_t> buffer, int& error) override;
-    bool RawWriteAll(FileHandle file, std::span<const std::uint8_t> bytes, int& error) override;
-    bool RawClose(FileHandle file, int& error) override;
-    bool RawIsSameFile(FileHandle file, const char* name) override;
-    bool RawCanOpenForReading(const char* name) override;
-
 private:
-    std::array<char, 4096> programPath_{};
+    std::array<char, kMaxPath + 1> programPath_{};
     std::size_t programPathLength_ = 0;
 };
 

@@ -1,22 +1,25 @@
 #include "run/CommandLine.h"
 
-#include <algorithm>
 #include <cstring>
 
-#include "run/Messages.h"
-#include "text/FileExists.h"
 #include "text/TextOps.h"
 
 namespace mirvo {
 
 namespace {
 
-// Without an "@" argument the table is MIRVO.XL, and a derived outfile gets
-// the extension XLT rather than "MIR".
+// Without an "@" word the table is MIRVO.XL, and a derived outfile gets the
+// extension XLT rather than "MIR".
 constexpr std::string_view kDefaultBase = "MIRVO";
 constexpr std::string_view kDefaultExtension = "XLT";
 constexpr std::string_view kTableExtension = ".XL";
-constexpr std::size_t kExtensionLength = 3;
+constexpr std::string_view kHelp = "--help";
+constexpr std::string_view kVersion = "--version";
+constexpr char kTablePrefix = '@';
+// A derived outfile keeps the first 8 bytes of infile's name part and takes
+// the first 3 bytes of the table's base name as its extension.
+constexpr std::size_t kDerivedNameLength = 8;
+constexpr std::size_t kDerivedExtensionLength = 3;
 
 constexpr std::string_view kUsage[] = {
     "Mirvo - table-driven byte translation filter",
@@ -38,100 +41,72 @@ constexpr std::string_view kUsage[] = {
     "  Mirvo @tex story.pct",
 };
 
-bool IsWord(std::string_view argument) {
-    return std::any_of(argument.begin(), argument.end(),
-                       [](char c) { return static_cast<unsigned char>(c) > 0x20; });
-}
-
-std::optional<int> Stop(Platform& platform, std::initializer_list<std::string_view> texts) {
-    WriteLine(platform, texts);
-    return 1;
-}
-
-// outfile beside infile: its directory, its name part (at most 8 bytes), a
-// dot and the extension. False when the directory part does not fit, which
-// would put outfile somewhere else than beside infile.
-bool DeriveOutfile(const RunNames& names, FileName& outfile, Text& uncut) {
-    const PathParts parts = SplitPathParts(names.infile.View());
-    const std::string_view base = names.transfile.View();
+// outfile beside infile: infile's directory, its name part cut to 8 bytes, a
+// dot and the extension. Standard input has no directory to put it in, so
+// the translation goes to standard output.
+StreamFile DeriveOutfile(const StreamFile& infile, std::string_view base, FormedName& store) {
+    if (infile.isStandardStream) return {kStandardStream, true};
+    const PathParts parts = SplitPath(infile.name);
     const std::string_view extension =
-        base == kDefaultBase ? kDefaultExtension : base.substr(0, kExtensionLength);
-    uncut = Text(parts.directory);
-    uncut.Append(NamePart(parts.name).View());
-    uncut.Append(".");
-    uncut.Append(extension);
-    if (parts.directory.size() > DirectoryPart::kCapacity) return false;
-    outfile = FileName(uncut.View());
-    return true;
+        base == kDefaultBase ? kDefaultExtension : base.substr(0, kDerivedExtensionLength);
+    // Only an infile longer than any name the system takes gives a name that
+    // does not fit; the run stops at "File not found" before using it.
+    store.TryAssign({parts.directory, parts.name.substr(0, kDerivedNameLength), ".", extension});
+    return {store.View(), false};
 }
+
+StreamFile Named(std::string_view word) { return {word, word == kStandardStream}; }
 
 }  // namespace
 
 std::size_t CommandWords(int argc, const char* const* argv, std::span<std::string_view> words) {
     std::size_t count = 0;
     for (int i = 1; i < argc && count < words.size(); ++i) {
-        const std::string_view argument(argv[i], std::strlen(argv[i]));
-        if (IsWord(argument)) words[count++] = argument;
+        words[count++] = std::string_view(argv[i], std::strlen(argv[i]));
     }
     return count;
 }
 
-void WriteUsage(Platform& platform) {
-    for (const std::string_view line : kUsage) WriteLine(platform, {line});
-}
+std::span<const std::string_view> UsageLines() { return kUsage; }
 
-std::optional<int> ParseCommandLine(Platform& platform, std::span<const std::string_view> words,
-                                    RunNames& names) {
+Settled SettleNames(std::span<const std::string_view> words, NameStore& store) {
+    Settled settled;
     if (words.empty()) {
-        WriteUsage(platform);
-        return 0;
+        settled.stop = CommandStop::Usage;
+        return settled;
     }
-    std::size_t index = 0;
-    if (words[0].starts_with('@')) {
-        names.transfile = FileName(AfterFirst(Text(words[0]), Text("@")).View());
-        index = 1;
-        if (words.size() < 2) return Stop(platform, {"No file to translate!"});
+    std::size_t takes = 1;
+    if (words[0] == kHelp || words[0] == kVersion) {
+        settled.stop = words[0] == kHelp ? CommandStop::Usage : CommandStop::Version;
     } else {
-        names.transfile = FileName(kDefaultBase);
-    }
-
-    names.infile = FileName(words[index]);
-    if (!FileExists(platform, names.infile.View())) {
-        return Stop(platform, {"File not found: ", names.infile.View()});
-    }
-
-    ++index;
-    if (index < words.size()) {
-        // A cut outfile name would create or empty another file than the one
-        // named.
-        if (words[index].size() > FileName::kCapacity) {
-            return Stop(platform, {"Outfile name too long: ", words[index]});
+        std::size_t index = 0;
+        RunNames& names = settled.names;
+        names.base = kDefaultBase;
+        if (words[0].starts_with(kTablePrefix)) {
+            names.base = words[0].substr(1);
+            index = 1;
         }
-        names.outfile = FileName(words[index]);
-    } else {
-        Text uncut;
-        if (!DeriveOutfile(names, names.outfile, uncut)) {
-            return Stop(platform, {"Outfile name too long: ", uncut.View()});
+        takes = index + 2;
+        if (index >= words.size()) {
+            settled.stop = CommandStop::NoInfile;
+            return settled;
+        }
+        if (words.size() <= takes) {
+            names.infile = Named(words[index]);
+            names.outfile = index + 1 < words.size()
+                                ? Named(words[index + 1])
+                                : DeriveOutfile(names.infile, names.base, store.derivedOutfile);
+            // A base name too long for any file name leaves the local name
+            // empty, which names no file.
+            store.localTable.TryAssign({names.base, kTableExtension});
+            names.transfile = store.localTable.View();
         }
     }
-
-    names.transfile.Append(kTableExtension);
-    if (FileExists(platform, names.transfile.View())) {
-        WriteLine(platform, {"Using local translation file."});
-    } else {
-        DirectoryPart programDirectory;
-        NamePart unusedName;
-        ExtensionPart unusedExtension;
-        SplitPath(FileName(platform.ProgramPath()).View(), programDirectory, unusedName,
-                  unusedExtension);
-        FileName inProgramDirectory(programDirectory.View());
-        inProgramDirectory.Append(names.transfile.View());
-        names.transfile = inProgramDirectory;
+    if (words.size() > takes) {
+        settled.stop = CommandStop::TooMany;
+        settled.extra = words[takes];
     }
-    if (!FileExists(platform, names.transfile.View())) {
-        return Stop(platform, {"No translation file found! Program aborted."});
-    }
-    return std::nullopt;
+    return settled;
 }
 
 }  // namespace mirvo

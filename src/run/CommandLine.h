@@ -1,37 +1,69 @@
-// The command line: mirvo [@transfile] infile [outfile].
+// The command line: mirvo [@transfile] infile [outfile], mirvo --help,
+// mirvo --version. Settling the names from the words is pure: no file is
+// looked at until every word has been accounted for.
 #pragma once
 
-#include <optional>
 #include <span>
 #include <string_view>
 
 #include "platform/Platform.h"
+#include "stream/Stream.h"
 #include "text/BoundedString.h"
 
 namespace mirvo {
 
-using FileName = BoundedString<79>;
+// "-" as infile is standard input, as outfile standard output.
+inline constexpr std::string_view kStandardStream = "-";
 
-// The three names of a run. transfile holds the table file's full name once
-// the command line is settled.
+// Room for every name the run forms itself: a name the system accepts, with
+// a few bytes put before or after it.
+using FormedName = BoundedString<2 * kMaxPath + 16>;
+
+// The names of a run: views of the command words, or of the run's own
+// storage for the names it forms.
 struct RunNames {
-    FileName transfile;
-    FileName infile;
-    FileName outfile;
+    // The base name after "@", or MIRVO; it gives a derived outfile its
+    // extension.
+    std::string_view base;
+    // The table file: base and ".XL", then, unless it is found under that
+    // name, the same in the program's directory.
+    std::string_view transfile;
+    StreamFile infile;
+    StreamFile outfile;
 };
 
-// The words of the command line: every argument that holds at least one byte
-// above 0x20, exactly as delivered; empty and blank arguments are dropped.
-// Returns the number of words placed in words.
+struct NameStore {
+    FormedName localTable;
+    FormedName tableBesideProgram;
+    FormedName derivedOutfile;
+};
+
+// How the words leave the run when they do not name the files of a
+// translation.
+enum class CommandStop {
+    None,       // the names are settled
+    Usage,      // no words, or --help
+    Version,    // --version
+    NoInfile,   // "@transfile" alone
+    TooMany,    // more words than the command takes; extra is the first of them
+};
+
+struct Settled {
+    CommandStop stop = CommandStop::None;
+    std::string_view extra;
+    RunNames names;
+};
+
+// The words of the command line, every argument exactly as delivered, empty
+// and blank ones included. Fills as many as words holds (one more than any
+// command takes, to tell a word too many) and returns that count.
 std::size_t CommandWords(int argc, const char* const* argv, std::span<std::string_view> words);
 
-// Settles the three names, testing that infile and the table file exist.
-// Returns nothing when the run goes on; otherwise the run stops with the
-// returned exit status, its message already written.
-std::optional<int> ParseCommandLine(Platform& platform, std::span<const std::string_view> words,
-                                    RunNames& names);
+// Settles the names from the words alone: the table's base name and local
+// file name, infile, and outfile as given or derived beside infile.
+Settled SettleNames(std::span<const std::string_view> words, NameStore& store);
 
-// The usage screen, CR LF line ends.
-void WriteUsage(Platform& platform);
+// The usage screen, one line a entry.
+std::span<const std::string_view> UsageLines();
 
 }  // namespace mirvo

@@ -1,6 +1,5 @@
 #include "run/Messages.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -19,27 +18,43 @@ std::string_view Wording(IoOperation operation) {
     return "File error: ";
 }
 
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
 }  // namespace
 
-void WriteLine(Platform& platform, std::initializer_list<std::string_view> texts) {
+void Messages::Line(std::initializer_list<std::string_view> texts) const {
+    // A long name goes out in several writes; most lines take one.
     std::array<char, 1024> line{};
     std::size_t length = 0;
-    const auto add = [&](std::string_view text) {
-        const std::size_t n = std::min(text.size(), line.size() - kLineEnd.size() - length);
-        std::memcpy(line.data() + length, text.data(), n);
-        length += n;
+    const auto flush = [&] {
+        if (toStandardError_) {
+            platform_.WriteStandardError({line.data(), length});
+        } else {
+            platform_.WriteStandardOutput({line.data(), length});
+        }
+        length = 0;
     };
-    for (const std::string_view text : texts) add(text);
-    std::memcpy(line.data() + length, kLineEnd.data(), kLineEnd.size());
-    length += kLineEnd.size();
-    platform.WriteStandardOutput({line.data(), length});
+    const auto put = [&](char c) {
+        if (length == line.size()) flush();
+        line[length++] = c;
+    };
+    for (const std::string_view text : texts) {
+        for (const char c : text) {
+            if (IsControl(static_cast<unsigned char>(c))) {
+                put('^');
+                put(static_cast<char>(c ^ 0x40));
+            } else {
+                put(c);
+            }
+        }
+    }
+    for (const char c : kLineEnd) put(c);
+    flush();
 }
 
-void ReportFileError(Platform& platform) {
-    const PendingIoError& pending = platform.Pending();
-    WriteLine(platform, {Wording(pending.Operation()), pending.File(), " (",
-                         std::strerror(pending.Error()), ")"});
-    platform.Pending().Clear();
+int Messages::Report(const IoFailure& failure) const {
+    Line({Wording(failure.operation), failure.file, " (", std::strerror(failure.error), ")"});
+    return 1;
 }
 
 }  // namespace mirvo

@@ -1,20 +1,34 @@
-// Message lines on standard output: each line its texts followed by CR LF.
+// Message lines: each line its texts followed by CR LF, on standard output,
+// or on standard error in a run whose outfile is standard output.
 #pragma once
 
 #include <initializer_list>
 #include <string_view>
 
+#include "platform/IoFailure.h"
 #include "platform/Platform.h"
 
 namespace mirvo {
 
 inline constexpr std::string_view kLineEnd = "\r\n";
 
-// Writes the texts as one line, in one write.
-void WriteLine(Platform& platform, std::initializer_list<std::string_view> texts);
+class Messages {
+public:
+    Messages(Platform& platform, bool toStandardError)
+        : platform_(platform), toStandardError_(toStandardError) {}
 
-// The one line that reports the pending file failure, naming the file and
-// giving the system's reason; clears the failure.
-void ReportFileError(Platform& platform);
+    // Writes the texts as one line. A control byte (below 0x20, and 0x7F) is
+    // shown as a caret and the byte XOR 0x40, so that no name can move the
+    // cursor or end the line early; bytes from 0x80 up are shown as they are.
+    void Line(std::initializer_list<std::string_view> texts) const;
+
+    // The line that reports a failed file call, naming the file and giving
+    // the system's reason. Returns the exit status of such a run, 1.
+    int Report(const IoFailure& failure) const;
+
+private:
+    Platform& platform_;
+    bool toStandardError_;
+};
 
 }  // namespace mirvo

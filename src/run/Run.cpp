@@ -1,5 +1,6 @@
 #include "run/Run.h"
 
+#include "run/FindFiles.h"
 #include "run/Messages.h"
 #include "table/TableLoader.h"
 
@@ -7,33 +8,51 @@ namespace mirvo {
 
 namespace {
 
-int FileFailure(Platform& platform) {
-    ReportFileError(platform);
-    return 1;
+// A stop of the command line itself; nothing has been looked at, and the
+// messages go to standard output.
+int WriteStop(Platform& platform, const Settled& settled) {
+    const Messages messages(platform, false);
+    switch (settled.stop) {
+        case CommandStop::Usage:
+            for (const std::string_view line : UsageLines()) messages.Line({line});
+            return 0;
+        case CommandStop::Version: messages.Line({"mirvo " MIRVO_VERSION}); return 0;
+        case CommandStop::NoInfile: messages.Line({"No file to translate!"}); return 1;
+        case CommandStop::TooMany: messages.Line({"Too many arguments: ", settled.extra}); return 1;
+        case CommandStop::None: break;
+    }
+    return 0;
 }
 
 }  // namespace
 
 int RunProgram(Platform& platform, RunState& state, std::span<const std::string_view> words) {
-    if (const std::optional<int> stop = ParseCommandLine(platform, words, state.names)) {
+    Settled settled = SettleNames(words, state.names);
+    if (settled.stop != CommandStop::None) return WriteStop(platform, settled);
+    RunNames& names = settled.names;
+    FindStandardStreams(platform, names);
+    // When the translation goes to standard output, nothing else may.
+    const Messages messages(platform, names.outfile.isStandardStream);
+    if (const std::optional<int> stop = FindFiles(platform, messages, names, state.names)) {
         return *stop;
     }
-    if (!LoadTable(platform, state.names.transfile.View(), state.Table)) {
-        return FileFailure(platform);
+    if (const std::optional<IoFailure> failure =
+            LoadTable(platform, names.transfile, state.table)) {
+        return messages.Report(*failure);
     }
-    switch (OpenFiles(platform, state.stream, state.names.infile.View(),
-                      state.names.outfile.View())) {
-        case OpenResult::Opened: break;
-        case OpenResult::Failed: return FileFailure(platform);
-        case OpenResult::SameFile:
-            WriteLine(platform, {"Infile and outfile are the same file: ",
-                                 state.names.outfile.View()});
-            return 1;
+    const OpenOutcome opened = OpenFiles(platform, state.stream, names.infile, names.outfile);
+    if (opened.sameFile) {
+        messages.Line({"Infile and outfile are the same file: ", names.outfile.name});
+        return 1;
     }
-    TranslateStream(platform, state.stream, state.Table);
-    CloseFiles(platform, state.stream);
-    if (platform.Pending().IsSet()) return FileFailure(platform);
-    WriteLine(platform, {"Translation succesful!"});
+    if (opened.failure) return messages.Report(*opened.failure);
+    const std::optional<IoFailure> passFailure =
+        TranslateStream(platform, state.stream, state.table);
+    const std::optional<IoFailure> closeFailure = CloseFiles(platform, state.stream);
+    if (passFailure) return messages.Report(*passFailure);
+    if (closeFailure) return messages.Report(*closeFailure);
+    // "succesful" is spelled as it always was: scripts compare this line.
+    messages.Line({"Translation succesful!"});
     return 0;
 }
 

@@ -1,4 +1,4 @@
-// The program run: command line, table, one translating pass, message.
+// The program run: command line, files, table, one translating pass, message.
 #pragma once
 
 #include <span>
@@ -13,13 +13,14 @@ namespace mirvo {
 
 // Everything a run holds, in one object of fixed size.
 struct RunState {
-    RunNames names;
-    TranslationTable Table;
+    NameStore names;
+    TranslationTable table;
     StreamState stream;
 };
 
 // Runs the program on the command words; returns the exit status: 0 for the
-// usage screen and a successful translation, 1 for every other ending.
+// usage screen, the version and a successful translation, 1 for every other
+// ending.
 int RunProgram(Platform& platform, RunState& state, std::span<const std::string_view> words);
 
 }  // namespace mirvo

@@ -22,8 +22,7 @@ namespace {
 constexpr std::size_t kFailed = SIZE_MAX;
 
 [[gnu::noinline]] std::size_t PassOn(Platform& platform, StreamState& state, std::size_t fill) {
-    if (!platform.WriteBlock(state.outfile, {state.OutBuffer.data(), kBlockSize})) {
-        state.writeFailed = true;
+    if (!WriteOut(platform, state, {state.OutBuffer.data(), kBlockSize})) {
         state.fill = 0;
         return kFailed;
     }
@@ -44,9 +43,7 @@ bool CopyBlock(Platform& platform, StreamState& state, const std::uint8_t* in, s
     // A whole block meeting an empty OutBuffer is the very write the buffer
     // would make.
     if (state.fill == 0 && n == kBlockSize) {
-        if (platform.WriteBlock(state.outfile, {in, n})) return true;
-        state.writeFailed = true;
-        return false;
+        return WriteOut(platform, state, {in, n});
     }
     return AppendBytes(platform, state, in, n);
 }

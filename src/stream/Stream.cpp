@@ -11,16 +11,18 @@ namespace {
 
 bool FlushOut(Platform& platform, StreamState& state) {
     if (state.fill == 0 || state.writeFailed) return !state.writeFailed;
-    const bool ok = platform.WriteBlock(state.outfile, {state.OutBuffer.data(), state.fill});
+    const bool ok = WriteOut(platform, state, {state.OutBuffer.data(), state.fill});
     state.fill = 0;
-    state.writeFailed = !ok;
     return ok;
 }
 
 // One read of a whole block into InBuffer; false at the end or on failure.
 bool ReadBlock(Platform& platform, StreamState& state) {
-    const long count = platform.ReadBlock(state.infile, state.InBuffer);
-    state.BytesRead = count > 0 ? static_cast<std::size_t>(count) : 0;
+    const ReadCount read = platform.Read(state.infile, state.InBuffer);
+    if (read.error != 0 && !state.failure) {
+        state.failure = IoFailure{IoOperation::Read, state.infileName, read.error};
+    }
+    state.BytesRead = read.error == 0 ? read.count : 0;
     state.BufPos = 0;
     return state.BytesRead > 0;
 }
@@ -46,42 +48,57 @@ PassKind ChooseFromPlan(const blockpass::PassPlan& plan) {
     return fits(PassKind::Slots16) ? PassKind::Slots16 : PassKind::Slots64;
 }
 
-void TranslateWithPlan(Platform& platform, StreamState& state, const TranslationTable& table,
-                       const blockpass::PassPlan& plan, PassKind kind) {
+std::optional<IoFailure> TranslateWithPlan(Platform& platform, StreamState& state,
+                                           const TranslationTable& table,
+                                           const blockpass::PassPlan& plan, PassKind kind) {
     if (state.outfileIsDevice || !blockpass::Fits(kind, plan)) kind = PassKind::PerByte;
     if (kind == PassKind::PerByte) {
         TranslateByteByByte(platform, state, table);
-        return;
+        return state.failure;
     }
     // The same reads as NextByte makes: one per block, a new one only when
     // the current block is used up.
     while (!state.writeFailed) {
-        if (state.BufPos >= state.BytesRead && !ReadBlock(platform, state)) return;
-        if (!blockpass::TranslateBlock(kind, plan, platform, state, table)) return;
+        if (state.BufPos >= state.BytesRead && !ReadBlock(platform, state)) break;
+        if (!blockpass::TranslateBlock(kind, plan, platform, state, table)) break;
         state.BufPos = state.BytesRead;
     }
+    return state.failure;
+}
+
+// Opens infile, or takes standard input as it is.
+Opened OpenInfile(Platform& platform, const StreamFile& infile) {
+    if (infile.isStandardStream) return {platform.StandardInput(), 0};
+    return platform.OpenForReading(infile.name);
 }
 
 }  // namespace
 
-OpenResult OpenFiles(Platform& platform, StreamState& state, std::string_view infile,
-                     std::string_view outfile) {
+OpenOutcome OpenFiles(Platform& platform, StreamState& state, StreamFile infile,
+                      StreamFile outfile) {
     state = StreamState{};
-    state.infile = platform.OpenForReading(infile);
-    if (state.infile == kNoFile) return OpenResult::Failed;
-    if (platform.IsSameFile(state.infile, outfile)) {
-        platform.Close(state.infile);
-        state.infile = kNoFile;
-        return OpenResult::SameFile;
+    state.infileName = infile.name;
+    state.outfileName = outfile.name;
+    const Opened in = OpenInfile(platform, infile);
+    if (in.file == kNoFile) return {IoFailure{IoOperation::Open, infile.name, in.error}, false};
+    const bool sameFile = outfile.isStandardStream
+                              ? platform.IsSameRegularFile(in.file, platform.StandardOutput())
+                              : platform.IsSameRegularFile(in.file, outfile.name);
+    Opened out;
+    if (!sameFile) {
+        out = outfile.isStandardStream ? Opened{platform.StandardOutput(), 0}
+                                       : platform.CreateOrEmpty(outfile.name);
     }
-    state.outfile = platform.CreateOrEmpty(outfile);
-    if (state.outfile == kNoFile) {
-        platform.Close(state.infile);
-        state.infile = kNoFile;
-        return OpenResult::Failed;
+    if (sameFile || out.file == kNoFile) {
+        // Nothing was read; a failure to let go of infile changes nothing.
+        static_cast<void>(platform.Close(in.file));
+        if (sameFile) return {std::nullopt, true};
+        return {IoFailure{IoOperation::Create, outfile.name, out.error}, false};
     }
+    state.infile = in.file;
+    state.outfile = out.file;
     state.outfileIsDevice = platform.IsCharacterDevice(state.outfile);
-    return OpenResult::Opened;
+    return {};
 }
 
 bool NextByte(Platform& platform, StreamState& state, std::uint8_t& b) {
@@ -103,9 +120,18 @@ bool AppendBytes(Platform& platform, StreamState& state, const std::uint8_t* byt
     return true;
 }
 
-void TranslateStream(Platform& platform, StreamState& state, const TranslationTable& table) {
+bool WriteOut(Platform& platform, StreamState& state, std::span<const std::uint8_t> bytes) {
+    const int error = platform.WriteAll(state.outfile, bytes);
+    if (error == 0) return true;
+    state.writeFailed = true;
+    if (!state.failure) state.failure = IoFailure{IoOperation::Write, state.outfileName, error};
+    return false;
+}
+
+std::optional<IoFailure> TranslateStream(Platform& platform, StreamState& state,
+                                         const TranslationTable& table) {
     const blockpass::PassPlan plan = blockpass::PlanPass(table);
-    TranslateWithPlan(platform, state, table, plan, ChooseFromPlan(plan));
+    return TranslateWithPlan(platform, state, table, plan, ChooseFromPlan(plan));
 }
 
 bool PassFits(PassKind kind, const TranslationTable& table) {
@@ -116,19 +142,23 @@ PassKind ChoosePass(const TranslationTable& table) {
     return ChooseFromPlan(blockpass::PlanPass(table));
 }
 
-void TranslateStreamWith(Platform& platform, StreamState& state, const TranslationTable& table,
-                         PassKind kind) {
-    TranslateWithPlan(platform, state, table, blockpass::PlanPass(table), kind);
+std::optional<IoFailure> TranslateStreamWith(Platform& platform, StreamState& state,
+                                             const TranslationTable& table, PassKind kind) {
+    return TranslateWithPlan(platform, state, table, blockpass::PlanPass(table), kind);
 }
 
-void CloseFiles(Platform& platform, StreamState& state) {
-    if (state.infile != kNoFile) platform.Close(state.infile);
-    state.infile = kNoFile;
-    if (state.outfile != kNoFile) {
-        FlushOut(platform, state);
-        platform.Close(state.outfile);
-    }
-    state.outfile = kNoFile;
+std::optional<IoFailure> CloseFiles(Platform& platform, StreamState& state) {
+    std::optional<IoFailure> failure;
+    const auto close = [&](FileHandle& file, std::string_view name) {
+        if (file == kNoFile) return;
+        const int error = platform.Close(file);
+        if (error != 0 && !failure) failure = IoFailure{IoOperation::Close, name, error};
+        file = kNoFile;
+    };
+    close(state.infile, state.infileName);
+    if (state.outfile != kNoFile && !FlushOut(platform, state) && !failure) failure = state.failure;
+    close(state.outfile, state.outfileName);
+    return failure;
 }
 
 }  // namespace mirvo

@@ -6,8 +6,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string_view>
 
+#include "platform/IoFailure.h"
 #include "platform/Platform.h"
 #include "table/TranslationTable.h"
 
@@ -24,13 +27,24 @@ inline constexpr std::size_t kBlockSize = 8192;
 // written out as such.
 inline constexpr std::size_t kOutSlack = TranslationTable::kSlot;
 
+// A file of the pass: its name, and whether it is the standard input or
+// output, read or written through that descriptor itself.
+struct StreamFile {
+    std::string_view name;
+    bool isStandardStream = false;
+};
+
 struct StreamState {
     FileHandle infile = kNoFile;
     FileHandle outfile = kNoFile;
+    std::string_view infileName;
+    std::string_view outfileName;
     bool outfileIsDevice = false;
     // Set once a write of outfile has failed: nothing more is written, so
     // that outfile holds exactly the bytes the system accepted, in order.
     bool writeFailed = false;
+    // The first failed read or write of the pass.
+    std::optional<IoFailure> failure;
     std::size_t BytesRead = 0;  // bytes of the current block, 0..kBlockSize
     std::size_t BufPos = 0;     // index in InBuffer of the next byte to hand out
     std::size_t fill = 0;       // bytes waiting in OutBuffer, 0..kBlockSize
@@ -38,24 +52,38 @@ struct StreamState {
     alignas(64) std::array<std::uint8_t, kBlockSize + kOutSlack> OutBuffer{};
 };
 
-enum class OpenResult { Opened, Failed, SameFile };
+// How opening the two files ended: both open, a failure, or a refusal
+// because both lead to one regular file. Only when both are open does
+// anything stay open.
+struct [[nodiscard]] OpenOutcome {
+    std::optional<IoFailure> failure;
+    bool sameFile = false;
 
-// Opens infile for reading and then creates outfile. outfile is not touched
-// when infile cannot be opened or when both names lead to the same file.
-// On Failed the failure is pending in the platform; nothing stays open.
-OpenResult OpenFiles(Platform& platform, StreamState& state, std::string_view infile,
-                     std::string_view outfile);
+    bool Opened() const { return !failure && !sameFile; }
+};
+
+// Opens infile for reading and then creates outfile; a standard stream is
+// taken as it is, never opened by name. outfile is not touched when infile
+// cannot be opened or when both lead to the same regular file.
+OpenOutcome OpenFiles(Platform& platform, StreamState& state, StreamFile infile,
+                      StreamFile outfile);
 
 // The next byte of infile, reading a new block when the current one is used
 // up; false at the end of infile or when a read fails.
 bool NextByte(Platform& platform, StreamState& state, std::uint8_t& b);
 
 // Appends the entry of every byte of infile to outfile. Stops at the first
-// failed read or write (the failure is pending in the platform).
-void TranslateStream(Platform& platform, StreamState& state, const TranslationTable& table);
+// failed read or write and returns it.
+[[nodiscard]] std::optional<IoFailure> TranslateStream(Platform& platform, StreamState& state,
+                                                       const TranslationTable& table);
 
 // Closes infile, then writes out what OutBuffer holds and closes outfile.
-void CloseFiles(Platform& platform, StreamState& state);
+// Both are closed whatever fails; the first failure is returned.
+[[nodiscard]] std::optional<IoFailure> CloseFiles(Platform& platform, StreamState& state);
+
+// Writes bytes to outfile; false, with the failure recorded in the state,
+// when the system refuses them. Every write of the pass goes through here.
+bool WriteOut(Platform& platform, StreamState& state, std::span<const std::uint8_t> bytes);
 
 // Appends bytes to OutBuffer, writing each full block; false once a write
 // has failed. Exposed for the pass's variants and their tests.
@@ -97,7 +125,8 @@ PassKind ChoosePass(const TranslationTable& table);
 
 // TranslateStream carried out the given way; a kind that does not fit the
 // table, and any kind for a device, falls back to PerByte.
-void TranslateStreamWith(Platform& platform, StreamState& state, const TranslationTable& table,
-                         PassKind kind);
+[[nodiscard]] std::optional<IoFailure> TranslateStreamWith(Platform& platform, StreamState& state,
+                                                           const TranslationTable& table,
+                                                           PassKind kind);
 
 }  // namespace mirvo

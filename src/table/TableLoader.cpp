@@ -17,7 +17,8 @@ class TransfileReader {
 public:
     TransfileReader(Platform& platform, FileHandle file) : platform_(platform), file_(file) {}
 
-    bool Failed() const { return failed_; }
+    // The errno of the read that failed, 0 when none did.
+    int Error() const { return error_; }
 
     // True when no byte is left or the next one is 0x1A; consumes nothing.
     bool AtEnd() {
@@ -54,10 +55,10 @@ private:
     bool Peek(std::uint8_t& b) {
         if (pos_ == count_) {
             if (done_) return false;
-            const long n = platform_.ReadBlock(file_, buffer_);
+            const ReadCount read = platform_.Read(file_, buffer_);
             pos_ = 0;
-            count_ = n > 0 ? static_cast<std::size_t>(n) : 0;
-            if (n < 0) failed_ = true;
+            count_ = read.error == 0 ? read.count : 0;
+            error_ = read.error;
             if (count_ == 0) {
                 done_ = true;
                 return false;
@@ -73,7 +74,7 @@ private:
     std::size_t pos_ = 0;
     std::size_t count_ = 0;
     bool done_ = false;
-    bool failed_ = false;
+    int error_ = 0;
 };
 
 // Each caret pair becomes one byte, left to right; the byte a pair yields is
@@ -112,11 +113,12 @@ std::optional<TableLine> ParseTableLine(const Text& line) {
     return result;
 }
 
-bool LoadTable(Platform& platform, std::string_view transfile, TranslationTable& table) {
+std::optional<IoFailure> LoadTable(Platform& platform, std::string_view transfile,
+                                   TranslationTable& table) {
     table.SetIdentity();
-    const FileHandle file = platform.OpenForReading(transfile);
-    if (file == kNoFile) return false;
-    TransfileReader reader(platform, file);
+    const Opened opened = platform.OpenForReading(transfile);
+    if (opened.file == kNoFile) return IoFailure{IoOperation::Open, transfile, opened.error};
+    TransfileReader reader(platform, opened.file);
     while (!reader.AtEnd()) {
         const Text line = reader.ReadLine();
         reader.SkipToNextLine();
@@ -124,8 +126,10 @@ bool LoadTable(Platform& platform, std::string_view transfile, TranslationTable&
             table.SetEntry(parsed->source, parsed->replacement.View());
         }
     }
-    const bool closed = platform.Close(file);
-    return !reader.Failed() && closed;
+    const int closeError = platform.Close(opened.file);
+    if (reader.Error() != 0) return IoFailure{IoOperation::Read, transfile, reader.Error()};
+    if (closeError != 0) return IoFailure{IoOperation::Close, transfile, closeError};
+    return std::nullopt;
 }
 
 }  // namespace mirvo

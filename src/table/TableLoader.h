@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/IoFailure.h"
 #include "platform/Platform.h"
 #include "table/TranslationTable.h"
 #include "text/TextOps.h"
@@ -32,8 +33,10 @@ struct TableLine {
 std::optional<TableLine> ParseTableLine(const Text& line);
 
 // Sets the table to the identity and applies every line of the transfile in
-// file order, reading it through a 128-byte buffer. False when the file could
-// not be opened or read; the failure is then pending in the platform.
-bool LoadTable(Platform& platform, std::string_view transfile, TranslationTable& table);
+// file order, reading it through a 128-byte buffer. Returns the failure when
+// the file could not be opened, read or closed; the lines read before a
+// failed read stay applied.
+[[nodiscard]] std::optional<IoFailure> LoadTable(Platform& platform, std::string_view transfile,
+                                                 TranslationTable& table);
 
 }  // namespace mirvo

@@ -1,6 +1,8 @@
-// A length-prefixed byte string of fixed capacity (1..255). Assigning a longer
-// value keeps its first bytes and drops the rest: the names, lines and table
-// entries of a run all have hard limits, and a cut is how they are kept.
+// A length-prefixed byte string of fixed capacity, always followed by a NUL.
+// Assign and Append keep the first bytes of a longer value and drop the
+// rest: the lines and table entries of a run have hard limits, and a cut is
+// how they are kept. TryAssign never cuts: it stores the whole value or
+// nothing, for the names of files.
 #pragma once
 
 #include <algorithm>
@@ -8,13 +10,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 namespace mirvo {
 
 template <std::size_t Capacity>
 class BoundedString {
-    static_assert(Capacity >= 1 && Capacity <= 255, "capacity must be 1..255");
+    static_assert(Capacity >= 1, "capacity must be at least 1");
 
 public:
     static constexpr std::size_t kCapacity = Capacity;
@@ -28,7 +31,7 @@ public:
     }
 
     constexpr void Assign(std::string_view text) {
-        length_ = static_cast<std::uint8_t>(std::min(text.size(), Capacity));
+        length_ = std::min(text.size(), Capacity);
         std::copy_n(text.data(), length_, bytes_.data());
         bytes_[length_] = '\0';
     }
@@ -38,8 +41,19 @@ public:
         const std::size_t room = Capacity - length_;
         const std::size_t n = std::min(room, text.size());
         std::copy_n(text.data(), n, bytes_.data() + length_);
-        length_ = static_cast<std::uint8_t>(length_ + n);
+        length_ += n;
         bytes_[length_] = '\0';
+    }
+
+    // The parts joined, when they fit; otherwise false and the string empty.
+    constexpr bool TryAssign(std::initializer_list<std::string_view> parts) {
+        std::size_t total = 0;
+        for (const std::string_view part : parts) total += part.size();
+        length_ = 0;
+        bytes_[0] = '\0';
+        if (total > Capacity) return false;
+        for (const std::string_view part : parts) Append(part);
+        return true;
     }
 
     constexpr std::size_t Length() const { return length_; }
@@ -55,7 +69,7 @@ public:
     }
 
 private:
-    std::uint8_t length_ = 0;
+    std::size_t length_ = 0;
     std::array<char, Capacity + 1> bytes_{};
 };
 

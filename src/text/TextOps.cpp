@@ -28,7 +28,7 @@ Text TrimTrailing(const Text& s) {
     return Text(text);
 }
 
-PathParts SplitPathParts(std::string_view path) {
+PathParts SplitPath(std::string_view path) {
     std::size_t d = path.size();
     while (d > 0 && !EndsDirectory(path[d - 1])) --d;
     const std::string_view rest = path.substr(d);
@@ -37,12 +37,5 @@ PathParts SplitPathParts(std::string_view path) {
     return {path.substr(0, d), rest.substr(0, e), rest.substr(e)};
 }
 
-void SplitPath(std::string_view path, DirectoryPart& directory, NamePart& name,
-               ExtensionPart& extension) {
-    const PathParts parts = SplitPathParts(path);
-    directory.Assign(parts.directory);
-    name.Assign(parts.name);
-    extension.Assign(parts.extension);
-}
 
 }  // namespace mirvo

@@ -1,5 +1,5 @@
-// Pure text operations on bounded strings: the pieces from which the table
-// loader and the command line build their parsing.
+// Pure text operations: the pieces from which the table loader and the
+// command line build their parsing.
 #pragma once
 
 #include <string_view>
@@ -19,23 +19,14 @@ Text AfterFirst(const Text& s, const Text& pattern);
 Text TrimLeading(const Text& s);
 Text TrimTrailing(const Text& s);
 
-using DirectoryPart = BoundedString<67>;
-using NamePart = BoundedString<8>;
-using ExtensionPart = BoundedString<4>;
-
-// The uncut parts of a path, as views into it. The directory part runs up to
-// and including the last slash, backslash or colon; the extension starts at
-// the first dot behind it.
+// The parts of a path, as views into it. The directory part runs up to and
+// including the last slash, backslash or colon; the name part from there to
+// the first dot behind it; the extension from that dot to the end.
 struct PathParts {
     std::string_view directory;
     std::string_view name;
     std::string_view extension;
 };
-PathParts SplitPathParts(std::string_view path);
-
-// The same parts, each cut to its capacity. Cutting one part never moves the
-// others: they are located in the whole path first.
-void SplitPath(std::string_view path, DirectoryPart& directory, NamePart& name,
-               ExtensionPart& extension);
+PathParts SplitPath(std::string_view path);
 
 }  // namespace mirvo

@@ -21,6 +21,7 @@ namespace mirvo::testing {
 
 struct Outcome {
     std::string out;
+    std::string err;
     int status = -1;  // exit status, or 128 + signal, or -1 on a timeout
 };
 
@@ -96,12 +97,17 @@ inline Outcome RunIn(const std::filesystem::path& dir, const std::string& progra
     command.push_back(program);
     command.insert(command.end(), arguments.begin(), arguments.end());
     int pipeFds[2];
+    int errFds[2];
     if (pipe(pipeFds) != 0) return {};
+    if (pipe(errFds) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(pipeFds[1], STDOUT_FILENO);
+        dup2(errFds[1], STDERR_FILENO);
         close(pipeFds[0]);
         close(pipeFds[1]);
+        close(errFds[0]);
+        close(errFds[1]);
         if (chdir(dir.c_str()) != 0) _exit(126);
         if (setup) setup();
         std::vector<char*> argv;
@@ -116,9 +122,11 @@ inline Outcome RunIn(const std::filesystem::path& dir, const std::string& progra
         _exit(127);
     }
     close(pipeFds[1]);
+    close(errFds[1]);
     Outcome outcome;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     char buffer[4096];
+    bool reading[2] = {true, true};  // standard output and standard error
     bool timedOut = false;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -127,13 +135,23 @@ inline Outcome RunIn(const std::filesystem::path& dir, const std::string& progra
             timedOut = true;
             break;
         }
-        pollfd p{pipeFds[0], POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        outcome.out.append(buffer, static_cast<std::size_t>(n));
+        pollfd p[2] = {{pipeFds[0], POLLIN, 0}, {errFds[0], POLLIN, 0}};
+        if (!reading[0]) p[0].fd = -1;
+        if (!reading[1]) p[1].fd = -1;
+        if (!reading[0] && !reading[1]) break;
+        if (poll(p, 2, static_cast<int>(left.count())) <= 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (p[i].revents == 0) continue;
+            const ssize_t n = read(p[i].fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                reading[i] = false;
+            } else {
+                (i == 0 ? outcome.out : outcome.err).append(buffer, static_cast<std::size_t>(n));
+            }
+        }
     }
     close(pipeFds[0]);
+    close(errFds[0]);
     if (timedOut) kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);

@@ -1,11 +1,11 @@
-#include "text/FileExists.h"
+#include "platform/FileExists.h"
 
-#include "text/TextOps.h"
+#include <algorithm>
 
 namespace mirvo {
 
 bool FileExists(Platform& platform, std::string_view name) {
-    if (TrimTrailing(Text(name)).Empty()) return false;
+    if (std::all_of(name.begin(), name.end(), [](char c) { return c == ' '; })) return false;
     return platform.CanOpenForReading(name);
 }
 

@@ -1,0 +1,21 @@
+// A failed file call as a value: what was being done, to which file, and the
+// system's reason. The step that meets it returns it; the run decides what is
+// reported.
+#pragma once
+
+#include <string_view>
+
+namespace mirvo {
+
+enum class IoOperation { Open, Create, Read, Write, Close };
+
+struct IoFailure {
+    IoOperation operation = IoOperation::Open;
+    // The name as the run holds it; it outlives every step.
+    std::string_view file;
+    int error = 0;
+
+    bool operator==(const IoFailure&) const = default;
+};
+
+}  // namespace mirvo

@@ -1,0 +1,188 @@
+// An in-memory platform for unit tests: files are byte vectors, and any call
+// can be made to fail on demand, e.g. "the 3rd write fails with ENOSPC after
+// storing 100 bytes".
+#pragma once
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace mirvo::testing {
+
+enum class Call { OpenForReading, CreateOrEmpty, Read, Write, Close };
+
+struct Failure {
+    Call call;
+    int nth;                 // 1 for the first call of that kind
+    int error;               // errno to report
+    std::size_t stored = 0;  // for writes: bytes stored before the failure
+};
+
+class FakePlatform : public Platform {
+public:
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    std::set<std::string> devices;      // names that are character devices
+    std::set<std::string> directories;  // names that are directories
+    std::set<std::string> unreadable;   // names that exist but may not be read
+    // Names that are one file: alias -> the file it leads to.
+    std::map<std::string, std::string> links;
+    std::vector<Failure> failures;
+    // Largest count a read delivers (a pipe delivers less than asked).
+    std::size_t readLimit = SIZE_MAX;
+    // The files standard input and output are; empty for a pipe of their own.
+    std::string standardInputFile = "<stdin>";
+    std::string standardOutputFile = "<stdout>";
+
+    std::string out;  // the messages on standard output
+    std::string err;  // the messages on standard error
+    std::string programPath;
+    std::map<std::string, std::vector<std::size_t>> writeSizes;
+    std::map<Call, int> calls;
+    int openHandles = 0;  // files opened by name and not yet closed
+
+    void AddFile(const std::string& name, const std::string& bytes) {
+        files[name].assign(bytes.begin(), bytes.end());
+    }
+    std::string Contents(const std::string& name) const {
+        const auto& bytes = files.at(name);
+        return {bytes.begin(), bytes.end()};
+    }
+    void Fail(Call call, int nth, int error, std::size_t stored = 0) {
+        failures.push_back({call, nth, error, stored});
+    }
+
+    Opened OpenForReading(std::string_view name) override {
+        int error = 0;
+        if (Failing(Call::OpenForReading, error)) return {kNoFile, error};
+        const std::string file = Resolve(name);
+        if (directories.count(file)) return {kNoFile, EISDIR};
+        if (unreadable.count(file)) return {kNoFile, EACCES};
+        if (!files.count(file)) return {kNoFile, ENOENT};
+        return {Open(file), 0};
+    }
+    Opened CreateOrEmpty(std::string_view name) override {
+        int error = 0;
+        if (Failing(Call::CreateOrEmpty, error)) return {kNoFile, error};
+        const std::string file = Resolve(name);
+        if (directories.count(file)) return {kNoFile, EISDIR};
+        files[file].clear();
+        return {Open(file), 0};
+    }
+    ReadCount Read(FileHandle file, std::span<std::uint8_t> buffer) override {
+        int error = 0;
+        if (Failing(Call::Read, error)) return {0, error};
+        Handle& h = handles_.at(file);
+        const auto& bytes = files[h.name];
+        const std::size_t n =
+            std::min({buffer.size(), bytes.size() - std::min(h.pos, bytes.size()), readLimit});
+        std::copy_n(bytes.begin() + static_cast<long>(h.pos), n, buffer.begin());
+        h.pos += n;
+        return {n, 0};
+    }
+    int WriteAll(FileHandle file, std::span<const std::uint8_t> bytes) override {
+        Handle& h = handles_.at(file);
+        writeSizes[h.name].push_back(bytes.size());
+        std::size_t stored = bytes.size();
+        int error = 0;
+        const Failure* failure = Failing(Call::Write, error);
+        if (failure) stored = std::min(stored, failure->stored);
+        auto& contents = files[h.name];
+        contents.insert(contents.end(), bytes.begin(), bytes.begin() + static_cast<long>(stored));
+        return error;
+    }
+    int Close(FileHandle file) override {
+        // The standard streams were open before the run.
+        if (file > 1) --openHandles;
+        handles_.erase(file);
+        int error = 0;
+        Failing(Call::Close, error);
+        return error;
+    }
+
+    bool IsCharacterDevice(FileHandle file) override {
+        return devices.count(handles_.at(file).name) != 0;
+    }
+    bool IsSameRegularFile(FileHandle file, std::string_view name) override {
+        const std::string& open = handles_.at(file).name;
+        return IsRegular(open) && open == Resolve(name);
+    }
+    bool IsSameRegularFile(FileHandle a, FileHandle b) override {
+        const std::string& first = handles_.at(a).name;
+        return IsRegular(first) && first == handles_.at(b).name;
+    }
+
+    FileHandle StandardInput() override { return Standard(0, standardInputFile); }
+    FileHandle StandardOutput() override { return Standard(1, standardOutputFile); }
+    bool LeadsToStandardInput(std::string_view name) override {
+        return Resolve(name) == standardInputFile;
+    }
+    bool LeadsToStandardOutput(std::string_view name) override {
+        return Resolve(name) == standardOutputFile;
+    }
+
+    bool CanOpenForReading(std::string_view name) override {
+        const std::string file = Resolve(name);
+        return files.count(file) && !unreadable.count(file) && !directories.count(file);
+    }
+
+    bool WriteStandardOutput(std::string_view bytes) override {
+        out.append(bytes);
+        return true;
+    }
+    bool WriteStandardError(std::string_view bytes) override {
+        err.append(bytes);
+        return true;
+    }
+    std::string_view ProgramPath() override { return programPath; }
+
+private:
+    struct Handle {
+        std::string name;
+        std::size_t pos = 0;
+    };
+
+    bool IsRegular(const std::string& file) const {
+        return files.count(file) && !devices.count(file) && file != "<stdin>" &&
+               file != "<stdout>";
+    }
+    std::string Resolve(std::string_view name) const {
+        const auto link = links.find(std::string(name));
+        return link == links.end() ? std::string(name) : link->second;
+    }
+    FileHandle Open(const std::string& file) {
+        const FileHandle handle = next_++;
+        handles_[handle] = {file, 0};
+        ++openHandles;
+        return handle;
+    }
+    // The standard streams are open from the start, as files of their own
+    // name unless a test puts them on a file.
+    FileHandle Standard(FileHandle handle, const std::string& file) {
+        if (!handles_.count(handle)) {
+            handles_[handle] = {file, 0};
+            files.try_emplace(file);
+        }
+        return handle;
+    }
+    const Failure* Failing(Call call, int& error) {
+        const int nth = ++calls[call];
+        for (const Failure& f : failures) {
+            if (f.call == call && f.nth == nth) {
+                error = f.error;
+                return &f;
+            }
+        }
+        return nullptr;
+    }
+
+    std::map<FileHandle, Handle> handles_;
+    FileHandle next_ = 3;
+};
+
+}  // namespace mirvo::testing
