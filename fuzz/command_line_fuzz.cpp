@@ -41,7 +41,7 @@ constexpr std::string_view kSuccess = "Translation succesful!\r\n";
 
 // The table file an "@" argument names, as the command line forms it.
 std::string TableName(std::string_view argument) {
-    return std::string(argument.substr(1)) + ".XL";
+    return std::string(argument.substr(argument.empty() ? 0 : 1)) + ".XL";
 }
 
 void Prepare(FakePlatform& platform, std::uint8_t flags0, std::uint8_t flags1,

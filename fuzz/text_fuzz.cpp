@@ -73,12 +73,13 @@ void CheckTrims(const Text& s) {
 }
 
 void CheckBoundedString(std::string_view a, std::string_view b) {
-    Text joined(a);
-    FUZZ_CHECK(joined.View() == a.substr(0, Text::kCapacity));
-    FUZZ_CHECK(joined.CStr()[joined.Length()] == '\0');
-    joined.Append(b);
-    const std::string whole = std::string(a) + std::string(b);
-    FUZZ_CHECK(joined.View() == std::string_view(whole).substr(0, Text::kCapacity));
+    const Text first = Text::FirstBytesOf(a);
+    FUZZ_CHECK(first.View() == a.substr(0, Text::kCapacity));
+    FUZZ_CHECK(first.CStr()[first.Length()] == '\0');
+    Text joined;
+    const bool fits = joined.TryAssign({a, b});
+    FUZZ_CHECK(fits == (a.size() + b.size() <= Text::kCapacity));
+    FUZZ_CHECK(joined.View() == (fits ? std::string(a) + std::string(b) : std::string()));
     FUZZ_CHECK(joined.CStr()[joined.Length()] == '\0');
 }
 
@@ -92,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view pattern = input.substr(1, patternLength);
     const std::string_view subject = input.substr(1 + patternLength);
     CheckSplitPath(subject);
-    CheckAfterFirst(Text(subject), Text(pattern));
-    CheckTrims(Text(subject));
+    CheckAfterFirst(Text::FirstBytesOf(subject), Text::FirstBytesOf(pattern));
+    CheckTrims(Text::FirstBytesOf(subject));
     CheckBoundedString(subject, pattern);
     return 0;
 }

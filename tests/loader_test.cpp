@@ -76,7 +76,7 @@ TEST(ParseTableLine, SingleLines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("[" + c.line + "]");
-        const auto parsed = ParseTableLine(Text(c.line));
+        const auto parsed = ParseTableLine(Text::FirstBytesOf(c.line));
         ASSERT_TRUE(parsed.has_value());
         EXPECT_EQ(parsed->source, c.source);
         EXPECT_EQ(parsed->replacement.View(), c.replacement);
@@ -84,8 +84,8 @@ TEST(ParseTableLine, SingleLines) {
 }
 
 TEST(ParseTableLine, EmptyLineAndLoneCaretNameNoSource) {
-    EXPECT_FALSE(ParseTableLine(Text("")).has_value());
-    EXPECT_FALSE(ParseTableLine(Text("^")).has_value());
+    EXPECT_FALSE(ParseTableLine(Text::FirstBytesOf("")).has_value());
+    EXPECT_FALSE(ParseTableLine(Text::FirstBytesOf("^")).has_value());
 }
 
 TEST(LoadTable, LineEndsCrLfAndCrGiveTheSameTable) {

@@ -9,14 +9,12 @@
 namespace mirvo {
 namespace {
 
-TEST(BoundedString, AssignmentKeepsTheFirstBytes) {
-    BoundedString<4> s("abcdef");
-    EXPECT_EQ(s.View(), "abcd");
-    s.Append("xyz");
-    EXPECT_EQ(s.View(), "abcd");
-    BoundedString<8> t("ab");
-    t.Append(std::string_view("c\0d\xff" "efgh", 8));
+TEST(BoundedString, FirstBytesOfKeepsTheFirstBytes) {
+    EXPECT_EQ(BoundedString<4>::FirstBytesOf("abcdef").View(), "abcd");
+    EXPECT_EQ(BoundedString<4>::FirstBytesOf("ab").View(), "ab");
+    const auto t = BoundedString<8>::FirstBytesOf(std::string_view("abc\0d\xff" "efgh", 10));
     EXPECT_EQ(t.View(), std::string_view("abc\0d\xff" "ef", 8));
+    EXPECT_EQ(t.CStr()[8], '\0');
 }
 
 TEST(AfterFirst, Cases) {
@@ -30,7 +28,7 @@ TEST(AfterFirst, Cases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.s + " / " + c.pattern);
-        EXPECT_EQ(AfterFirst(Text(c.s), Text(c.pattern)).View(), c.result);
+        EXPECT_EQ(AfterFirst(Text::FirstBytesOf(c.s), Text::FirstBytesOf(c.pattern)).View(), c.result);
     }
 }
 
@@ -48,8 +46,8 @@ TEST(Trim, OnlyBlanksAreRemoved) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("[" + c.s + "]");
-        EXPECT_EQ(TrimLeading(Text(c.s)).View(), c.leading);
-        EXPECT_EQ(TrimTrailing(Text(c.s)).View(), c.trailing);
+        EXPECT_EQ(TrimLeading(Text::FirstBytesOf(c.s)).View(), c.leading);
+        EXPECT_EQ(TrimTrailing(Text::FirstBytesOf(c.s)).View(), c.trailing);
     }
 }
 

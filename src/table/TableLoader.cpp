@@ -35,7 +35,7 @@ public:
             bytes[length++] = static_cast<char>(b);
             ++pos_;
         }
-        return Text({bytes.data(), length});
+        return Text::FirstBytesOf({bytes.data(), length});
     }
 
     // Consumes up to and including the next CR, then one LF right after it;
@@ -89,7 +89,7 @@ Text DecodeCarets(std::string_view field) {
             bytes[length++] = field[i];
         }
     }
-    return Text({bytes.data(), length});
+    return Text::FirstBytesOf({bytes.data(), length});
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ std::optional<TableLine> ParseTableLine(const Text& line) {
     } else {
         result.source = static_cast<std::uint8_t>(text[0]);
     }
-    result.replacement = DecodeCarets(TrimLeading(AfterFirst(line, Text(" "))).View());
+    result.replacement = DecodeCarets(TrimLeading(AfterFirst(line, Text::FirstBytesOf(" "))).View());
     return result;
 }
 

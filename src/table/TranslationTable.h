@@ -17,8 +17,6 @@
 
 namespace mirvo {
 
-using Entry = BoundedString<50>;
-
 class TranslationTable {
 public:
     static constexpr std::size_t kMaxEntry = 50;

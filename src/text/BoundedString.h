@@ -1,8 +1,7 @@
 // A length-prefixed byte string of fixed capacity, always followed by a NUL.
-// Assign and Append keep the first bytes of a longer value and drop the
-// rest: the lines and table entries of a run have hard limits, and a cut is
-// how they are kept. TryAssign never cuts: it stores the whole value or
-// nothing, for the names of files.
+// Nothing is cut without saying so: FirstBytesOf keeps the first bytes of a
+// longer value and drops the rest, as the lines of a table file are kept;
+// TryAssign stores the whole value or nothing, as the names of files are.
 #pragma once
 
 #include <algorithm>
@@ -23,26 +22,14 @@ public:
     static constexpr std::size_t kCapacity = Capacity;
 
     constexpr BoundedString() = default;
-    constexpr BoundedString(std::string_view text) { Assign(text); }  // NOLINT: implicit by design
 
-    template <std::size_t Other>
-    constexpr BoundedString(const BoundedString<Other>& other) {  // NOLINT
-        Assign(other.View());
-    }
-
-    constexpr void Assign(std::string_view text) {
-        length_ = std::min(text.size(), Capacity);
-        std::copy_n(text.data(), length_, bytes_.data());
-        bytes_[length_] = '\0';
-    }
-
-    // Appends as much of text as fits; the rest is dropped.
-    constexpr void Append(std::string_view text) {
-        const std::size_t room = Capacity - length_;
-        const std::size_t n = std::min(room, text.size());
-        std::copy_n(text.data(), n, bytes_.data() + length_);
-        length_ += n;
-        bytes_[length_] = '\0';
+    // The first Capacity bytes of text, or all of a shorter text.
+    static constexpr BoundedString FirstBytesOf(std::string_view text) {
+        BoundedString s;
+        s.length_ = std::min(text.size(), Capacity);
+        std::copy_n(text.data(), s.length_, s.bytes_.data());
+        s.bytes_[s.length_] = '\0';
+        return s;
     }
 
     // The parts joined, when they fit; otherwise false and the string empty.
@@ -52,7 +39,11 @@ public:
         length_ = 0;
         bytes_[0] = '\0';
         if (total > Capacity) return false;
-        for (const std::string_view part : parts) Append(part);
+        for (const std::string_view part : parts) {
+            std::copy_n(part.data(), part.size(), bytes_.data() + length_);
+            length_ += part.size();
+        }
+        bytes_[length_] = '\0';
         return true;
     }
 

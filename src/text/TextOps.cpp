@@ -13,19 +13,19 @@ Text AfterFirst(const Text& s, const Text& pattern) {
     if (text.empty()) return {};
     const std::size_t at = text.find(pattern.View());
     if (at == std::string_view::npos) return {};
-    return Text(text.substr(at + pattern.Length()));
+    return Text::FirstBytesOf(text.substr(at + pattern.Length()));
 }
 
 Text TrimLeading(const Text& s) {
     std::string_view text = s.View();
     while (!text.empty() && text.front() == kBlank) text.remove_prefix(1);
-    return Text(text);
+    return Text::FirstBytesOf(text);
 }
 
 Text TrimTrailing(const Text& s) {
     std::string_view text = s.View();
     while (!text.empty() && text.back() == kBlank) text.remove_suffix(1);
-    return Text(text);
+    return Text::FirstBytesOf(text);
 }
 
 PathParts SplitPath(std::string_view path) {

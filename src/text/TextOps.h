@@ -8,7 +8,10 @@
 
 namespace mirvo {
 
-using Text = BoundedString<255>;
+// The longest text the parsing handles: a line of a table file keeps its
+// first 255 bytes.
+inline constexpr std::size_t kTextCapacity = 255;
+using Text = BoundedString<kTextCapacity>;
 
 // The bytes of s behind the first occurrence of pattern; empty when the
 // pattern does not occur. An empty pattern occurs at the front of any
