@@ -112,29 +112,6 @@ TEST(EndToEnd, AReadOnlyInfileAndTableAreFound) {
     EXPECT_EQ(dir.Read("out"), "Abc");
 }
 
-TEST(EndToEnd, FileFailuresAreReported) {
-    TempDir dir;
-    dir.Write("t.XL", "");
-    dir.Write("in", "abc");
-    const Outcome noDir = Mirvo(dir, {"@t", "in", "nodir/out"});
-    EXPECT_EQ(noDir.status, 1);
-    EXPECT_EQ(noDir.out,
-              "Using local translation file.\r\n"
-              "Cannot create file: nodir/out (No such file or directory)\r\n");
-
-    const Outcome same = Mirvo(dir, {"@t", "in", "./in"});
-    EXPECT_EQ(same.status, 1);
-    EXPECT_EQ(same.out,
-              "Using local translation file.\r\nInfile and outfile are the same file: ./in\r\n");
-    EXPECT_EQ(dir.Read("in"), "abc");
-
-    const Outcome full = Mirvo(dir, {"@t", "in", "/dev/full"});
-    EXPECT_EQ(full.status, 1);
-    EXPECT_EQ(full.out,
-              "Using local translation file.\r\n"
-              "Write error in file: /dev/full (No space left on device)\r\n");
-}
-
 TEST(EndToEnd, AFifoIsAFineInfile) {
     TempDir dir;
     dir.Write("t.XL", "x X");

@@ -16,8 +16,7 @@
 #include <random>
 
 #include "E2eHelpers.h"
-#include "platform/PosixPlatform.h"
-#include "table/TableLoader.h"
+#include "TableModel.h"
 
 namespace mirvo::testing {
 namespace {
@@ -131,17 +130,17 @@ bool PermissionsHold() {
 }
 
 struct PermissionCase {
-    const char* what;
-    const char* outfile;
-    const char* reason;
+    std::string what;
+    std::string outfile;
+    std::string reason;
+    bool needsPermissions;
 };
 
 TEST(Fault, AnOutfileThatCannotBeCreatedIsReported) {
-    if (!PermissionsHold()) GTEST_SKIP() << "cannot run as a user that permissions bind";
     const PermissionCase cases[] = {
-        {"missing directory", "nodir/out", "No such file or directory"},
-        {"directory without write permission", "locked/out", "Permission denied"},
-        {"read-only outfile", "readonly", "Permission denied"},
+        {"missing directory", "nodir/out", "No such file or directory", false},
+        {"directory without write permission", "locked/out", "Permission denied", true},
+        {"read-only outfile", "readonly", "Permission denied", true},
     };
     // The program is run from a copy that the unprivileged user may execute.
     TempDir bin;
@@ -151,6 +150,7 @@ TEST(Fault, AnOutfileThatCannotBeCreatedIsReported) {
     chmod(program.c_str(), 0755);
     for (const PermissionCase& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.needsPermissions && !PermissionsHold()) continue;
         TempDir dir;
         chmod(dir.Path().c_str(), 0755);
         GiveAway(dir.Path());
@@ -326,27 +326,18 @@ TEST(Fault, AFifoTransfileIsReadWhole) {
 // ---- Hostile tables ----
 
 // What the run must write for input through the table file: each byte's
-// entry as the program's own loader reads the file.
+// entry as the plain model of the table rules reads the file.
 std::string ThroughTableFile(const std::string& tableFile, const std::string& input) {
-    PosixPlatform platform(nullptr);
-    static TranslationTable table;
-    EXPECT_FALSE(LoadTable(platform, tableFile, table).has_value());
+    const std::array<std::string, 256> table = fuzz::ModelLoad(ReadFile(tableFile));
     std::string out;
-    for (const char c : input) out += table.Lookup(static_cast<std::uint8_t>(c));
+    for (const char c : input) out += table[static_cast<std::uint8_t>(c)];
     return out;
-}
-
-std::string RandomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(size, '\0');
-    for (char& b : bytes) b = static_cast<char>(generator() & 0xFF);
-    return bytes;
 }
 
 struct TableCase {
     std::string what;
     std::string table;
-    std::string expected;  // for the input "abcx"; empty: as the loader reads the table
+    std::string expected;  // for the input "abcx"; empty: as the model reads the table
 };
 
 TEST(Fault, AnyTableFileTranslatesWithoutHarm) {

@@ -16,42 +16,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kTables = fs::path(MIRVO_SOURCE_DIR) / "tables";
-const std::vector<std::string> kShippedTables = {"MIRVO.XL",   "iso2pc.XL", "pc2iso.XL",
-                                                 "pc2unix.XL", "tex.XL",    "unix2pc.XL"};
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string Quoted(const std::string& text) {
     std::string quoted = "'";
     for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
-
-// The program finds its tables only in a directory of at most 67 bytes, so
-// the prefix goes straight under /tmp, whatever TMPDIR says.
-class ShortTempDir {
-public:
-    ShortTempDir() {
-        std::string pattern = "/tmp/mirvo-i-XXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~ShortTempDir() {
-        std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
-    }
-    ShortTempDir(const ShortTempDir&) = delete;
-    ShortTempDir& operator=(const ShortTempDir&) = delete;
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 // cmake --install of the build tree into prefix; standard output and
 // standard error together.
@@ -75,7 +44,7 @@ protected:
         return RunIn(work_.Path(), program.string(), arguments);
     }
 
-    ShortTempDir root_;
+    TempDir root_;
     fs::path prefix_;
     TempDir work_;
 };
@@ -86,7 +55,7 @@ TEST_F(InstalledProgram, PutsProgramTablesAndManPageInPlace) {
     EXPECT_EQ(fs::read_symlink(link), fs::path("../libexec/mirvo/mirvo"));
     const fs::path programDir = prefix_ / "libexec" / "mirvo";
     EXPECT_TRUE(fs::is_regular_file(programDir / "mirvo"));
-    for (const std::string& table : kShippedTables) {
+    for (const std::string& table : ShippedTables()) {
         SCOPED_TRACE(table);
         ASSERT_TRUE(fs::is_regular_file(programDir / table));
         EXPECT_EQ(ReadFile(programDir / table), ReadFile(kTables / table));
@@ -144,7 +113,7 @@ TEST_F(InstalledProgram, WorksAfterThePrefixMoves) {
 // The program's own directory is used whole: an install under a deep
 // prefix finds its tables, and nothing warns about the prefix.
 TEST(Install, ADeepPrefixFindsItsTables) {
-    ShortTempDir root;
+    TempDir root;
     ASSERT_FALSE(root.Path().empty());
     const fs::path prefix = root.Path() / std::string(120, 'p') / std::string(120, 'q');
     const Outcome install = Install(prefix);

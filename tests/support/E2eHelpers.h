@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "TestData.h"
+
 namespace mirvo::testing {
 
 struct Outcome {
@@ -163,12 +165,6 @@ inline Outcome RunIn(const std::filesystem::path& dir, const std::string& progra
         outcome.status = 128 + WTERMSIG(status);
     }
     return outcome;
-}
-
-inline std::string AllByteValues(std::size_t size) {
-    std::string s(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 31 + i / 256) & 0xFF);
-    return s;
 }
 
 }  // namespace mirvo::testing
