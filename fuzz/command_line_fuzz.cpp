@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::string_view> words(wordStorage.data(), count);
 
     // Settling the names is pure; the look-up only looks at files.
-    const mirvo::Settled settled = mirvo::SettleNames(words, state.names);
+    const mirvo::Settled settled = mirvo::SettleNames(words, state.Names);
     FakePlatform platform;
     Prepare(platform, flags0, flags1, arguments);
     const auto filesBefore = platform.files;
@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         mirvo::FindStandardStreams(platform, names);
         const mirvo::Messages messages(platform, names.outfile.isStandardStream);
-        stop = mirvo::FindFiles(platform, messages, names, state.names);
+        stop = mirvo::FindFiles(platform, messages, names, state.Names);
         FUZZ_CHECK(!stop || *stop == 1);
     }
     FUZZ_CHECK(platform.files == filesBefore);
@@ -123,12 +123,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(Readable(platform, names.transfile));
         // The table is the local one, announced, or the one beside the program.
         const std::string localName = index == 1 ? TableName(words[0]) : "MIRVO.XL";
-        if (platform.out.empty()) {
+        const std::string said = platform.out + platform.err;
+        if (said.empty()) {
             const std::string_view programDirectory =
                 mirvo::SplitPath(platform.programPath).directory;
             FUZZ_CHECK(names.transfile == std::string(programDirectory) + localName);
         } else {
-            FUZZ_CHECK(platform.out == kLocal);
+            FUZZ_CHECK(said == kLocal);
             FUZZ_CHECK(names.transfile == localName);
         }
         if (words.size() == index + 1 && !names.infile.isStandardStream) {

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(code < 0x20 || code == '^');
     }
 
-    const Text line(input);
+    const Text line = Text::FirstBytesOf(input);
     const std::optional<TableLine> parsed = ParseTableLine(line);
     const std::optional<fuzz::ModelLine> expected = fuzz::ModelParseLine(line.View());
     FUZZ_CHECK(parsed.has_value() == expected.has_value());

@@ -27,28 +27,28 @@ int WriteStop(Platform& platform, const Settled& settled) {
 }  // namespace
 
 int RunProgram(Platform& platform, RunState& state, std::span<const std::string_view> words) {
-    Settled settled = SettleNames(words, state.names);
+    Settled settled = SettleNames(words, state.Names);
     if (settled.stop != CommandStop::None) return WriteStop(platform, settled);
     RunNames& names = settled.names;
     FindStandardStreams(platform, names);
     // When the translation goes to standard output, nothing else may.
     const Messages messages(platform, names.outfile.isStandardStream);
-    if (const std::optional<int> stop = FindFiles(platform, messages, names, state.names)) {
+    if (const std::optional<int> stop = FindFiles(platform, messages, names, state.Names)) {
         return *stop;
     }
     if (const std::optional<IoFailure> failure =
-            LoadTable(platform, names.transfile, state.table)) {
+            LoadTable(platform, names.transfile, state.Table)) {
         return messages.Report(*failure);
     }
-    const OpenOutcome opened = OpenFiles(platform, state.stream, names.infile, names.outfile);
+    const OpenOutcome opened = OpenFiles(platform, state.Stream, names.infile, names.outfile);
     if (opened.sameFile) {
         messages.Line({"Infile and outfile are the same file: ", names.outfile.name});
         return 1;
     }
     if (opened.failure) return messages.Report(*opened.failure);
     const std::optional<IoFailure> passFailure =
-        TranslateStream(platform, state.stream, state.table);
-    const std::optional<IoFailure> closeFailure = CloseFiles(platform, state.stream);
+        TranslateStream(platform, state.Stream, state.Table);
+    const std::optional<IoFailure> closeFailure = CloseFiles(platform, state.Stream);
     if (passFailure) return messages.Report(*passFailure);
     if (closeFailure) return messages.Report(*closeFailure);
     // "succesful" is spelled as it always was: scripts compare this line.

@@ -11,11 +11,12 @@
 
 namespace mirvo {
 
-// Everything a run holds, in one object of fixed size.
+// Everything a run holds, in one object of fixed size. Members, like those
+// of StreamState, are named as the program's own things: capitalised.
 struct RunState {
-    NameStore names;
-    TranslationTable table;
-    StreamState stream;
+    NameStore Names;
+    TranslationTable Table;
+    StreamState Stream;
 };
 
 // Runs the program on the command words; returns the exit status: 0 for the
