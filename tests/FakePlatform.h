@@ -36,6 +36,7 @@ public:
     std::size_t readLimit = SIZE_MAX;
 
     std::string out;  // standard output
+    std::string err;  // standard error
     std::string programPath;
     std::map<std::string, std::vector<std::size_t>> writeSizes;
     std::map<Call, int> calls;
@@ -55,6 +56,10 @@ public:
     bool IsCharacterDevice(FileHandle file) override { return devices.count(handles_.at(file).name); }
     bool WriteStandardOutput(std::string_view bytes) override {
         out.append(bytes);
+        return true;
+    }
+    bool WriteStandardError(std::string_view bytes) override {
+        err.append(bytes);
         return true;
     }
     std::string_view ProgramPath() override { return programPath; }

@@ -47,6 +47,7 @@ public:
 
     // Standard output; false when the bytes could not all be written.
     virtual bool WriteStandardOutput(std::string_view bytes) = 0;
+    virtual bool WriteStandardError(std::string_view bytes) = 0;
     // The path of the running program's file; empty when none is known.
     virtual std::string_view ProgramPath() = 0;
 

@@ -108,6 +108,13 @@ bool PosixPlatform::WriteStandardOutput(std::string_view bytes) {
                        error);
 }
 
+bool PosixPlatform::WriteStandardError(std::string_view bytes) {
+    int error = 0;
+    return RawWriteAll(STDERR_FILENO,
+                       {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                       error);
+}
+
 std::string_view PosixPlatform::ProgramPath() {
     return {programPath_.data(), programPathLength_};
 }

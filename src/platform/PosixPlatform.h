@@ -15,6 +15,7 @@ public:
 
     bool IsCharacterDevice(FileHandle file) override;
     bool WriteStandardOutput(std::string_view bytes) override;
+    bool WriteStandardError(std::string_view bytes) override;
     std::string_view ProgramPath() override;
 
 protected:

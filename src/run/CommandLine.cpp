@@ -134,4 +134,30 @@ std::optional<int> ParseCommandLine(Platform& platform, std::span<const std::str
     return std::nullopt;
 }
 
+// ---- mirvo --show [@transfile], a first wiring of the table inspector ----
+// The look-up of ParseCommandLine, its messages on standard error.
+std::optional<int> FindShownTable(Platform& platform, std::span<const std::string_view> words,
+                                  RunNames& names) {
+    names.transfile = !words.empty() && words[0].starts_with('@')
+                          ? FileName(AfterFirst(Text(words[0]), Text("@")).View())
+                          : FileName(kDefaultBase);
+    names.transfile.Append(kTableExtension);
+    if (FileExists(platform, names.transfile.View())) {
+        platform.WriteStandardError("Using local translation file.\r\n");
+        return std::nullopt;
+    }
+    DirectoryPart programDirectory;
+    NamePart unusedName;
+    ExtensionPart unusedExtension;
+    SplitPath(FileName(platform.ProgramPath()).View(), programDirectory, unusedName,
+              unusedExtension);
+    FileName inProgramDirectory(programDirectory.View());
+    inProgramDirectory.Append(names.transfile.View());
+    names.transfile = inProgramDirectory;
+    if (FileExists(platform, names.transfile.View())) return std::nullopt;
+    platform.WriteStandardError("No translation file found! Program aborted.\r\n");
+    return 1;
+}
+// ---- end of the first wiring ----
+
 }  // namespace mirvo

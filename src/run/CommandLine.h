@@ -31,6 +31,14 @@ std::size_t CommandWords(int argc, const char* const* argv, std::span<std::strin
 std::optional<int> ParseCommandLine(Platform& platform, std::span<const std::string_view> words,
                                     RunNames& names);
 
+// ---- mirvo --show [@transfile], a first wiring of the table inspector ----
+// words are those after "--show". Sets names.transfile to the table file's
+// full name, found as a run finds it, with the messages on standard error.
+// Returns nothing when the table is found; otherwise 1, its message written.
+std::optional<int> FindShownTable(Platform& platform, std::span<const std::string_view> words,
+                                  RunNames& names);
+// ---- end of the first wiring ----
+
 // The usage screen, CR LF line ends.
 void WriteUsage(Platform& platform);
 

@@ -1,6 +1,7 @@
 #include "run/Run.h"
 
 #include "run/Messages.h"
+#include "run/ShowTable.h"
 #include "table/TableLoader.h"
 
 namespace mirvo {
@@ -15,6 +16,12 @@ int FileFailure(Platform& platform) {
 }  // namespace
 
 int RunProgram(Platform& platform, RunState& state, std::span<const std::string_view> words) {
+    // ---- mirvo --show [@transfile], a first wiring of the table inspector ----
+    if (!words.empty() && words[0] == "--show") {
+        const std::optional<int> stop = FindShownTable(platform, words.subspan(1), state.names);
+        return stop ? *stop : ShowTable(platform, state.names.transfile.View(), state.Table);
+    }
+    // ---- end of the first wiring ----
     if (const std::optional<int> stop = ParseCommandLine(platform, words, state.names)) {
         return *stop;
     }

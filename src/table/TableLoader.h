@@ -17,6 +17,8 @@
 
 namespace mirvo {
 
+class LoadObserver;
+
 // The byte that a caret followed by c stands for: a blank or an underscore
 // give the caret itself, every other byte its code AND 0x1F (so ^M is CR and
 // ^m is CR too).
@@ -33,7 +35,9 @@ std::optional<TableLine> ParseTableLine(const Text& line);
 
 // Sets the table to the identity and applies every line of the transfile in
 // file order, reading it through a 128-byte buffer. False when the file could
-// not be opened or read; the failure is then pending in the platform.
-bool LoadTable(Platform& platform, std::string_view transfile, TranslationTable& table);
+// not be opened or read; the failure is then pending in the platform. An
+// observer is told of every line and, at the end, of the file as a whole.
+bool LoadTable(Platform& platform, std::string_view transfile, TranslationTable& table,
+               LoadObserver* observer = nullptr);
 
 }  // namespace mirvo
