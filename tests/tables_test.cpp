@@ -2,6 +2,7 @@
 // against tools of this machine that do the same job on their own: unix2dos
 // and dos2unix for the line ends, Python's codecs and iconv for the code
 // pages, hand-checked samples for TeX and the screen symbols.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -537,6 +538,55 @@ TEST(ShippedTables, Utf437gShowsTheScreenSymbols) {
     }
     EXPECT_EQ(Translate("utf437g", "\x01 \x03\r\n\x10\x1b[0m\x7f"),
               Utf8(0x263A) + " " + Utf8(0x2665) + "\r\n" + Utf8(0x25BA) + "\x1b[0m" + Utf8(0x2302));
+}
+
+// mirvo --show @table in dir, its standard error in the file err there.
+Outcome Show(const TempDir& dir, const std::string& table) {
+    return RunIn(dir.Path(), kBinary, {"--show", "@" + table}, [] {
+        const int fd = open("err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, STDERR_FILENO);
+        close(fd);
+    });
+}
+
+// Through the built program: standard output holds the table alone, in the
+// form the tables are shipped in, and the table it shows translates every
+// byte as the shipped one does.
+TEST(ShippedTables, ShowWritesEachAsItIsAndItTranslatesTheSame) {
+    const std::string input = AllByteValues(1024);
+    int tables = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kTables)) {
+        if (entry.path().extension() != ".XL") continue;
+        const std::string table = entry.path().stem().string();
+        SCOPED_TRACE(table);
+        TempDir dir;
+        std::filesystem::copy_file(entry.path(), dir.Path() / (table + ".XL"));
+        const Outcome shown = Show(dir, table);
+        EXPECT_EQ(shown.status, 0);
+        EXPECT_EQ(dir.Read("err"), "Using local translation file.\r\n");
+        EXPECT_EQ(shown.out, ReadFile(entry.path()));
+        dir.Write("shown.XL", shown.out);
+        dir.Write("in", input);
+        EXPECT_EQ(RunIn(dir.Path(), kBinary, {"@shown", "in", "out"}).status, 0);
+        EXPECT_EQ(dir.Read("out"), Translate(table, input));
+        ++tables;
+    }
+    EXPECT_GT(tables, 40);
+}
+
+TEST(ShippedTables, ShowWarnsOnStandardErrorOnly) {
+    TempDir dir;
+    dir.Write("mine.XL", "a b\nc d\n");
+    const Outcome shown = Show(dir, "mine");
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.out, "a b^Jc d^J\r\n");
+    EXPECT_EQ(dir.Read("err"),
+              "Using local translation file.\r\n"
+              "Warning: mine.XL has LF line ends but no CR: it is read as one single line.\r\n");
+    const Outcome missing = Show(dir, "none");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(dir.Read("err"), "No translation file found! Program aborted.\r\n");
 }
 
 }  // namespace
