@@ -209,28 +209,42 @@ TEST(ShippedTables, PcToUnixRemovesALoneCrToo) {
     EXPECT_EQ(Translate("pc2unix", "a\rb\r\r\nc\r"), "ab\nc");
 }
 
-// For each byte, what iconv makes of it, or nothing where the other set
-// lacks its character. One byte a line, so that one iconv run tells all.
-std::map<unsigned char, std::string> IconvBytes(const std::string& iconv, const std::string& from,
-                                                const std::string& to) {
+// Every byte but LF, each followed by an LF: one run of a converter over
+// it tells what it makes of each byte, where it keeps LF and writes no LF
+// for any other byte.
+std::string OneBytePerLine() {
     std::string lines;
     for (int b = 0; b < 256; ++b) {
         if (b != '\n') lines += {static_cast<char>(b), '\n'};
     }
-    const std::string converted = Filter(iconv + " -c -f " + from + " -t " + to, lines);
+    return lines;
+}
+
+// The converted OneBytePerLine() split at its LFs: what each byte became.
+std::map<unsigned char, std::string> SplitPerByte(const std::string& converted,
+                                                  const std::string& converter) {
     std::map<unsigned char, std::string> result;
     std::size_t start = 0;
     for (int b = 0; b < 256; ++b) {
         if (b == '\n') continue;
         const std::size_t end = converted.find('\n', start);
         if (end == std::string::npos) {
-            ADD_FAILURE() << "iconv output ends early, before byte " << b;
+            ADD_FAILURE() << converter << ": output ends early, before byte " << b;
             break;
         }
         result[static_cast<unsigned char>(b)] = converted.substr(start, end - start);
         start = end + 1;
     }
+    EXPECT_EQ(start, converted.size()) << converter;
     return result;
+}
+
+// For each byte, what iconv makes of it, or nothing where the other set
+// lacks its character.
+std::map<unsigned char, std::string> IconvBytes(const std::string& iconv, const std::string& from,
+                                                const std::string& to) {
+    return SplitPerByte(Filter(iconv + " -c -f " + from + " -t " + to, OneBytePerLine()),
+                        "iconv");
 }
 
 struct CodePageCase {
@@ -352,29 +366,10 @@ std::string Utf8(char32_t cp) {
     return s;
 }
 
-// What the program writes for each byte but LF: each byte goes in followed
-// by an LF, and the output is split at its LFs. That holds for a table that
-// keeps LF and writes no LF for any other byte, as every table to UTF-8 does.
+// What the program writes for each byte but LF, through a table that keeps
+// LF and writes no LF for any other byte, as every table to UTF-8 does.
 std::map<unsigned char, std::string> EntriesThrough(const std::string& table) {
-    std::string lines;
-    for (int b = 0; b < 256; ++b) {
-        if (b != '\n') lines += {static_cast<char>(b), '\n'};
-    }
-    const std::string translated = Translate(table, lines);
-    std::map<unsigned char, std::string> entries;
-    std::size_t start = 0;
-    for (int b = 0; b < 256; ++b) {
-        if (b == '\n') continue;
-        const std::size_t end = translated.find('\n', start);
-        if (end == std::string::npos) {
-            ADD_FAILURE() << table << ": output ends early, before byte " << b;
-            break;
-        }
-        entries[static_cast<unsigned char>(b)] = translated.substr(start, end - start);
-        start = end + 1;
-    }
-    EXPECT_EQ(start, translated.size()) << table;
-    return entries;
+    return SplitPerByte(Translate(table, OneBytePerLine()), table);
 }
 
 // For each byte, the UTF-8 of the character Python's codec gives it, or
