@@ -6,10 +6,12 @@
 Each table is a transfile: one line per byte it changes, the source byte,
 a blank, then the replacement; control bytes and the caret in caret
 notation; every line ended by CR LF. The code-page tables come from
-Python's cp437 and latin-1 codecs, the TeX table from the list below.
+Python's codecs (cp437 and latin-1 both ways, and every code page of
+UTF_TABLES to UTF-8), the TeX table from the list below.
 """
 
 import pathlib
+import unicodedata
 
 HERE = pathlib.Path(__file__).resolve().parent
 ENTRY_CAPACITY = 50
@@ -52,6 +54,77 @@ def code_page_table(codec):
         if other is not None and other != bytes([b]):
             out.append(line(b, other))
     return out
+
+
+def to_utf8(b, codec):
+    """The UTF-8 of the character the code page gives byte b.
+
+    A byte the code page leaves undefined becomes, in 0x80-0x9F, the C1
+    control of the same number, so that nothing is lost and the output is
+    valid UTF-8; anywhere else it becomes U+FFFD.
+    """
+    try:
+        return bytes([b]).decode(codec).encode("utf-8")
+    except UnicodeDecodeError:
+        return chr(b if 0x80 <= b <= 0x9F else 0xFFFD).encode("utf-8")
+
+
+def utf_table(codec, symbols=None):
+    """A line for every byte whose UTF-8 is not the byte itself.
+
+    symbols: byte -> character, in place of what the codec gives.
+    """
+    out = []
+    for b in range(0x100):
+        utf8 = symbols[b].encode("utf-8") if symbols and b in symbols else to_utf8(b, codec)
+        if utf8 != bytes([b]):
+            out.append(line(b, utf8))
+    return out
+
+
+# The screen symbols that code page 437 shows for the control bytes, by
+# their Unicode names. TAB, LF, CR, SUB (the end-of-file mark) and ESC keep
+# their control meaning, so that line ends and escape sequences survive.
+SCREEN_SYMBOLS = {
+    0x01: "WHITE SMILING FACE",
+    0x02: "BLACK SMILING FACE",
+    0x03: "BLACK HEART SUIT",
+    0x04: "BLACK DIAMOND SUIT",
+    0x05: "BLACK CLUB SUIT",
+    0x06: "BLACK SPADE SUIT",
+    0x07: "BULLET",
+    0x08: "INVERSE BULLET",
+    0x0B: "MALE SIGN",
+    0x0C: "FEMALE SIGN",
+    0x0E: "BEAMED EIGHTH NOTES",
+    0x0F: "WHITE SUN WITH RAYS",
+    0x10: "BLACK RIGHT-POINTING POINTER",
+    0x11: "BLACK LEFT-POINTING POINTER",
+    0x12: "UP DOWN ARROW",
+    0x13: "DOUBLE EXCLAMATION MARK",
+    0x14: "PILCROW SIGN",
+    0x15: "SECTION SIGN",
+    0x16: "BLACK RECTANGLE",
+    0x17: "UP DOWN ARROW WITH BASE",
+    0x18: "UPWARDS ARROW",
+    0x19: "DOWNWARDS ARROW",
+    0x1C: "RIGHT ANGLE",
+    0x1D: "LEFT RIGHT ARROW",
+    0x1E: "BLACK UP-POINTING TRIANGLE",
+    0x1F: "BLACK DOWN-POINTING TRIANGLE",
+    0x7F: "HOUSE",
+}
+
+# Table name (after "utf") -> Python codec.
+UTF_TABLES = {
+    **{str(n): f"cp{n}" for n in (437, 737, 775, 850, 852, 855, 857, 858, 860, 861, 862, 863,
+                                  864, 865, 866, 869)},
+    **{str(n): f"cp{n}" for n in (874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258)},
+    **{f"8859-{n}": f"iso8859_{n}" for n in range(1, 17) if n != 12},
+    "koi8r": "koi8_r",
+    "koi8u": "koi8_u",
+    "mac": "mac_roman",
+}
 
 
 # Code page 437 byte: TeX for it. Letters take the accent commands of plain
@@ -145,6 +218,9 @@ TABLES = {
     "tex.XL": [line(b, TEX[b].encode("ascii")) for b in sorted(TEX)],
     # The default table: an empty file, so every byte is copied unchanged.
     "MIRVO.XL": [],
+    **{f"utf{name}.XL": utf_table(codec) for name, codec in UTF_TABLES.items()},
+    "utf437g.XL": utf_table(
+        "cp437", {b: unicodedata.lookup(name) for b, name in SCREEN_SYMBOLS.items()}),
 }
 
 

@@ -15,6 +15,7 @@ constexpr std::string_view kDefaultExtension = "XLT";
 constexpr std::string_view kTableExtension = ".XL";
 constexpr std::string_view kHelp = "--help";
 constexpr std::string_view kVersion = "--version";
+constexpr std::string_view kShow = "--show";
 constexpr char kTablePrefix = '@';
 // A derived outfile keeps the first 8 bytes of infile's name part and takes
 // the first 3 bytes of the table's base name as its extension.
@@ -78,6 +79,17 @@ Settled SettleNames(std::span<const std::string_view> words, NameStore& store) {
     std::size_t takes = 1;
     if (words[0] == kHelp || words[0] == kVersion) {
         settled.stop = words[0] == kHelp ? CommandStop::Usage : CommandStop::Version;
+    } else if (words[0] == kShow) {
+        // --show [@transfile]: the table alone, found as a run finds it.
+        settled.show = true;
+        RunNames& names = settled.names;
+        names.base = kDefaultBase;
+        if (words.size() > 1 && words[1].starts_with(kTablePrefix)) {
+            names.base = words[1].substr(1);
+            takes = 2;
+        }
+        store.localTable.TryAssign({names.base, kTableExtension});
+        names.transfile = store.localTable.View();
     } else {
         std::size_t index = 0;
         RunNames& names = settled.names;
@@ -108,5 +120,6 @@ Settled SettleNames(std::span<const std::string_view> words, NameStore& store) {
     }
     return settled;
 }
+
 
 }  // namespace mirvo

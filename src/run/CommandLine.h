@@ -1,5 +1,5 @@
-// The command line: mirvo [@transfile] infile [outfile], mirvo --help,
-// mirvo --version. Settling the names from the words is pure: no file is
+// The command line: mirvo [@transfile] infile [outfile], mirvo --show
+// [@transfile], mirvo --help, mirvo --version. Settling the names from the words is pure: no file is
 // looked at until every word has been accounted for.
 #pragma once
 
@@ -51,6 +51,9 @@ enum class CommandStop {
 struct Settled {
     CommandStop stop = CommandStop::None;
     std::string_view extra;
+    // --show: the run shows the table instead of translating; only the
+    // table's names are set.
+    bool show = false;
     RunNames names;
 };
 

@@ -18,6 +18,11 @@ std::optional<int> FindFiles(Platform& platform, const Messages& messages, RunNa
         messages.Line({"File not found: ", names.infile.name});
         return 1;
     }
+    return FindTable(platform, messages, names, store);
+}
+
+std::optional<int> FindTable(Platform& platform, const Messages& messages, RunNames& names,
+                             NameStore& store) {
     if (FileExists(platform, names.transfile)) {
         messages.Line({"Using local translation file."});
         return std::nullopt;

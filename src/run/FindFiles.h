@@ -15,9 +15,13 @@ namespace mirvo {
 // lead to the very files those are. Decides where the run's messages go.
 void FindStandardStreams(Platform& platform, RunNames& names);
 
-// Tests that infile exists and finds the table file, writing "Using local
-// translation file." when it is found under its local name. Returns nothing
-// when the run goes on; otherwise the exit status, its message written.
+// Finds the table file, writing "Using local translation file." when it is
+// found under its local name. Returns nothing when the run goes on;
+// otherwise the exit status, its message written.
+std::optional<int> FindTable(Platform& platform, const Messages& messages, RunNames& names,
+                             NameStore& store);
+
+// Tests that infile exists, then finds the table file, in the same way.
 std::optional<int> FindFiles(Platform& platform, const Messages& messages, RunNames& names,
                              NameStore& store);
 

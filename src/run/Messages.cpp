@@ -22,7 +22,7 @@ bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 }  // namespace
 
-void Messages::Line(std::initializer_list<std::string_view> texts) const {
+void Messages::Line(std::span<const std::string_view> texts) const {
     // A long name goes out in several writes; most lines take one.
     std::array<char, 1024> line{};
     std::size_t length = 0;

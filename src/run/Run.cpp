@@ -2,6 +2,7 @@
 
 #include "run/FindFiles.h"
 #include "run/Messages.h"
+#include "run/ShowTable.h"
 #include "table/TableLoader.h"
 
 namespace mirvo {
@@ -30,6 +31,14 @@ int RunProgram(Platform& platform, RunState& state, std::span<const std::string_
     Settled settled = SettleNames(words, state.Names);
     if (settled.stop != CommandStop::None) return WriteStop(platform, settled);
     RunNames& names = settled.names;
+    if (settled.show) {
+        // The table goes to standard output; the messages to standard error.
+        const Messages messages(platform, true);
+        if (const std::optional<int> stop = FindTable(platform, messages, names, state.Names)) {
+            return *stop;
+        }
+        return ShowTable(platform, messages, names.transfile, state.Table);
+    }
     FindStandardStreams(platform, names);
     // When the translation goes to standard output, nothing else may.
     const Messages messages(platform, names.outfile.isStandardStream);

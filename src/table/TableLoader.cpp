@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "table/LoadObserver.h"
+
 namespace mirvo {
 
 namespace {
@@ -34,21 +36,39 @@ public:
         while (length < bytes.size() && Peek(b) && b != kCr && b != kEndOfFile) {
             bytes[length++] = static_cast<char>(b);
             ++pos_;
+            if (b == kLf) note_.lfSeen = true;
         }
         return Text::FirstBytesOf({bytes.data(), length});
     }
 
     // Consumes up to and including the next CR, then one LF right after it;
-    // stops without consuming at a 0x1A or the end.
-    void SkipToNextLine() {
+    // stops without consuming at a 0x1A or the end. Returns the number of
+    // bytes it passed over before the line end: those of a line cut at 255.
+    std::size_t SkipToNextLine() {
+        std::size_t skipped = 0;
         std::uint8_t b = 0;
         while (Peek(b) && b != kEndOfFile) {
             ++pos_;
             if (b == kCr) {
+                note_.crSeen = true;
                 if (Peek(b) && b == kLf) ++pos_;
-                return;
+                return skipped;
             }
+            if (b == kLf) note_.lfSeen = true;
+            ++skipped;
         }
+        return skipped;
+    }
+
+    // What the reading saw of the file. At a 0x1A it reads on past that byte
+    // to tell whether any follow, which loading itself never does.
+    FileNote Finish() {
+        std::uint8_t b = 0;
+        if (Peek(b) && b == kEndOfFile) {
+            ++pos_;
+            note_.bytesAfterEndMark = Peek(b);
+        }
+        return note_;
     }
 
 private:
@@ -75,6 +95,7 @@ private:
     std::size_t count_ = 0;
     bool done_ = false;
     int error_ = 0;
+    FileNote note_;
 };
 
 // Each caret pair becomes one byte, left to right; the byte a pair yields is
@@ -114,18 +135,20 @@ std::optional<TableLine> ParseTableLine(const Text& line) {
 }
 
 std::optional<IoFailure> LoadTable(Platform& platform, std::string_view transfile,
-                                   TranslationTable& table) {
+                                   TranslationTable& table, LoadObserver* observer) {
     table.SetIdentity();
     const Opened opened = platform.OpenForReading(transfile);
     if (opened.file == kNoFile) return IoFailure{IoOperation::Open, transfile, opened.error};
     TransfileReader reader(platform, opened.file);
+    std::size_t number = 0;
     while (!reader.AtEnd()) {
         const Text line = reader.ReadLine();
-        reader.SkipToNextLine();
-        if (const std::optional<TableLine> parsed = ParseTableLine(line)) {
-            table.SetEntry(parsed->source, parsed->replacement.View());
-        }
+        const std::size_t cut = reader.SkipToNextLine();
+        const std::optional<TableLine> parsed = ParseTableLine(line);
+        if (parsed) table.SetEntry(parsed->source, parsed->replacement.View());
+        if (observer != nullptr) observer->Line({++number, line.View(), cut > 0, parsed});
     }
+    if (observer != nullptr) observer->File(reader.Finish());
     const int closeError = platform.Close(opened.file);
     if (reader.Error() != 0) return IoFailure{IoOperation::Read, transfile, reader.Error()};
     if (closeError != 0) return IoFailure{IoOperation::Close, transfile, closeError};

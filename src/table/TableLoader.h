@@ -18,6 +18,8 @@
 
 namespace mirvo {
 
+class LoadObserver;
+
 // The byte that a caret followed by c stands for: a blank or an underscore
 // give the caret itself, every other byte its code AND 0x1F (so ^M is CR and
 // ^m is CR too).
@@ -35,8 +37,10 @@ std::optional<TableLine> ParseTableLine(const Text& line);
 // Sets the table to the identity and applies every line of the transfile in
 // file order, reading it through a 128-byte buffer. Returns the failure when
 // the file could not be opened, read or closed; the lines read before a
-// failed read stay applied.
+// failed read stay applied. An observer is told of every line and, at the
+// end, of the file as a whole.
 [[nodiscard]] std::optional<IoFailure> LoadTable(Platform& platform, std::string_view transfile,
-                                                 TranslationTable& table);
+                                                 TranslationTable& table,
+                                                 LoadObserver* observer = nullptr);
 
 }  // namespace mirvo

@@ -1,7 +1,8 @@
 // A length-prefixed byte string of fixed capacity, always followed by a NUL.
 // Nothing is cut without saying so: FirstBytesOf keeps the first bytes of a
 // longer value and drops the rest, as the lines of a table file are kept;
-// TryAssign stores the whole value or nothing, as the names of files are.
+// TryAssign and TryAppend store the whole value or nothing, as the names of
+// files are.
 #pragma once
 
 #include <algorithm>
@@ -43,6 +44,15 @@ public:
             std::copy_n(part.data(), part.size(), bytes_.data() + length_);
             length_ += part.size();
         }
+        bytes_[length_] = '\0';
+        return true;
+    }
+
+    // Appends text when it fits; otherwise false and the string unchanged.
+    constexpr bool TryAppend(std::string_view text) {
+        if (text.size() > Capacity - length_) return false;
+        std::copy_n(text.data(), text.size(), bytes_.data() + length_);
+        length_ += text.size();
         bytes_[length_] = '\0';
         return true;
     }

@@ -1,0 +1,126 @@
+#include "run/ShowTable.h"
+
+#include <array>
+#include <charconv>
+#include <initializer_list>
+
+#include "table/LoadObserver.h"
+#include "table/TableLoader.h"
+#include "table/TableWriter.h"
+#include "text/TextOps.h"
+
+namespace mirvo {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// A line number in decimal.
+class Number {
+public:
+    explicit Number(std::size_t n) {
+        length_ = static_cast<std::size_t>(
+            std::to_chars(digits_.data(), digits_.data() + digits_.size(), n).ptr -
+            digits_.data());
+    }
+    std::string_view View() const { return {digits_.data(), length_}; }
+
+private:
+    std::array<char, 20> digits_{};
+    std::size_t length_ = 0;
+};
+
+// A byte as 0x and two hexadecimal digits.
+class HexByte {
+public:
+    explicit HexByte(std::uint8_t b) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        text_ = {'0', 'x', kDigits[b >> 4], kDigits[b & 0x0F]};
+    }
+    std::string_view View() const { return {text_.data(), text_.size()}; }
+
+private:
+    std::array<char, 4> text_{};
+};
+
+// Tells of each slip as the loader comes to it.
+class Warnings final : public LoadObserver {
+public:
+    Warnings(const Messages& messages, std::string_view transfile)
+        : messages_(messages), transfile_(transfile) {}
+
+    void Line(const LineNote& note) override {
+        const Number number(note.number);
+        if (note.number == 1 && note.text.starts_with(kByteOrderMark)) {
+            Warn({transfile_, " starts with a UTF-8 byte order mark: its first line maps byte 0xEF."});
+        }
+        if (note.cut) {
+            Warn({transfile_, " line ", number.View(),
+                  " is longer than 255 bytes: the rest of the line is ignored."});
+        }
+        if (!note.entry) return;
+        if (note.entry->replacement.Length() > TranslationTable::kMaxEntry) {
+            Warn({transfile_, " line ", number.View(),
+                  " gives more than 50 bytes: the entry keeps the first 50."});
+        }
+        std::size_t& last = lastLine_[note.entry->source];
+        if (last != 0) {
+            Warn({transfile_, " gives byte ", HexByte(note.entry->source).View(), " on line ",
+                  Number(last).View(), " and again on line ", number.View(),
+                  ": the later line wins."});
+        }
+        last = note.number;
+    }
+
+    void File(const FileNote& note) override {
+        if (note.lfSeen && !note.crSeen) {
+            Warn({transfile_, " has LF line ends but no CR: it is read as one single line."});
+        }
+        if (note.bytesAfterEndMark) {
+            Warn({"A 0x1A ends ", transfile_,
+                  " before its last bytes: what follows it is ignored."});
+        }
+    }
+
+    // One line: "Warning: " and the texts (no warning has more than nine).
+    void Warn(std::initializer_list<std::string_view> texts) {
+        std::array<std::string_view, 10> pieces{"Warning: "};
+        std::size_t count = 1;
+        for (const std::string_view text : texts) {
+            if (count < pieces.size()) pieces[count++] = text;
+        }
+        messages_.Line(std::span<const std::string_view>(pieces.data(), count));
+    }
+
+private:
+    const Messages& messages_;
+    std::string_view transfile_;
+    // The line that last gave each byte; 0 for none.
+    std::array<std::size_t, 256> lastLine_{};
+};
+
+}  // namespace
+
+int ShowTable(Platform& platform, const Messages& messages, std::string_view transfile,
+              TranslationTable& table) {
+    Warnings warnings(messages, transfile);
+    if (const std::optional<IoFailure> failure = LoadTable(platform, transfile, table, &warnings)) {
+        return messages.Report(*failure);
+    }
+    for (int b = 0; b < 256; ++b) {
+        const auto source = static_cast<std::uint8_t>(b);
+        if (!CanWriteEntry(table, source)) {
+            warnings.Warn({"the entry of byte ", HexByte(source).View(),
+                           " begins with a blank, which no table line can give; it is written "
+                           "without its leading blanks."});
+        }
+        const WrittenLine line = RenderTableLine(table, source);
+        if (!line.Empty() && !platform.WriteStandardOutput(line.View())) {
+            messages.Line({"Write error on standard output."});
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace mirvo

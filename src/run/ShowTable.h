@@ -1,0 +1,23 @@
+// mirvo --show [@transfile]: the table inspector.
+#pragma once
+
+#include <string_view>
+
+#include "platform/Platform.h"
+#include "run/Messages.h"
+#include "table/TranslationTable.h"
+
+namespace mirvo {
+
+// Loads the table file transfile (already found) into table and writes the
+// table to standard output as a normalized transfile (TableWriter.h), and
+// nothing else. The messages (standard error) get one line for each slip of
+// the file that loading passes over: LF line ends without a CR, a UTF-8 byte
+// order mark, a line cut at 255 bytes or an entry at 50, a byte given on more
+// than one line, a 0x1A before the file's last bytes. The warnings leave the
+// exit status alone: 0, or 1 when the file cannot be read or standard output
+// not written, which is then reported.
+int ShowTable(Platform& platform, const Messages& messages, std::string_view transfile,
+              TranslationTable& table);
+
+}  // namespace mirvo

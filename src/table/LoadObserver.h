@@ -1,0 +1,43 @@
+// What the loader sees of a transfile besides the entries it takes. Loading
+// passes over a table's slips in silence (a file with LF line ends is one
+// line, a long line is cut, a later line overrides an earlier one); an
+// observer is told enough to point them out.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "table/TableLoader.h"
+
+namespace mirvo {
+
+// One line as the loader took it.
+struct LineNote {
+    std::size_t number = 0;  // counted from 1
+    std::string_view text;   // the line's first 255 bytes, without its line end
+    bool cut = false;        // the line ran on past those 255 bytes
+    // What ParseTableLine gave: the source and the whole decoded
+    // replacement, of which the table keeps the first 50 bytes. Nothing for
+    // an empty line or a caret alone.
+    std::optional<TableLine> entry;
+};
+
+// The file as a whole, once its last line is read.
+struct FileNote {
+    bool crSeen = false;  // a CR byte was read
+    bool lfSeen = false;  // an LF byte was read
+    // The file ended at a 0x1A that further bytes follow.
+    bool bytesAfterEndMark = false;
+};
+
+class LoadObserver {
+public:
+    virtual void Line(const LineNote& note) = 0;
+    virtual void File(const FileNote& note) = 0;
+
+protected:
+    ~LoadObserver() = default;
+};
+
+}  // namespace mirvo
