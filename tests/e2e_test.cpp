@@ -1,7 +1,9 @@
 // The built binary end to end: real files in a temporary directory, stdout
 // bytes, exit status and outfile bytes.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "E2eHelpers.h"
 
@@ -9,6 +11,11 @@ namespace mirvo::testing {
 namespace {
 
 const std::string kBinary = MIRVO_BINARY;
+#ifdef _WIN32
+const std::string kProgramFile = "mirvo.exe";
+#else
+const std::string kProgramFile = "mirvo";
+#endif
 
 Outcome Mirvo(const TempDir& dir, const std::vector<std::string>& arguments) {
     return RunIn(dir.Path(), kBinary, arguments);
@@ -85,7 +92,7 @@ TEST(EndToEnd, UsageScreenAndStopsHaveTheirStatus) {
 TEST(EndToEnd, FindsTheTableBesideTheProgram) {
     TempDir programDir;
     TempDir work;
-    const std::string copy = programDir / "mirvo";
+    const std::string copy = programDir / kProgramFile;
     std::filesystem::copy_file(kBinary, copy);
     programDir.Write("up.XL", "a A\r\nb B\r\n");
     work.Write("in.txt", "abc");
@@ -94,24 +101,31 @@ TEST(EndToEnd, FindsTheTableBesideTheProgram) {
     EXPECT_EQ(o.out, "Translation succesful!\r\n");
     EXPECT_EQ(work.Read("in.up"), "ABc");
 
+#ifndef _WIN32
     // Through a symlink the table beside the real file is found.
     TempDir linkDir;
     std::filesystem::create_symlink(copy, linkDir / "mirvo");
     EXPECT_EQ(RunIn(work.Path(), linkDir / "mirvo", {"@up", "in.txt", "o2"}).status, 0);
     EXPECT_EQ(work.Read("o2"), "ABc");
+#endif
 }
 
 TEST(EndToEnd, AReadOnlyInfileAndTableAreFound) {
     TempDir dir;
     dir.Write("t.XL", "a A");
     dir.Write("in", "abc");
-    chmod((dir / "t.XL").c_str(), 0444);
-    chmod((dir / "in").c_str(), 0444);
+    // On Windows this sets the read-only attribute.
+    for (const char* name : {"t.XL", "in"}) {
+        std::filesystem::permissions(dir.Path() / name, std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::group_read |
+                                                            std::filesystem::perms::others_read);
+    }
     const Outcome o = Mirvo(dir, {"@t", "in", "out"});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(dir.Read("out"), "Abc");
 }
 
+#ifndef _WIN32
 TEST(EndToEnd, AFifoIsAFineInfile) {
     TempDir dir;
     dir.Write("t.XL", "x X");
@@ -121,6 +135,7 @@ TEST(EndToEnd, AFifoIsAFineInfile) {
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(dir.Read("out"), "XyX");
 }
+#endif
 
 }  // namespace
 }  // namespace mirvo::testing

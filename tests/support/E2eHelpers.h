@@ -2,11 +2,18 @@
 // end-to-end tests: stdout bytes, exit status and the files it leaves.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <random>
+#include <thread>
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -29,12 +36,30 @@ struct Outcome {
 
 class TempDir {
 public:
+#ifdef _WIN32
+    TempDir() {
+        std::random_device random;
+        for (;;) {
+            path_ = std::filesystem::temp_directory_path() /
+                    ("mirvo-" + std::to_string(random() % 1000000000u));
+            if (std::filesystem::create_directory(path_)) break;
+        }
+    }
+#else
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "mirvo-XXXXXX").string();
         path_ = mkdtemp(pattern.data());
     }
+#endif
     ~TempDir() {
         std::error_code ignored;
+#ifdef _WIN32
+        // A read-only file cannot be deleted on Windows.
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
+            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::add, ignored);
+        }
+#endif
         std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ignored);
         std::filesystem::remove_all(path_, ignored);
@@ -77,13 +102,122 @@ inline std::vector<std::string> WrapperWords() {
 // wrapped, whatever directory its file lies in, but not a shell or another
 // helper that a test starts.
 inline bool IsWrapped(const std::string& program) {
-    return std::filesystem::path(program).filename() == "mirvo" && !WrapperWords().empty();
+    return std::filesystem::path(program).stem() == "mirvo" && !WrapperWords().empty();
 }
 
 // A wrapper such as valgrind slows a run down many times; its timeouts grow
 // by this factor.
 inline constexpr int kWrappedTimeoutFactor = 10;
 
+#ifdef _WIN32
+// UTF-8 (the tests' strings) as UTF-16, for the wide calls.
+inline std::wstring Wide(const std::string& text) {
+    if (text.empty()) return {};
+    std::wstring wide(text.size(), L'\0');
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                      wide.data(), static_cast<int>(wide.size()));
+    wide.resize(static_cast<std::size_t>(n));
+    return wide;
+}
+
+// One word of a command line, quoted so that the C runtime's rules give it
+// back unchanged: backslashes before a quote, or before the closing quote,
+// are doubled.
+inline std::wstring QuotedWord(const std::wstring& word) {
+    if (!word.empty() && word.find_first_of(L" \t\"") == std::wstring::npos) return word;
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : word) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted.push_back(c);
+    }
+    quoted.append(2 * backslashes, L'\\');
+    return quoted + L"\"";
+}
+
+// Runs program with arguments in directory dir, its standard input the bytes
+// of input through a pipe, standard output and error read through pipes.
+// Killed after timeoutSeconds. The command line is written out word by word
+// (line, when given, is taken as it is instead, to test the splitting).
+inline Outcome RunWindows(const std::filesystem::path& dir, const std::string& program,
+                          const std::vector<std::string>& arguments, const std::string& input,
+                          int timeoutSeconds, const std::wstring& line = {}) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE inRead, inWrite, outRead, outWrite, errRead, errWrite;
+    // Room for all of input, so that writing it never waits for the child.
+    if (!CreatePipe(&inRead, &inWrite, &inherit, static_cast<DWORD>(input.size() + 4096))) return {};
+    if (!CreatePipe(&outRead, &outWrite, &inherit, 0)) return {};
+    if (!CreatePipe(&errRead, &errWrite, &inherit, 0)) return {};
+    SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+
+    std::wstring commandLine = line;
+    if (commandLine.empty()) {
+        commandLine = QuotedWord(Wide(program));
+        for (const std::string& a : arguments) commandLine += L" " + QuotedWord(Wide(a));
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = inRead;
+    startup.hStdOutput = outWrite;
+    startup.hStdError = errWrite;
+    PROCESS_INFORMATION process{};
+    const std::wstring programName = Wide(program);
+    const BOOL started = CreateProcessW(programName.c_str(), commandLine.data(), nullptr, nullptr,
+                                        TRUE, 0, nullptr, dir.wstring().c_str(), &startup, &process);
+    CloseHandle(inRead);
+    CloseHandle(outWrite);
+    CloseHandle(errWrite);
+    Outcome outcome;
+    if (started) {
+        DWORD written = 0;
+        if (!input.empty()) {
+            WriteFile(inWrite, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
+        }
+    }
+    CloseHandle(inWrite);
+    const auto drain = [](HANDLE pipe, std::string* bytes) {
+        char buffer[4096];
+        DWORD n = 0;
+        while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) bytes->append(buffer, n);
+    };
+    std::thread out(drain, outRead, &outcome.out);
+    std::thread err(drain, errRead, &outcome.err);
+    if (started) {
+        if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeoutSeconds) * 1000) ==
+            WAIT_TIMEOUT) {
+            TerminateProcess(process.hProcess, 1);
+            WaitForSingleObject(process.hProcess, INFINITE);
+            outcome.status = -1;
+        } else {
+            DWORD code = 0;
+            GetExitCodeProcess(process.hProcess, &code);
+            outcome.status = static_cast<int>(code);
+        }
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    out.join();
+    err.join();
+    CloseHandle(outRead);
+    CloseHandle(errRead);
+    return outcome;
+}
+
+// As on POSIX; setup, which would run in a forked child, has no place here
+// and is not taken.
+inline Outcome RunIn(const std::filesystem::path& dir, const std::string& program,
+                     const std::vector<std::string>& arguments, int timeoutSeconds = 30) {
+    return RunWindows(dir, program, arguments, {}, timeoutSeconds);
+}
+#else
 // Runs program with arguments in directory dir; setup runs in the child
 // before exec (limits, signals, credentials). Killed after timeoutSeconds.
 // The program is started under MIRVO_WRAPPER where that is set (IsWrapped).
@@ -166,5 +300,6 @@ inline Outcome RunIn(const std::filesystem::path& dir, const std::string& progra
     }
     return outcome;
 }
+#endif
 
 }  // namespace mirvo::testing

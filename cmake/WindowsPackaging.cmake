@@ -1,0 +1,18 @@
+# ---- Windows install and zip -------------------------------------------------
+# One folder, as Windows users keep a tool: mirvo.exe with the shipped tables
+# beside it (the program finds a table beside its own file), README.md and
+# LICENSE. `cmake --workflow --preset windows` has CPack write
+# build/windows/mirvo-VERSION-windows-x64.zip, whose one top folder is
+# mirvo-VERSION-windows-x64/; unzipped, that folder goes on PATH.
+install(TARGETS mirvo RUNTIME DESTINATION .)
+install(FILES ${MIRVO_SHIPPED_TABLES} DESTINATION .)
+install(FILES README.md LICENSE DESTINATION .)
+
+set(CPACK_PACKAGE_NAME mirvo)
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_VENDOR "The Mirvo authors")
+set(CPACK_SYSTEM_NAME windows-x64)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,66 @@
+// The real platform on Windows: the wide file calls, the standard handles,
+// GetModuleFileNameW. Names are UTF-8 inside the program and UTF-16 at the
+// system; a FileHandle is a slot of a small table of HANDLEs, and an error is
+// the errno that the system's error code means, so the messages read as on
+// POSIX.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+
+#include "platform/Platform.h"
+#include "platform/WindowsCommandLine.h"
+
+namespace mirvo {
+
+class WindowsPlatform final : public Platform {
+public:
+    WindowsPlatform();
+
+    // The words after the program's name on this process's command line,
+    // split as the C runtime splits them, as UTF-8; see CommandLineWords.
+    std::size_t CommandWords(std::span<std::string_view> words);
+
+    Opened OpenForReading(std::string_view name) override;
+    Opened CreateOrEmpty(std::string_view name) override;
+    ReadCount Read(FileHandle file, std::span<std::uint8_t> buffer) override;
+    int WriteAll(FileHandle file, std::span<const std::uint8_t> bytes) override;
+    int Close(FileHandle file) override;
+
+    bool IsCharacterDevice(FileHandle file) override;
+    bool IsSameRegularFile(FileHandle file, std::string_view name) override;
+    bool IsSameRegularFile(FileHandle a, FileHandle b) override;
+
+    FileHandle StandardInput() override;
+    FileHandle StandardOutput() override;
+    bool LeadsToStandardInput(std::string_view name) override;
+    bool LeadsToStandardOutput(std::string_view name) override;
+
+    bool CanOpenForReading(std::string_view name) override;
+
+    bool WriteStandardOutput(std::string_view bytes) override;
+    bool WriteStandardError(std::string_view bytes) override;
+    std::string_view ProgramPath() override;
+
+    // The number of files open by name at once: a run holds at most the
+    // table, infile and outfile, and a few more for the identity tests.
+    static constexpr std::size_t kMaxOpenFiles = 16;
+
+private:
+    // The slots' HANDLEs as opaque pointers, so that this header needs no
+    // <windows.h>; slots 0 and 1 stand for standard input and output.
+    void* HandleOf(FileHandle file) const;
+    Opened Keep(void* handle);
+
+    std::array<void*, kMaxOpenFiles> handles_{};
+    std::array<char, kMaxPath + 1> programPath_{};
+    std::size_t programPathLength_ = 0;
+    CommandLineWords commandLine_;
+};
+
+// The errno that a Windows error code (GetLastError) means; EIO for a code
+// with no closer one.
+int ErrnoOfWindowsError(unsigned long error);
+
+}  // namespace mirvo

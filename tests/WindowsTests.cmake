@@ -1,0 +1,54 @@
+# The tests of the Windows build, run under wine (the toolchain's emulator).
+# GoogleTest is built here from Debian's sources with the same compiler.
+# The unit tests are the same as on POSIX; the end-to-end tests are those of
+# e2e_test.cpp that mean the same on Windows, and windows_*_test.cpp add what
+# only Windows has. The tests of the shipped tables, the install, the man
+# page, faults (rlimits, signals) and the Unix streams are POSIX matters.
+set(MIRVO_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources")
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(${MIRVO_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+include(GoogleTest)
+
+# The drive through which wine shows this machine's root, for the paths that
+# the tests hand to the Windows program.
+set(MIRVO_WINE_ROOT_DRIVE "Z:" CACHE STRING "Drive letter under which wine shows /")
+
+include_directories(support)
+
+# Each test is its own wine process; discovering them when ctest starts
+# keeps the build from waiting on wine.
+function(mirvo_windows_tests target)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+endfunction()
+
+add_executable(mirvo_unit_tests
+  text_test.cpp
+  table_test.cpp
+  loader_test.cpp
+  stream_test.cpp
+  command_line_test.cpp
+  run_test.cpp
+  equivalence_test.cpp
+  property_test.cpp
+  windows_platform_test.cpp
+)
+target_link_libraries(mirvo_unit_tests PRIVATE mirvo_core GTest::gtest_main)
+# mingw's GCC 12 sees an overlapping memcpy in std::string's inlined growth
+# where there is none (a known false positive of -Wrestrict at -O2).
+target_compile_options(mirvo_unit_tests PRIVATE -Wno-restrict)
+target_compile_definitions(mirvo_unit_tests PRIVATE MIRVO_VERSION="${PROJECT_VERSION}")
+mirvo_windows_tests(mirvo_unit_tests)
+
+function(mirvo_binary_test target)
+  add_executable(${target} ${ARGN})
+  target_link_libraries(${target} PRIVATE GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE
+    MIRVO_BINARY="${MIRVO_WINE_ROOT_DRIVE}$<TARGET_FILE:mirvo>"
+    MIRVO_SOURCE_DIR="${MIRVO_WINE_ROOT_DRIVE}${PROJECT_SOURCE_DIR}"
+    MIRVO_VERSION="${PROJECT_VERSION}")
+  add_dependencies(${target} mirvo)
+  mirvo_windows_tests(${target})
+endfunction()
+
+mirvo_binary_test(mirvo_e2e_tests e2e_test.cpp windows_e2e_test.cpp)

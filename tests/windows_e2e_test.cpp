@@ -1,0 +1,114 @@
+// The built program with what only Windows has: drive letters and
+// backslashes, names that differ in letter case only, names beyond ASCII,
+// the standard streams in binary mode, NUL.
+#include <gtest/gtest.h>
+
+#include "E2eHelpers.h"
+
+namespace mirvo::testing {
+namespace {
+
+const std::string kProgram = MIRVO_BINARY;
+
+// dir's absolute name with a drive letter and backslashes, and a name in it;
+// joined as bytes, so that a UTF-8 name stays UTF-8.
+std::string In(const TempDir& dir, const std::string& name) {
+    return dir.Path().string() + "\\" + name;
+}
+
+TEST(WindowsEndToEnd, DriveLettersAndBackslashesLeadToTheFiles) {
+    TempDir dir;
+    TempDir work;
+    std::filesystem::create_directory(dir.Path() / "t");
+    std::filesystem::create_directory(dir.Path() / "x");
+    dir.Write("t\\unix2pc.XL", "^J ^M^J\r\n");
+    dir.Write("x\\model.pas", "begin\nend.\n");
+    const std::string table = In(dir, "t\\unix2pc");
+    ASSERT_EQ(table.substr(1, 2), ":\\");
+    const Outcome named =
+        RunIn(work.Path(), kProgram, {"@" + table, In(dir, "x\\model.pas"), In(dir, "x\\out.txt")});
+    EXPECT_EQ(named.status, 0) << named.out;
+    EXPECT_EQ(named.out, "Using local translation file.\r\nTranslation succesful!\r\n");
+    EXPECT_EQ(dir.Read("x\\out.txt"), "begin\r\nend.\r\n");
+
+    // A derived outfile goes beside infile, in its directory on its drive.
+    work.Write("unix2pc.XL", "^J ^M^J\r\n");
+    const Outcome derived = RunIn(work.Path(), kProgram, {"@unix2pc", In(dir, "x\\model.pas")});
+    EXPECT_EQ(derived.status, 0) << derived.out;
+    EXPECT_EQ(dir.Read("x\\model.uni"), "begin\r\nend.\r\n");
+    EXPECT_FALSE(work.Exists("model.uni"));
+}
+
+TEST(WindowsEndToEnd, NamesDifferingInLetterCaseAreOneFile) {
+    TempDir dir;
+    dir.Write("t.XL", "a A\r\n");
+    dir.Write("In.txt", "abc");
+    for (const std::string outfile : {"IN.TXT", "in.txt", ".\\In.txt", "./iN.tXt"}) {
+        SCOPED_TRACE(outfile);
+        const Outcome o = RunIn(dir.Path(), kProgram, {"@T", "In.txt", outfile});
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out, "Using local translation file.\r\n"
+                         "Infile and outfile are the same file: " + outfile + "\r\n");
+        EXPECT_EQ(dir.Read("In.txt"), "abc");
+    }
+}
+
+TEST(WindowsEndToEnd, ANameBeyondAsciiReachesTheFileAndTheMessages) {
+    TempDir dir;
+    dir.Write("up.XL", "a A\r\n");
+    // Short enough that the derived outfile keeps the whole name part.
+    const std::u8string wide = u8"Gr\u00fc\u03a9";
+    std::ofstream(dir.Path() / (wide + u8".txt"), std::ios::binary) << "abc";
+    const std::string name = "Gr\xc3\xbc\xce\xa9";
+    const Outcome o = RunIn(dir.Path(), kProgram, {"@up", name + ".txt"});
+    EXPECT_EQ(o.status, 0) << o.out;
+    std::ifstream in(dir.Path() / (wide + u8".up"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, "Abc");
+
+    // Standard output is a pipe: the name goes out as its UTF-8 bytes.
+    const Outcome missing = RunIn(dir.Path(), kProgram, {"@up", name + ".gone"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "File not found: " + name + ".gone\r\n");
+}
+
+TEST(WindowsEndToEnd, StandardStreamsCarryEveryByteUnchanged) {
+    TempDir dir;
+    dir.Write("empty.XL", "");
+    // A text-mode stream would turn LF into CR LF and stop at 0x1A.
+    const std::string input = "a\nb\r\n\x1a" "c" + AllByteValues(20000);
+    const Outcome piped = RunWindows(dir.Path(), kProgram, {"@empty", "-", "-"}, input, 30);
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.out, input);
+    EXPECT_EQ(piped.err, "Using local translation file.\r\nTranslation succesful!\r\n");
+
+    const Outcome toFile = RunWindows(dir.Path(), kProgram, {"@empty", "-", "out"}, input, 30);
+    EXPECT_EQ(toFile.status, 0);
+    EXPECT_EQ(dir.Read("out"), input);
+}
+
+TEST(WindowsEndToEnd, NulIsAnOutfileThatTakesEverything) {
+    TempDir dir;
+    dir.Write("t.XL", "a A\r\n");
+    dir.Write("in", "abc");
+    for (const std::string nul : {"NUL", "nul"}) {
+        SCOPED_TRACE(nul);
+        const Outcome o = RunIn(dir.Path(), kProgram, {"@t", "in", nul});
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.out, "Using local translation file.\r\nTranslation succesful!\r\n");
+    }
+}
+
+TEST(WindowsEndToEnd, TheCommandLineIsSplitAsTheCRuntimeSplitsIt) {
+    TempDir dir;
+    dir.Write("t.XL", "a A\r\n");
+    dir.Write("my file.txt", "abc");
+    const std::wstring line =
+        L"\"" + Wide(kProgram) + L"\" @t \"my file.txt\" o\"u t\"";
+    const Outcome o = RunWindows(dir.Path(), kProgram, {}, {}, 30, line);
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_EQ(dir.Read("ou t"), "Abc");
+}
+
+}  // namespace
+}  // namespace mirvo::testing
