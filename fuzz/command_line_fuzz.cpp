@@ -133,8 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(names.transfile == localName);
         }
         if (words.size() == index + 1 && !names.infile.isStandardStream) {
-            // A derived outfile starts with infile's directory. (Its extension
-            // is the table's first three bytes, which may hold a slash.)
+            // A derived outfile starts with infile's directory.
             const mirvo::PathParts parts = mirvo::SplitPath(names.infile.name);
             FUZZ_CHECK(names.outfile.name.starts_with(parts.directory));
         } else if (words.size() == index + 2) {

@@ -31,9 +31,9 @@ TEST(WindowsEndToEnd, DriveLettersAndBackslashesLeadToTheFiles) {
     EXPECT_EQ(named.out, "Using local translation file.\r\nTranslation succesful!\r\n");
     EXPECT_EQ(dir.Read("x\\out.txt"), "begin\r\nend.\r\n");
 
-    // A derived outfile goes beside infile, in its directory on its drive.
-    work.Write("unix2pc.XL", "^J ^M^J\r\n");
-    const Outcome derived = RunIn(work.Path(), kProgram, {"@unix2pc", In(dir, "x\\model.pas")});
+    // A derived outfile goes beside infile, in its directory on its drive,
+    // with the extension from the table's own name.
+    const Outcome derived = RunIn(work.Path(), kProgram, {"@" + table, In(dir, "x\\model.pas")});
     EXPECT_EQ(derived.status, 0) << derived.out;
     EXPECT_EQ(dir.Read("x\\model.uni"), "begin\r\nend.\r\n");
     EXPECT_FALSE(work.Exists("model.uni"));

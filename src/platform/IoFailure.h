@@ -13,6 +13,7 @@ struct IoFailure {
     IoOperation operation = IoOperation::Open;
     // The name as the run holds it; it outlives every step.
     std::string_view file;
+    // The code the platform answered with; Platform::Reason gives its words.
     int error = 0;
 
     bool operator==(const IoFailure&) const = default;

@@ -1,8 +1,9 @@
 // The one seam between the program and the operating system: file calls, the
 // standard streams, the existence probe, the program's own path. The POSIX
 // implementation is the real one; tests substitute a fake that fails any
-// call on demand. Every call answers with its value or the system's errno;
-// the platform keeps no state of a run.
+// call on demand. Every call answers with its value or an error code, which
+// only Reason() reads (on POSIX the errno); the platform keeps no state of a
+// run.
 #pragma once
 
 #include <cstddef>
@@ -75,6 +76,10 @@ public:
     virtual bool WriteStandardError(std::string_view bytes) = 0;
     // The path of the running program's file; empty when none is known.
     virtual std::string_view ProgramPath() = 0;
+
+    // The system's own words for an error that a call above answered with,
+    // as one line without its line end.
+    virtual std::string_view Reason(int error) = 0;
 };
 
 }  // namespace mirvo

@@ -167,4 +167,6 @@ std::string_view PosixPlatform::ProgramPath() {
     return {programPath_.data(), programPathLength_};
 }
 
+std::string_view PosixPlatform::Reason(int error) { return std::strerror(error); }
+
 }  // namespace mirvo

@@ -33,6 +33,7 @@ public:
     bool WriteStandardOutput(std::string_view bytes) override;
     bool WriteStandardError(std::string_view bytes) override;
     std::string_view ProgramPath() override;
+    std::string_view Reason(int error) override;
 
 private:
     std::array<char, kMaxPath + 1> programPath_{};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <climits>
 
 namespace mirvo {
@@ -332,5 +333,8 @@ bool WindowsPlatform::WriteStandardError(std::string_view bytes) {
 std::string_view WindowsPlatform::ProgramPath() {
     return {programPath_.data(), programPathLength_};
 }
+
+// The errors are errno values, mapped from the system's codes.
+std::string_view WindowsPlatform::Reason(int error) { return std::strerror(error); }
 
 }  // namespace mirvo

@@ -42,6 +42,7 @@ public:
     bool WriteStandardOutput(std::string_view bytes) override;
     bool WriteStandardError(std::string_view bytes) override;
     std::string_view ProgramPath() override;
+    std::string_view Reason(int error) override;
 
     // The number of files open by name at once: a run holds at most the
     // table, infile and outfile, and a few more for the identity tests.

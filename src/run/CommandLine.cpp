@@ -43,13 +43,16 @@ constexpr std::string_view kUsage[] = {
 };
 
 // outfile beside infile: infile's directory, its name part cut to 8 bytes, a
-// dot and the extension. Standard input has no directory to put it in, so
+// dot and the first 3 bytes of the table's name (XLT for the default table). Standard input has no directory to put it in, so
 // the translation goes to standard output.
 StreamFile DeriveOutfile(const StreamFile& infile, std::string_view base, FormedName& store) {
     if (infile.isStandardStream) return {kStandardStream, true};
     const PathParts parts = SplitPath(infile.name);
+    // The extension comes from the table's own name, not from the drive or
+    // directory it was given in, which would make no file name at all.
+    const std::string_view table = base.substr(SplitPath(base).directory.size());
     const std::string_view extension =
-        base == kDefaultBase ? kDefaultExtension : base.substr(0, kDerivedExtensionLength);
+        table == kDefaultBase ? kDefaultExtension : table.substr(0, kDerivedExtensionLength);
     // Only an infile longer than any name the system takes gives a name that
     // does not fit; the run stops at "File not found" before using it.
     store.TryAssign({parts.directory, parts.name.substr(0, kDerivedNameLength), ".", extension});

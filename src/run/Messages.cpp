@@ -1,7 +1,6 @@
 #include "run/Messages.h"
 
 #include <array>
-#include <cstring>
 
 namespace mirvo {
 
@@ -53,7 +52,7 @@ void Messages::Line(std::span<const std::string_view> texts) const {
 }
 
 int Messages::Report(const IoFailure& failure) const {
-    Line({Wording(failure.operation), failure.file, " (", std::strerror(failure.error), ")"});
+    Line({Wording(failure.operation), failure.file, " (", platform_.Reason(failure.error), ")"});
     return 1;
 }
 

@@ -186,7 +186,7 @@ inline Outcome RunWindows(const std::filesystem::path& dir, const std::string& p
     const auto drain = [](HANDLE pipe, std::string* bytes) {
         char buffer[4096];
         DWORD n = 0;
-        while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) bytes->append(buffer, n);
+        while (::ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) bytes->append(buffer, n);
     };
     std::thread out(drain, outRead, &outcome.out);
     std::thread err(drain, errRead, &outcome.err);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -140,6 +141,7 @@ public:
         return true;
     }
     std::string_view ProgramPath() override { return programPath; }
+    std::string_view Reason(int error) override { return std::strerror(error); }
 
 private:
     struct Handle {
