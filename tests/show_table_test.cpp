@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FakePlatform.h"
+#include "TestData.h"
 #include "run/Run.h"
 #include "run/ShowTable.h"
 #include "table/TableLoader.h"
@@ -184,19 +185,15 @@ TEST(ShowTable, RoundTripOverTraps) {
 
 TEST(ShowTable, RoundTripOverTheShippedTables) {
     int tables = 0;
-    for (const auto& file :
-         std::filesystem::directory_iterator(std::filesystem::path(MIRVO_SOURCE_DIR) / "tables")) {
-        if (file.path().extension() != ".XL") continue;
-        SCOPED_TRACE(file.path().filename().string());
-        std::ifstream in(file.path(), std::ios::binary);
-        std::stringstream contents;
-        contents << in.rdbuf();
-        const Shown shown = Show(contents.str());
+    for (const std::string& name : testing::ShippedTables()) {
+        SCOPED_TRACE(name);
+        const std::string contents = testing::ReadFile(testing::kTables / name);
+        const Shown shown = Show(contents);
         EXPECT_EQ(shown.status, 0);
         EXPECT_EQ(shown.err, "");
-        ExpectSameTable(LoadBytes(shown.out), LoadBytes(contents.str()));
+        ExpectSameTable(LoadBytes(shown.out), LoadBytes(contents));
         // The shipped tables are written in the same normal form.
-        EXPECT_EQ(Printable(shown.out), Printable(contents.str()));
+        EXPECT_EQ(Printable(shown.out), Printable(contents));
         ++tables;
     }
     EXPECT_GT(tables, 0);

@@ -23,15 +23,6 @@ namespace mirvo::testing {
 namespace {
 
 const std::string kBinary = MIRVO_BINARY;
-const std::filesystem::path kTables = std::filesystem::path(MIRVO_SOURCE_DIR) / "tables";
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The full path of a tool on PATH, empty when there is none.
 std::string FindTool(const std::string& name) {
     const char* path = std::getenv("PATH");
@@ -127,10 +118,8 @@ const UtfCase kUtfTables[] = {
 };
 
 TEST(ShippedTables, AreTheOnesTheDocumentationNames) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(kTables)) {
-        if (entry.path().extension() == ".XL") names.insert(entry.path().filename().string());
-    }
+    const std::vector<std::string> shipped = ShippedTables();
+    const std::set<std::string> names(shipped.begin(), shipped.end());
     std::set<std::string> expected = {"MIRVO.XL", "iso2pc.XL", "pc2iso.XL", "pc2unix.XL",
                                       "tex.XL",   "unix2pc.XL", "utf437g.XL"};
     for (const UtfCase& c : kUtfTables) expected.insert(std::string(c.table) + ".XL");
@@ -142,10 +131,9 @@ TEST(ShippedTables, AreTheOnesTheDocumentationNames) {
 // file), lines or replacements longer than the loader keeps, and a second
 // line for a byte, which would override the first.
 TEST(ShippedTables, AreCleanTransfiles) {
-    for (const auto& entry : std::filesystem::directory_iterator(kTables)) {
-        if (entry.path().extension() != ".XL") continue;
-        SCOPED_TRACE(entry.path().filename().string());
-        const std::string bytes = ReadFile(entry.path());
+    for (const std::string& name : ShippedTables()) {
+        SCOPED_TRACE(name);
+        const std::string bytes = ReadFile(kTables / name);
         EXPECT_EQ(bytes.find('\x1a'), std::string::npos);
         EXPECT_TRUE(bytes.empty() || bytes.ends_with("\r\n"));
         std::set<unsigned char> sources;
@@ -550,16 +538,16 @@ Outcome Show(const TempDir& dir, const std::string& table) {
 TEST(ShippedTables, ShowWritesEachAsItIsAndItTranslatesTheSame) {
     const std::string input = AllByteValues(1024);
     int tables = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(kTables)) {
-        if (entry.path().extension() != ".XL") continue;
-        const std::string table = entry.path().stem().string();
+    for (const std::string& name : ShippedTables()) {
+        const std::filesystem::path file = kTables / name;
+        const std::string table = file.stem().string();
         SCOPED_TRACE(table);
         TempDir dir;
-        std::filesystem::copy_file(entry.path(), dir.Path() / (table + ".XL"));
+        std::filesystem::copy_file(file, dir.Path() / name);
         const Outcome shown = Show(dir, table);
         EXPECT_EQ(shown.status, 0);
         EXPECT_EQ(dir.Read("err"), "Using local translation file.\r\n");
-        EXPECT_EQ(shown.out, ReadFile(entry.path()));
+        EXPECT_EQ(shown.out, ReadFile(file));
         dir.Write("shown.XL", shown.out);
         dir.Write("in", input);
         EXPECT_EQ(RunIn(dir.Path(), kBinary, {"@shown", "in", "out"}).status, 0);
