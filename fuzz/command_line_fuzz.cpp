@@ -96,6 +96,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FakePlatform platform;
     Prepare(platform, flags0, flags1, arguments);
     const auto filesBefore = platform.files;
+    if (settled.show) {
+        // --show reads the table and changes no file.
+        FUZZ_CHECK(words[0] == "--show");
+        state = mirvo::RunState{};
+        const int status = mirvo::RunProgram(platform, state, words);
+        FUZZ_CHECK(status == 0 || status == 1);
+        FUZZ_CHECK(platform.files == filesBefore);
+        FUZZ_CHECK(platform.openHandles == 0);
+        FUZZ_CHECK(platform.err.empty() || platform.err.ends_with("\r\n"));
+        return 0;
+    }
     std::optional<int> stop;
     mirvo::RunNames names = settled.names;
     if (settled.stop != mirvo::CommandStop::None) {
