@@ -1,7 +1,9 @@
 // The built program with what only Windows has: drive letters and
 // backslashes, names that differ in letter case only, names beyond ASCII,
-// the standard streams in binary mode, NUL.
+// the standard streams in binary mode, NUL, the system's reasons.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "E2eHelpers.h"
 
@@ -96,6 +98,63 @@ TEST(WindowsEndToEnd, NulIsAnOutfileThatTakesEverything) {
         const Outcome o = RunIn(dir.Path(), kProgram, {"@t", "in", nul});
         EXPECT_EQ(o.status, 0);
         EXPECT_EQ(o.out, "Using local translation file.\r\nTranslation succesful!\r\n");
+    }
+}
+
+TEST(WindowsEndToEnd, AnOutfileThatCannotBeMadeGivesTheSystemsReason) {
+    TempDir dir;
+    dir.Write("t.XL", "a A\r\n");
+    dir.Write("in", "abc");
+    // Held open by another with no sharing at all.
+    const HANDLE holder = CreateFileW((dir.Path() / "held").wstring().c_str(), GENERIC_WRITE, 0,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    // Wine's words, then Windows' own.
+    const struct {
+        std::string outfile;
+        std::vector<std::string> reasons;
+    } cases[] = {
+        {"nodir\\out", {"Path not found", "The system cannot find the path specified"}},
+        {"held",
+         {"Sharing violation",
+          "The process cannot access the file because it is being used by another process"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outfile);
+        const Outcome o = RunIn(dir.Path(), kProgram, {"@t", "in", c.outfile});
+        EXPECT_EQ(o.status, 1);
+        const std::string start = "Using local translation file.\r\nCannot create file: " +
+                                  c.outfile + " (";
+        ASSERT_TRUE(o.out.starts_with(start) && o.out.ends_with(")\r\n")) << o.out;
+        const std::string reason = o.out.substr(start.size(), o.out.size() - start.size() - 3);
+        EXPECT_NE(std::find(c.reasons.begin(), c.reasons.end(), reason), c.reasons.end()) << reason;
+    }
+    CloseHandle(holder);
+    EXPECT_EQ(dir.Read("held"), "");
+    EXPECT_FALSE(dir.Exists("nodir"));
+}
+
+TEST(WindowsEndToEnd, TheNameOfTheFileStandardOutputGoesToIsWrittenThroughIt) {
+    TempDir dir;
+    dir.Write("t.XL", "a A\r\n");
+    dir.Write("in", "abc");
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const std::vector<std::string> names = {"f", "F", ".\\f", In(dir, "f")};
+    for (const std::string& outfile : names) {
+        SCOPED_TRACE(outfile);
+        const HANDLE f = CreateFileW((dir.Path() / "f").wstring().c_str(), GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        // Written before the run: a reopened or emptied file would lose it.
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(f, "old\n", 4, &written, nullptr));
+        const Outcome o = RunWindows(dir.Path(), kProgram, {"@t", "in", outfile}, {}, 30, {}, f);
+        CloseHandle(f);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(dir.Read("f"), "old\nAbc");
+        EXPECT_EQ(o.err, "Using local translation file.\r\nTranslation succesful!\r\n");
+        EXPECT_EQ(o.out, "");
     }
 }
 

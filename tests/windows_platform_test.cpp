@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -100,14 +102,65 @@ TEST_F(WindowsFiles, CreateEmptiesAnExistingFile) {
     EXPECT_EQ(dir_.Read("old"), "");
 }
 
-TEST_F(WindowsFiles, FailuresGiveTheErrnoOfTheirCause) {
+// A reason goes inside parentheses at the end of a message line.
+void ExpectOneLineWithoutFullStop(std::string_view reason) {
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(reason.find_first_of("\r\n"), std::string_view::npos) << reason;
+    EXPECT_FALSE(reason.ends_with('.')) << reason;
+    EXPECT_FALSE(reason.ends_with(' ') || reason.starts_with(' ')) << reason;
+}
+
+TEST_F(WindowsFiles, FailuresGiveTheSystemsReasonOrTheirOwn) {
     std::filesystem::create_directory(dir_.Path() / "sub");
-    EXPECT_EQ(Platform().OpenForReading(Name("gone")).error, ENOENT);
-    EXPECT_EQ(Platform().OpenForReading(Name("nodir\\gone")).error, ENOENT);
-    EXPECT_EQ(Platform().CreateOrEmpty(Name("nodir/out")).error, ENOENT);
-    EXPECT_EQ(Platform().OpenForReading(Name("sub")).error, EISDIR);
-    EXPECT_EQ(Platform().CreateOrEmpty(Name("sub")).error, EISDIR);
-    EXPECT_EQ(Platform().OpenForReading(std::string(kMaxPath + 1, 'a')).error, ENAMETOOLONG);
+    // Held open by another with no sharing at all.
+    const std::wstring locked = (dir_.Path() / "locked").wstring();
+    const HANDLE holder = CreateFileW(locked.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    // The system's words are wine's or Windows' own; the failures the
+    // platform finds itself read as the C library's.
+    using Texts = std::vector<std::string>;
+    const Texts fileNotFound = {"File not found", "The system cannot find the file specified"};
+    const Texts pathNotFound = {"Path not found", "The system cannot find the path specified"};
+    const struct {
+        const char* what;
+        Opened opened;
+        Texts reasons;
+    } cases[] = {
+        {"missing file", Platform().OpenForReading(Name("gone")), fileNotFound},
+        {"missing directory", Platform().OpenForReading(Name("nodir\\gone")), pathNotFound},
+        {"create in a missing directory", Platform().CreateOrEmpty(Name("nodir/out")),
+         pathNotFound},
+        {"file in use", Platform().CreateOrEmpty(Name("locked")),
+         {"Sharing violation",
+          "The process cannot access the file because it is being used by another process"}},
+        {"read a directory", Platform().OpenForReading(Name("sub")), {std::strerror(EISDIR)}},
+        {"create a directory", Platform().CreateOrEmpty(Name("sub")), {std::strerror(EISDIR)}},
+        {"name too long", Platform().OpenForReading(std::string(kMaxPath + 1, 'a')),
+         {std::strerror(ENAMETOOLONG)}},
+        {"name not UTF-8", Platform().CreateOrEmpty(Name("bad\xff")), {std::strerror(EILSEQ)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.opened.file, kNoFile);
+        const std::string reason(Platform().Reason(c.opened.error));
+        EXPECT_NE(std::find(c.reasons.begin(), c.reasons.end(), reason), c.reasons.end()) << reason;
+    }
+    CloseHandle(holder);
+}
+
+TEST(WindowsReasons, EverySystemMessageIsOneLineWithoutItsFullStop) {
+    static WindowsPlatform platform;
+    for (unsigned long code = 1; code < 1400; ++code) {
+        SCOPED_TRACE(code);
+        ExpectOneLineWithoutFullStop(platform.Reason(WindowsPlatform::OfSystemError(code)));
+    }
+    // A code the system has no words for still names itself.
+    EXPECT_EQ(platform.Reason(WindowsPlatform::OfSystemError(0x3FFFFFF0)),
+              "system error 1073741808");
+    // The system's code 2 and the C library's 2 stay apart.
+    EXPECT_NE(platform.Reason(WindowsPlatform::OfSystemError(ERROR_FILE_NOT_FOUND)),
+              platform.Reason(ENOENT));
 }
 
 TEST_F(WindowsFiles, ExistenceNeedsAFileThatOpensForReading) {

@@ -2,8 +2,8 @@
 // standard streams, the existence probe, the program's own path. The POSIX
 // implementation is the real one; tests substitute a fake that fails any
 // call on demand. Every call answers with its value or an error code, which
-// only Reason() reads (on POSIX the errno); the platform keeps no state of a
-// run.
+// only Reason() reads (on POSIX the errno; on Windows the system's own code
+// or an errno); the platform keeps no state of a run.
 #pragma once
 
 #include <cstddef>
@@ -22,13 +22,13 @@ inline constexpr FileHandle kNoFile = -1;
 // system would refuse it, without a call.
 inline constexpr std::size_t kMaxPath = 4095;
 
-// An open: the handle, or kNoFile and the system's errno.
+// An open: the handle, or kNoFile and its error code.
 struct Opened {
     FileHandle file = kNoFile;
     int error = 0;
 };
 
-// A read: the count delivered (0 at the end of the file), or the errno.
+// A read: the count delivered (0 at the end of the file), or the error code.
 struct ReadCount {
     std::size_t count = 0;
     int error = 0;
@@ -44,10 +44,10 @@ public:
     virtual Opened CreateOrEmpty(std::string_view name) = 0;
     // One read of up to buffer.size() bytes.
     virtual ReadCount Read(FileHandle file, std::span<std::uint8_t> buffer) = 0;
-    // Writes every byte, continuing short writes; 0, or the errno of the
+    // Writes every byte, continuing short writes; 0, or the error code of the
     // failure. What the system accepted before a failure stays in the file.
     virtual int WriteAll(FileHandle file, std::span<const std::uint8_t> bytes) = 0;
-    // 0, or the errno.
+    // 0, or the error code.
     virtual int Close(FileHandle file) = 0;
 
     virtual bool IsCharacterDevice(FileHandle file) = 0;

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 
 namespace mirvo {
 
@@ -104,7 +105,9 @@ int WriteAllTo(HANDLE handle, const std::uint8_t* at, std::size_t left) {
     while (left > 0) {
         const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
         DWORD written = 0;
-        if (!WriteFile(handle, at, ask, &written, nullptr)) return ErrnoOfWindowsError(GetLastError());
+        if (!WriteFile(handle, at, ask, &written, nullptr)) {
+            return WindowsPlatform::OfSystemError(GetLastError());
+        }
         // A write that stores nothing without a reason counts as a full disk.
         if (written == 0) return ENOSPC;
         at += written;
@@ -147,49 +150,6 @@ bool WriteMessage(DWORD which, std::string_view bytes) {
 
 }  // namespace
 
-int ErrnoOfWindowsError(unsigned long error) {
-    switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_DRIVE:
-        case ERROR_BAD_NETPATH:
-        case ERROR_BAD_NET_NAME:
-        case ERROR_BAD_PATHNAME:
-        case ERROR_INVALID_NAME:
-        case ERROR_DIRECTORY:
-            return ENOENT;
-        case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION:
-        case ERROR_CANNOT_MAKE:
-            return EACCES;
-        case ERROR_WRITE_PROTECT:
-            return EROFS;
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-            return ENOSPC;
-        case ERROR_FILENAME_EXCED_RANGE:
-            return ENAMETOOLONG;
-        case ERROR_TOO_MANY_OPEN_FILES:
-            return EMFILE;
-        case ERROR_NOT_ENOUGH_MEMORY:
-        case ERROR_OUTOFMEMORY:
-            return ENOMEM;
-        case ERROR_INVALID_HANDLE:
-            return EBADF;
-        case ERROR_BROKEN_PIPE:
-        case ERROR_NO_DATA:
-            return EPIPE;
-        case ERROR_FILE_EXISTS:
-        case ERROR_ALREADY_EXISTS:
-            return EEXIST;
-        case ERROR_NOT_READY:
-            return EAGAIN;
-        default:
-            return EIO;
-    }
-}
-
 WindowsPlatform::WindowsPlatform() {
     std::array<wchar_t, kMaxCommandLine + 1> path{};
     const DWORD units = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
@@ -230,7 +190,7 @@ Opened WindowsPlatform::OpenForReading(std::string_view name) {
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_ACCESS_DENIED && IsDirectory(wide)) return {kNoFile, EISDIR};
-        return {kNoFile, ErrnoOfWindowsError(error)};
+        return {kNoFile, OfSystemError(error)};
     }
     return Keep(handle);
 }
@@ -244,10 +204,10 @@ Opened WindowsPlatform::CreateOrEmpty(std::string_view name) {
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_ACCESS_DENIED && IsDirectory(wide)) return {kNoFile, EISDIR};
-        return {kNoFile, ErrnoOfWindowsError(error)};
+        return {kNoFile, OfSystemError(error)};
     }
     if (GetFileType(handle) == FILE_TYPE_DISK && !SetEndOfFile(handle)) {
-        const int error = ErrnoOfWindowsError(GetLastError());
+        const int error = OfSystemError(GetLastError());
         CloseHandle(handle);
         return {kNoFile, error};
     }
@@ -263,7 +223,7 @@ ReadCount WindowsPlatform::Read(FileHandle file, std::span<std::uint8_t> buffer)
         const DWORD error = GetLastError();
         // The writer of a pipe has closed its end: the end of the input.
         if (error == ERROR_BROKEN_PIPE) return {0, 0};
-        return {0, ErrnoOfWindowsError(error)};
+        return {0, OfSystemError(error)};
     }
     return {count, 0};
 }
@@ -278,7 +238,7 @@ int WindowsPlatform::Close(FileHandle file) {
     const HANDLE handle = HandleOf(file);
     if (handle == nullptr) return EBADF;
     handles_[static_cast<std::size_t>(file)] = nullptr;
-    return CloseHandle(handle) ? 0 : ErrnoOfWindowsError(GetLastError());
+    return CloseHandle(handle) ? 0 : OfSystemError(GetLastError());
 }
 
 bool WindowsPlatform::IsCharacterDevice(FileHandle file) {
@@ -334,7 +294,43 @@ std::string_view WindowsPlatform::ProgramPath() {
     return {programPath_.data(), programPathLength_};
 }
 
-// The errors are errno values, mapped from the system's codes.
-std::string_view WindowsPlatform::Reason(int error) { return std::strerror(error); }
+int WindowsPlatform::OfSystemError(unsigned long code) {
+    // A failed call that left no code still failed.
+    if (code == 0 || code > static_cast<unsigned long>(INT_MAX)) return EIO;
+    return -static_cast<int>(code);
+}
+
+std::string_view WindowsPlatform::Reason(int error) {
+    if (error >= 0) return std::strerror(error);
+    const DWORD code = static_cast<DWORD>(-error);
+    // No insert is filled in; the width mask drops the message's own line
+    // breaks (a hard %n still comes out as CR LF, made a space below).
+    const DWORD units = FormatMessageW(
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
+        nullptr, code, 0, reasonUnits_.data(), static_cast<DWORD>(reasonUnits_.size()), nullptr);
+    const int bytes =
+        units == 0 ? 0
+                   : WideCharToMultiByte(CP_UTF8, 0, reasonUnits_.data(), static_cast<int>(units),
+                                         reason_.data(), static_cast<int>(reason_.size()),
+                                         nullptr, nullptr);
+    std::size_t length = bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (reason_[i] == '\r' || reason_[i] == '\n' || reason_[i] == '\t') reason_[i] = ' ';
+    }
+    // The text goes inside parentheses at the end of a message: no blanks
+    // around it and no full stop of its own.
+    while (length > 0 && reason_[length - 1] == ' ') --length;
+    if (length > 0 && reason_[length - 1] == '.') --length;
+    while (length > 0 && reason_[length - 1] == ' ') --length;
+    std::size_t first = 0;
+    while (first < length && reason_[first] == ' ') ++first;
+    if (first == length) {
+        // A code the system has no words for is given by its number.
+        const int n = std::snprintf(reason_.data(), reason_.size(), "system error %lu",
+                                    static_cast<unsigned long>(code));
+        return {reason_.data(), n > 0 ? static_cast<std::size_t>(n) : 0};
+    }
+    return {reason_.data() + first, length - first};
+}
 
 }  // namespace mirvo

@@ -1,8 +1,9 @@
 // The real platform on Windows: the wide file calls, the standard handles,
 // GetModuleFileNameW. Names are UTF-8 inside the program and UTF-16 at the
-// system; a FileHandle is a slot of a small table of HANDLEs, and an error is
-// the errno that the system's error code means, so the messages read as on
-// POSIX.
+// system; a FileHandle is a slot of a small table of HANDLEs. An error is
+// either the system's own code (GetLastError), whose words FormatMessageW
+// gives, or an errno for a failure the platform finds itself (a name too
+// long or not UTF-8, a directory, a write that stores nothing).
 #pragma once
 
 #include <array>
@@ -42,7 +43,14 @@ public:
     bool WriteStandardOutput(std::string_view bytes) override;
     bool WriteStandardError(std::string_view bytes) override;
     std::string_view ProgramPath() override;
+    // The system's message for its own codes, on one line without its full
+    // stop; strerror for the platform's errno values. The text stays valid
+    // until the next call.
     std::string_view Reason(int error) override;
+
+    // The error value of a code from GetLastError: kept apart from the errno
+    // values as its negative, EIO for no code at all.
+    static int OfSystemError(unsigned long code);
 
     // The number of files open by name at once: a run holds at most the
     // table, infile and outfile, and a few more for the identity tests.
@@ -58,10 +66,9 @@ private:
     std::array<char, kMaxPath + 1> programPath_{};
     std::size_t programPathLength_ = 0;
     CommandLineWords commandLine_;
+    // Room for the longest system message, and for it as UTF-8.
+    std::array<wchar_t, 512> reasonUnits_{};
+    std::array<char, 3 * 512> reason_{};
 };
-
-// The errno that a Windows error code (GetLastError) means; EIO for a code
-// with no closer one.
-int ErrnoOfWindowsError(unsigned long error);
 
 }  // namespace mirvo

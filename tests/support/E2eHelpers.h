@@ -144,9 +144,12 @@ inline std::wstring QuotedWord(const std::wstring& word) {
 // of input through a pipe, standard output and error read through pipes.
 // Killed after timeoutSeconds. The command line is written out word by word
 // (line, when given, is taken as it is instead, to test the splitting).
+// standardOutput, when given, is an inheritable handle that standard output
+// is then instead of the pipe.
 inline Outcome RunWindows(const std::filesystem::path& dir, const std::string& program,
                           const std::vector<std::string>& arguments, const std::string& input,
-                          int timeoutSeconds, const std::wstring& line = {}) {
+                          int timeoutSeconds, const std::wstring& line = {},
+                          HANDLE standardOutput = nullptr) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE inRead, inWrite, outRead, outWrite, errRead, errWrite;
     // Room for all of input, so that writing it never waits for the child.
@@ -166,7 +169,7 @@ inline Outcome RunWindows(const std::filesystem::path& dir, const std::string& p
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = inRead;
-    startup.hStdOutput = outWrite;
+    startup.hStdOutput = standardOutput != nullptr ? standardOutput : outWrite;
     startup.hStdError = errWrite;
     PROCESS_INFORMATION process{};
     const std::wstring programName = Wide(program);
