@@ -22,22 +22,14 @@ function(mirvo_windows_tests target)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
 endfunction()
 
-add_executable(mirvo_unit_tests
-  text_test.cpp
-  table_test.cpp
-  loader_test.cpp
-  stream_test.cpp
-  command_line_test.cpp
-  run_test.cpp
-  equivalence_test.cpp
-  property_test.cpp
-  windows_platform_test.cpp
-)
+add_executable(mirvo_unit_tests ${MIRVO_UNIT_TESTS} windows_platform_test.cpp)
 target_link_libraries(mirvo_unit_tests PRIVATE mirvo_core GTest::gtest_main)
 # mingw's GCC 12 sees an overlapping memcpy in std::string's inlined growth
 # where there is none (a known false positive of -Wrestrict at -O2).
 target_compile_options(mirvo_unit_tests PRIVATE -Wno-restrict)
-target_compile_definitions(mirvo_unit_tests PRIVATE MIRVO_VERSION="${PROJECT_VERSION}")
+target_compile_definitions(mirvo_unit_tests PRIVATE
+  MIRVO_VERSION="${PROJECT_VERSION}"
+  MIRVO_SOURCE_DIR="${MIRVO_WINE_ROOT_DRIVE}${PROJECT_SOURCE_DIR}")
 mirvo_windows_tests(mirvo_unit_tests)
 
 function(mirvo_binary_test target)
