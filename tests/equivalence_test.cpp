@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FakePlatform.h"
-#include "stream/Stream.h"
+#include "stream/PassHooks.h"
 
 namespace mirvo {
 namespace {

@@ -27,6 +27,8 @@ inline constexpr std::size_t kOutSlack = TranslationTable::kSlot;
 struct StreamState {
     FileHandle infile = kNoFile;
     FileHandle outfile = kNoFile;
+    // A character device gets, before each read of infile, all that the last
+    // read translated to, so that a terminal sees each line once it is typed.
     bool outfileIsDevice = false;
     // Set once a write of outfile has failed: nothing more is written, so
     // that outfile holds exactly the bytes the system accepted, in order.
@@ -46,58 +48,11 @@ enum class OpenResult { Opened, Failed, SameFile };
 OpenResult OpenFiles(Platform& platform, StreamState& state, std::string_view infile,
                      std::string_view outfile);
 
-// The next byte of infile, reading a new block when the current one is used
-// up; false at the end of infile or when a read fails.
-bool NextByte(Platform& platform, StreamState& state, std::uint8_t& b);
-
 // Appends the entry of every byte of infile to outfile. Stops at the first
 // failed read or write (the failure is pending in the platform).
 void TranslateStream(Platform& platform, StreamState& state, const TranslationTable& table);
 
 // Closes infile, then writes out what OutBuffer holds and closes outfile.
 void CloseFiles(Platform& platform, StreamState& state);
-
-// Appends bytes to OutBuffer, writing each full block; false once a write
-// has failed. Exposed for the pass's variants and their tests.
-bool AppendBytes(Platform& platform, StreamState& state, const std::uint8_t* bytes,
-                 std::size_t count);
-
-// The ways of carrying out the pass. Every one gives outfile the same bytes in
-// the same writes as PerByte, the plain loop; the others use what the table
-// knows of itself to do a block's work in fewer steps. Each needs a table of
-// its kind (PassFits), and all but PerByte are for an outfile that is a file:
-// a device takes every entry as soon as it is complete, so it always gets
-// the plain loop.
-enum class PassKind {
-    PerByte,      // NextByte and one append per entry
-    Copy,         // the identity: blocks are passed on whole
-    ByteMap,      // every entry one byte: a block goes through the 256-byte map
-    ByteRanges,   // every entry one byte, the changed ones in a few ranges that
-                  // share one offset each: 16 bytes a step
-    Squeeze,      // every entry 0 or 1 byte
-    SqueezeSimd,  // every entry itself or empty, only a few empty: 16 bytes a step
-    Runs,         // only a few bytes do not map to themselves: the runs of the
-                  // others are copied whole
-    Slots16,      // no entry longer than 16 bytes: one 16-byte copy per byte
-    Slots64,      // any table: one slot copy per byte
-};
-
-inline constexpr PassKind kPassKinds[] = {
-    PassKind::PerByte,     PassKind::Copy,        PassKind::ByteMap,
-    PassKind::ByteRanges,  PassKind::Squeeze,     PassKind::SqueezeSimd,
-    PassKind::Runs,        PassKind::Slots16,     PassKind::Slots64,
-};
-
-// Whether the pass may be carried out this way for this table on this
-// machine.
-bool PassFits(PassKind kind, const TranslationTable& table);
-
-// The fastest way for this table into a file.
-PassKind ChoosePass(const TranslationTable& table);
-
-// TranslateStream carried out the given way; a kind that does not fit the
-// table, and any kind for a device, falls back to PerByte.
-void TranslateStreamWith(Platform& platform, StreamState& state, const TranslationTable& table,
-                         PassKind kind);
 
 }  // namespace mirvo

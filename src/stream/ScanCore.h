@@ -1,0 +1,71 @@
+// The loop of the Scan ways, for a finder of the bytes that change: the
+// portable one and the processor-specific ones each instantiate it with
+// their own. A file that builds it for other instructions includes it after
+// everything else, inside its target region, so that nothing else is built
+// for them; for the same reason it lives in an unnamed namespace.
+//
+// Finder: kWindow, at most 64, and Hits(p), a mask with bit j set when byte
+// p[j] of the window p[0..kWindow) goes through its entry. A byte that maps
+// to itself may be in the mask too: its entry gives the same byte.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "stream/BlockPasses.h"
+#include "stream/PassOutput.h"
+
+namespace mirvo::blockpass {
+namespace {
+
+// A window goes out whole at the fill position; at each byte that changes,
+// the fill stops there, the byte's entry follows in one copy of SlotCopy
+// bytes, and the window's bytes after it go out again in one copy of a
+// window. Such a copy reads up to a window past its own, so the windows stop
+// two windows before the end of the input, and the slots finish it.
+template <std::size_t SlotCopy, class Finder>
+[[gnu::always_inline]] inline bool ScanWindows(const Finder& finder, Platform& platform,
+                                               StreamState& state, const TranslationTable& table,
+                                               const std::uint8_t* in, std::size_t n) {
+    constexpr std::size_t kWindow = Finder::kWindow;
+    std::uint8_t* out = state.OutBuffer.data();
+    std::size_t fill = state.fill;
+    std::size_t i = 0;
+    for (; i + 2 * kWindow <= n; i += kWindow) {
+        std::uint64_t hits = finder.Hits(in + i);
+        std::memcpy(out + fill, in + i, kWindow);
+        std::size_t start = i;  // the first byte of the window not yet counted
+        while (hits != 0) {
+            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(hits));
+            hits &= hits - 1;
+            fill += at - start;
+            if (!WriteIfFull(platform, state, fill)) return false;
+            const std::uint8_t b = in[at];
+            std::memcpy(out + fill, table.Slot(b), SlotCopy);
+            fill += table.Length(b);
+            if (!WriteIfFull(platform, state, fill)) return false;
+            start = at + 1;
+            std::memcpy(out + fill, in + start, kWindow);
+        }
+        fill += i + kWindow - start;
+        if (!WriteIfFull(platform, state, fill)) return false;
+    }
+    state.fill = fill;
+    return SlotCopy <= 16 ? Slots16Block(platform, state, table, in + i, n - i)
+                          : Slots64Block(platform, state, table, in + i, n - i);
+}
+
+template <class Finder>
+[[gnu::always_inline]] inline bool ScanBlock(const Finder& finder, const PassPlan& plan,
+                                             Platform& platform, StreamState& state,
+                                             const TranslationTable& table,
+                                             const std::uint8_t* in, std::size_t n) {
+    return plan.longest <= 16 ? ScanWindows<16>(finder, platform, state, table, in, n)
+                              : ScanWindows<TranslationTable::kSlot>(finder, platform, state,
+                                                                     table, in, n);
+}
+
+}  // namespace
+}  // namespace mirvo::blockpass
