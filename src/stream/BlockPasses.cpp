@@ -52,6 +52,8 @@ struct PortableFinder {
     static constexpr std::size_t kWindow = 8;
     const std::uint8_t* changes;
 
+    static void CopyWindow(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, from, kWindow); }
+
     std::uint64_t Hits(const std::uint8_t* p) const {
         if constexpr (Sign) {
             std::uint64_t word = 0;

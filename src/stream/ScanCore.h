@@ -4,8 +4,9 @@
 // everything else, inside its target region, so that nothing else is built
 // for them; for the same reason it lives in an unnamed namespace.
 //
-// Finder: kWindow, at most 64, and Hits(p), a mask with bit j set when byte
-// p[j] of the window p[0..kWindow) goes through its entry. A byte that maps
+// Finder: kWindow, at most 32; Hits(p), a mask with bit j set when byte p[j]
+// of the window p[0..kWindow) goes through its entry; and CopyWindow(to,
+// from), which copies kWindow bytes. A byte that maps
 // to itself may be in the mask too: its entry gives the same byte.
 #pragma once
 
@@ -24,30 +25,32 @@ namespace {
 // the fill stops there, the byte's entry follows in one copy of SlotCopy
 // bytes, and the window's bytes after it go out again in one copy of a
 // window. Such a copy reads up to a window past its own, so the windows stop
-// two windows before the end of the input, and the slots finish it.
+// two windows before the end of the input, and the slots finish it. A window
+// puts out at most kOutSlack bytes (Stream.h), so the fill is looked at once a
+// window.
 template <std::size_t SlotCopy, class Finder>
 [[gnu::always_inline]] inline bool ScanWindows(const Finder& finder, Platform& platform,
                                                StreamState& state, const TranslationTable& table,
                                                const std::uint8_t* in, std::size_t n) {
     constexpr std::size_t kWindow = Finder::kWindow;
+    static_assert(kWindow * TranslationTable::kMaxEntry + TranslationTable::kSlot + kWindow <=
+                  kOutSlack);
     std::uint8_t* out = state.OutBuffer.data();
     std::size_t fill = state.fill;
     std::size_t i = 0;
     for (; i + 2 * kWindow <= n; i += kWindow) {
         std::uint64_t hits = finder.Hits(in + i);
-        std::memcpy(out + fill, in + i, kWindow);
+        Finder::CopyWindow(out + fill, in + i);
         std::size_t start = i;  // the first byte of the window not yet counted
         while (hits != 0) {
-            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(hits));
+            const std::size_t at = i + static_cast<unsigned>(std::countr_zero(hits));
             hits &= hits - 1;
             fill += at - start;
-            if (!WriteIfFull(platform, state, fill)) return false;
             const std::uint8_t b = in[at];
             std::memcpy(out + fill, table.Slot(b), SlotCopy);
             fill += table.Length(b);
-            if (!WriteIfFull(platform, state, fill)) return false;
             start = at + 1;
-            std::memcpy(out + fill, in + start, kWindow);
+            Finder::CopyWindow(out + fill, in + start);
         }
         fill += i + kWindow - start;
         if (!WriteIfFull(platform, state, fill)) return false;

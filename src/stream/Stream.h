@@ -19,10 +19,12 @@ inline constexpr std::size_t kBlockSize = 8192;
 // them in writes of exactly kBlockSize bytes, and the remainder at close. An
 // entry that crosses the end of the block is split: its first bytes complete
 // the block and the rest start the next one. Behind the block lie kOutSlack
-// spare bytes, so that the pass may copy a whole table slot at any fill
-// position below kBlockSize in one fixed-size copy; the spare bytes are never
-// written out as such.
-inline constexpr std::size_t kOutSlack = TranslationTable::kSlot;
+// spare bytes, so that the pass may, at any fill position below kBlockSize,
+// put out a window of up to 32 input bytes whole, each with an entry of up to
+// 50 bytes copied as a whole 64-byte slot, before it looks at the fill again:
+// 32 * 50 + 64 + 32 = 1696 bytes at most, rounded up. The spare bytes are
+// never written out as such.
+inline constexpr std::size_t kOutSlack = 2048;
 
 struct StreamState {
     FileHandle infile = kNoFile;

@@ -28,8 +28,13 @@ __m256i Load(const std::uint8_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
+void CopyWindow32(std::uint8_t* to, const std::uint8_t* from) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), Load(from));
+}
+
 struct SignFinder {
     static constexpr std::size_t kWindow = 32;
+    static void CopyWindow(std::uint8_t* to, const std::uint8_t* from) { CopyWindow32(to, from); }
     std::uint64_t Hits(const std::uint8_t* p) const {
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(Load(p)));
     }
@@ -41,6 +46,7 @@ struct SignFinder {
 // own half.
 struct ClassFinder {
     static constexpr std::size_t kWindow = 32;
+    static void CopyWindow(std::uint8_t* to, const std::uint8_t* from) { CopyWindow32(to, from); }
     __m256i low;
     __m256i high;
     __m256i bits;

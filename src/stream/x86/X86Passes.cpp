@@ -205,6 +205,7 @@ bool RunsBlock(Platform& platform, StreamState& state, const TranslationTable& t
 // ScanSse: the sign bit of 16 bytes at a time.
 struct SignFinder {
     static constexpr std::size_t kWindow = kStep;
+    static void CopyWindow(std::uint8_t* to, const std::uint8_t* from) { Store(to, Load(from)); }
     std::uint64_t Hits(const std::uint8_t* p) const {
         return static_cast<std::uint32_t>(_mm_movemask_epi8(Load(p)));
     }
