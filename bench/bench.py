@@ -229,6 +229,9 @@ def main():
     parser.add_argument("--reps", type=int, default=7, help="measured rounds (at least 5)")
     parser.add_argument("--size", type=int, default=200, help="size of the inputs in MB")
     parser.add_argument("--only", help="run only the workloads whose name contains this")
+    parser.add_argument("--also", action="append", default=[], metavar="LABEL=BINARY",
+                        help="another build of mirvo to measure beside it in every workload, "
+                             "e.g. the build before a change")
     args = parser.parse_args()
     reps = max(args.reps, 5)
     mirvo = os.path.abspath(args.mirvo)
@@ -258,6 +261,16 @@ def main():
         def m(table, infile, tag):
             return Command("mirvo", [mirvo, "@" + table, infile, "m-" + tag], path("m-" + tag))
 
+        others = []
+        for also in args.also:
+            label, _, binary = also.partition("=")
+            others.append((label, os.path.abspath(binary)))
+
+        def also(table_word, infile, tag):
+            return [Command(f"mirvo {label}", [binary, table_word, infile, f"a{n}-{tag}"],
+                            path(f"a{n}-{tag}"))
+                    for n, (label, binary) in enumerate(others)]
+
         workloads = [
             ("identity, text", m("ident", "text", "it"), [dd("text", path("dd-it"))], "text"),
             ("identity, random", m("ident", "random", "ir"), [dd("random", path("dd-ir"))],
@@ -286,6 +299,9 @@ def main():
         ]
         if args.only:
             workloads = [w for w in workloads if args.only in w[0]]
+        workloads = [(name, mine, also(mine.argv[1], mine.argv[2], mine.out.rsplit("-", 1)[1]) + peers,
+                      expected)
+                     for name, mine, peers, expected in workloads]
 
         print(f"median wall time of {reps} runs after a warm-up, commands alternating\n")
         print(f"{'workload':18} {'command':16} {'median s':>9} {'mirvo / it':>11}")

@@ -42,7 +42,6 @@ bool MachineHas(PassKind kind) {
         case PassKind::ByteRanges: break;
         case PassKind::SqueezeSimd: table.SetEntry('e', ""); break;
         case PassKind::Runs: table.SetEntry('e', "ee"); break;
-        case PassKind::ScanSse:
         case PassKind::ScanAvx2: table.SetEntry(0x80, "ee"); break;
         default: return true;
     }
@@ -279,7 +278,7 @@ TEST(Equivalence, EachShapeOfTableGetsItsWay) {
              t.SetEntry('a', "A");
          }, {PassKind::Squeeze}},
         {"few changes", [](TranslationTable& t) { t.SetEntry('\n', "\r\n"); }, {PassKind::Runs, PassKind::Scan}},
-        {"many changes over ASCII", CodePageToUtf8, {PassKind::ScanAvx2, PassKind::ScanSse, PassKind::Scan}},
+        {"many changes over ASCII", CodePageToUtf8, {PassKind::ScanAvx2, PassKind::Scan}},
         {"many changes with long entries", [](TranslationTable& t) {
              for (int b = 0x80; b < 0xC0; ++b) t.SetEntry(static_cast<std::uint8_t>(b), Entry(20, b));
              t.SetEntry('~', "\\textasciitilde{}");

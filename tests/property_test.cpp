@@ -115,7 +115,7 @@ std::string RandomInput(Random& random, const TranslationTable& table) {
 
 bool IsProcessorSpecific(PassKind kind) {
     return kind == PassKind::ByteRanges || kind == PassKind::SqueezeSimd || kind == PassKind::Runs ||
-           kind == PassKind::ScanSse || kind == PassKind::ScanAvx2;
+           kind == PassKind::ScanAvx2;
 }
 
 TEST(Property, EveryWayWritesTheConcatenationOfTheEntries) {

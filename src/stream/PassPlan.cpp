@@ -14,7 +14,6 @@ const char* PassKindName(PassKind kind) {
         case PassKind::SqueezeSimd: return "SqueezeSimd";
         case PassKind::Runs: return "Runs";
         case PassKind::Scan: return "Scan";
-        case PassKind::ScanSse: return "ScanSse";
         case PassKind::ScanAvx2: return "ScanAvx2";
         case PassKind::Slots16: return "Slots16";
         case PassKind::Slots64: return "Slots64";

@@ -26,7 +26,6 @@ enum class PassKind {
                   // comparison: the runs of the others are copied whole
     Scan,         // any table: the bytes that change are found through a class
                   // of 256 bits, the runs of the others are copied whole
-    ScanSse,      // x86: Scan 16 bytes a step
     ScanAvx2,     // x86: Scan 32 bytes a step
     Slots16,      // no entry longer than 16 bytes: one 16-byte copy per byte
     Slots64,      // any table: one slot copy per byte
@@ -35,7 +34,7 @@ enum class PassKind {
 inline constexpr PassKind kPassKinds[] = {
     PassKind::PerByte, PassKind::Copy,    PassKind::ByteMap,  PassKind::ByteRanges,
     PassKind::Squeeze, PassKind::SqueezeSimd, PassKind::Runs, PassKind::Scan,
-    PassKind::ScanSse, PassKind::ScanAvx2, PassKind::Slots16, PassKind::Slots64,
+    PassKind::ScanAvx2, PassKind::Slots16, PassKind::Slots64,
 };
 
 const char* PassKindName(PassKind kind);

@@ -65,9 +65,9 @@ template <class Finder>
                                              Platform& platform, StreamState& state,
                                              const TranslationTable& table,
                                              const std::uint8_t* in, std::size_t n) {
-    return plan.longest <= 16 ? ScanWindows<16>(finder, platform, state, table, in, n)
-                              : ScanWindows<TranslationTable::kSlot>(finder, platform, state,
-                                                                     table, in, n);
+    if (plan.longest <= 16) return ScanWindows<16>(finder, platform, state, table, in, n);
+    if (plan.longest <= 32) return ScanWindows<32>(finder, platform, state, table, in, n);
+    return ScanWindows<TranslationTable::kSlot>(finder, platform, state, table, in, n);
 }
 
 }  // namespace

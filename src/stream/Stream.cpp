@@ -37,9 +37,7 @@ PassKind ChooseFromPlan(const PassPlan& plan) {
     if (fits(PassKind::Runs)) return PassKind::Runs;
     // Where at least half the bytes stay, text is mostly made of them.
     if (plan.specialCount <= 128) {
-        if (fits(PassKind::ScanAvx2)) return PassKind::ScanAvx2;
-        if (fits(PassKind::ScanSse)) return PassKind::ScanSse;
-        return PassKind::Scan;
+        return fits(PassKind::ScanAvx2) ? PassKind::ScanAvx2 : PassKind::Scan;
     }
     return fits(PassKind::Slots16) ? PassKind::Slots16 : PassKind::Slots64;
 }

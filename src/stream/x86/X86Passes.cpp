@@ -13,7 +13,6 @@
 
 #include "stream/BlockPasses.h"
 #include "stream/PassOutput.h"
-#include "stream/ScanCore.h"
 
 namespace mirvo::blockpass::x86 {
 
@@ -202,15 +201,6 @@ bool RunsBlock(Platform& platform, StreamState& state, const TranslationTable& t
                                                                           plan, in, n);
 }
 
-// ScanSse: the sign bit of 16 bytes at a time.
-struct SignFinder {
-    static constexpr std::size_t kWindow = kStep;
-    static void CopyWindow(std::uint8_t* to, const std::uint8_t* from) { Store(to, Load(from)); }
-    std::uint64_t Hits(const std::uint8_t* p) const {
-        return static_cast<std::uint32_t>(_mm_movemask_epi8(Load(p)));
-    }
-};
-
 }  // namespace
 
 bool Fits(PassKind kind, const PassPlan& plan) {
@@ -220,7 +210,6 @@ bool Fits(PassKind kind, const PassPlan& plan) {
             return HasSsse3() && plan.selfOrEmpty && plan.specialCount >= 1 &&
                    plan.specialCount <= kMaxSqueezed;
         case PassKind::Runs: return plan.specialCount >= 1 && plan.specialCount <= kMaxSpecials;
-        case PassKind::ScanSse: return SignFindsChanges(plan);
         case PassKind::ScanAvx2: return HasAvx2();
         default: return false;
     }
@@ -251,7 +240,6 @@ bool TranslateBlock(PassKind kind, const PassPlan& plan, Platform& platform, Str
                 case 4: return RunsBlock<4>(platform, state, table, plan, in, n);
                 default: return RunsBlock<8>(platform, state, table, plan, in, n);
             }
-        case PassKind::ScanSse: return ScanBlock(SignFinder{}, plan, platform, state, table, in, n);
         case PassKind::ScanAvx2: return ScanAvx2Block(plan, platform, state, table, in, n);
         default: return Slots64Block(platform, state, table, in, n);
     }
