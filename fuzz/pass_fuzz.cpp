@@ -5,10 +5,10 @@
 // and outfile must hold the concatenation of the input's entries.
 //
 // Layout of the fuzzer's bytes: flags (bit 0 a device, bits 1-2 how reads
-// are cut, bit 3 a write fails), a parameter for the reads, a repeat count,
-// an entry count, then per entry its byte, its length (modulo 51) and its
-// bytes; the rest is the input, repeated so that it crosses block ends (up to
-// a little over one block).
+// are cut, bit 3 a write fails, bit 4 a long input), a parameter for the
+// reads, a repeat count, an entry count, then per entry its byte, its length
+// (modulo 51) and its bytes; the rest is the input, repeated up to a few
+// thousand bytes, or, for a long input, a little over one block.
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -58,7 +58,10 @@ struct Setup {
     int failingWrite = 0;  // 0: none
 };
 
-constexpr std::size_t kInputCap = 9000;
+// Every way runs under the sanitizers and the fuzzer's tracing for each
+// input byte, so most inputs stay short.
+constexpr std::size_t kShortInput = 2000;
+constexpr std::size_t kLongInput = 9000;
 
 mirvo::StreamState state;
 
@@ -104,8 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         table.SetEntry(b, reader.Bytes(reader.Byte() % 51));
     }
     const std::string once = reader.Rest();
-    // Past one block of input, and no further: each run stays short.
-    if (!once.empty()) repeats = std::min(repeats, 1 + kInputCap / once.size());
+    const std::size_t cap = (flags & 16) != 0 ? kLongInput : kShortInput;
+    if (!once.empty()) repeats = std::min(repeats, 1 + cap / once.size());
     for (std::size_t r = 0; r < repeats; ++r) setup.input += once;
 
     const Outcome plain = Run(table, PassKind::PerByte, setup);
