@@ -24,15 +24,18 @@ enum class PassKind {
     SqueezeSimd,  // x86: every entry itself or empty, only a few empty: 16 bytes a step
     Runs,         // x86: only a few bytes do not map to themselves, found by
                   // comparison: the runs of the others are copied whole
-    Scan,         // any table: the bytes that change are found through a class
-                  // of 256 bits, the runs of the others are copied whole
-    ScanAvx2,     // x86: Scan 32 bytes a step
+    Scan,         // any table: the bytes that change are found through their
+                  // class, 8 bytes a step, and the runs of the others are
+                  // copied whole
+    ScanAvx2,     // x86: Scan 32 bytes a step, the 256-bit class looked up by
+                  // shuffles, or the sign bit alone when only bytes from 0x80
+                  // up change
     Slots16,      // no entry longer than 16 bytes: one 16-byte copy per byte
     Slots64,      // any table: one slot copy per byte
 };
 
 inline constexpr PassKind kPassKinds[] = {
-    PassKind::PerByte, PassKind::Copy,    PassKind::ByteMap,  PassKind::ByteRanges,
+    PassKind::PerByte, PassKind::Copy, PassKind::ByteMap,  PassKind::ByteRanges,
     PassKind::Squeeze, PassKind::SqueezeSimd, PassKind::Runs, PassKind::Scan,
     PassKind::ScanAvx2, PassKind::Slots16, PassKind::Slots64,
 };

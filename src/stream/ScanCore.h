@@ -1,13 +1,13 @@
-// The loop of the Scan ways, for a finder of the bytes that change: the
-// portable one and the processor-specific ones each instantiate it with
-// their own. A file that builds it for other instructions includes it after
-// everything else, inside its target region, so that nothing else is built
-// for them; for the same reason it lives in an unnamed namespace.
+// The loop of Scan and ScanAvx2, for a finder of the bytes that change: each
+// instantiates it with its own. A file that builds it for other instructions
+// includes it after everything else, inside its target region, so that
+// nothing else is built for them; for the same reason it lives in an unnamed
+// namespace.
 //
 // Finder: kWindow, at most 32; Hits(p), a mask with bit j set when byte p[j]
 // of the window p[0..kWindow) goes through its entry; and CopyWindow(to,
-// from), which copies kWindow bytes. A byte that maps
-// to itself may be in the mask too: its entry gives the same byte.
+// from), which copies kWindow bytes. A byte that maps to itself may be in the
+// mask too: its entry gives the same byte.
 #pragma once
 
 #include <bit>
