@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Measures mirvo against the tools people use for the same jobs.
 
-Makes its own data under a temporary directory (a text file with LF line ends
-and a file of random bytes, the same bytes every time), then runs each
+Makes its own data under a temporary directory (a text file with LF line ends,
+code page 437 text with CR LF line ends, accented words and box drawing, and a
+file of random bytes, the same bytes every time), then runs each
 workload's commands in turn, alternating their order from round to round, one
 warm-up round and --reps measured rounds, and prints each command's median
 wall time and mirvo's time as a ratio of it. Every command writes a regular
@@ -11,6 +12,7 @@ file in the temporary directory, removed before each run outside the timing.
 
 import argparse
 import filecmp
+import itertools
 import os
 import random
 import shutil
@@ -63,6 +65,69 @@ def make_text(path, size, seed):
             written += len(chunk)
 
 
+# Words with the accented letters that code page 437 has, as they stand in
+# French, German, Spanish and Scandinavian names and loanwords.
+ACCENTED = ["café", "déjà", "résumé", "naïve", "façade", "élève", "Müller", "Größe", "über",
+            "Straße", "señor", "niño", "año", "Ångström", "Åse", "fiancée", "Zürich",
+            "crème", "brûlée", "père", "mère", "où", "Noël", "Gödel", "Köln", "düsseldorf",
+            "mañana", "jalapeño", "coöperate", "Æsir", "smörgåsbord", "à", "très", "ça", "Ñandú"]
+
+
+def make_cp437_text(path, size, seed):
+    """Code page 437 text with CR LF line ends: lines of English-like words with
+    an accented word now and then, and tables drawn with box drawing
+    characters; about one byte in twelve is above 0x7F. The first 20 MB are
+    made, and repeated up to the size."""
+    rng = random.Random(seed)
+    vocabulary = []
+    for _ in range(5000):
+        length = min(1 + int(rng.expovariate(1 / 4.5)), 14)
+        vocabulary.append("".join(rng.choices(LETTERS, LETTER_WEIGHTS, k=length)))
+    weights = [1.0 / (rank + 1) for rank in range(len(vocabulary))]
+    # About two words in seven are accented.
+    share = sum(weights) / 2.5 / len(ACCENTED)
+    words_pool = vocabulary + ACCENTED
+    cumulative = list(itertools.accumulate(weights + [share] * len(ACCENTED)))
+    rules = ["┌┬┐─", "├┼┤─", "└┴┘─", "╔╦╗═", "╠╬╣═", "╚╩╝═"]
+    made = []
+    written = 0
+    with open(path, "wb") as out:
+        while written < size:
+            if written >= 20 * MB:
+                chunk = made[0]
+                made.append(made.pop(0))
+                if len(chunk) >= size - written:
+                    chunk = chunk[:size - written - 2] + b"\r\n"
+                out.write(chunk)
+                written += len(chunk)
+                continue
+            words = rng.choices(words_pool, cum_weights=cumulative, k=200000)
+            lines = []
+            at = 0
+            while at < len(words):
+                if rng.random() < 0.06:
+                    widths = [rng.randint(4, 14) for _ in range(rng.randint(2, 5))]
+                    if rng.random() < 0.5:
+                        left, mid, right, line = rng.choice(rules)
+                        lines.append(left + mid.join(line * w for w in widths) + right)
+                    else:
+                        cells = [word[:w].ljust(w) for word, w in zip(words[at:], widths)]
+                        lines.append("│" + "│".join(cells) + "│")
+                    continue
+                count = rng.randint(4, 16)
+                line = words[at:at + count]
+                at += count
+                if line[0].isascii():
+                    line[0] = line[0].capitalize()
+                lines.append(" ".join(line) + rng.choice(".,;:?!.."))
+            chunk = ("\r\n".join(lines) + "\r\n").encode("cp437")
+            if len(chunk) >= size - written:
+                chunk = chunk[:size - written - 2] + b"\r\n"
+            made.append(chunk)
+            out.write(chunk)
+            written += len(chunk)
+
+
 def make_random(path, size, seed):
     rng = random.Random(seed)
     with open(path, "wb") as out:
@@ -103,6 +168,10 @@ def write_tables(directory):
         else:
             lines.append(source + b" " + replacement)
     table("expand", lines)
+    # Code page 437 to UTF-8, from Python's codec: the 128 bytes from 0x80 up,
+    # each to its two or three bytes (none of them a blank or a caret).
+    table("utf437", [bytes([b]) + b" " + bytes([b]).decode("cp437").encode("utf-8")
+                     for b in range(0x80, 0x100)])
 
 
 class Command:
@@ -147,10 +216,10 @@ def measure(commands, directory, reps):
                 command.times.append(elapsed)
 
 
-def peak_memory_kb(mirvo, table, infile, out, directory):
-    result = subprocess.run(["/usr/bin/time", "-f", "%M", mirvo, "@" + table, infile, out],
-                            cwd=directory, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                            check=True)
+def peak_memory_kb(argv, directory, out=None):
+    with open(out or os.devnull, "wb") as stdout:
+        result = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv, cwd=directory,
+                                stdout=stdout, stderr=subprocess.PIPE, check=True)
     return int(result.stderr.decode().strip().splitlines()[-1])
 
 
@@ -160,6 +229,9 @@ def main():
     parser.add_argument("--reps", type=int, default=7, help="measured rounds (at least 5)")
     parser.add_argument("--size", type=int, default=200, help="size of the inputs in MB")
     parser.add_argument("--only", help="run only the workloads whose name contains this")
+    parser.add_argument("--also", action="append", default=[], metavar="LABEL=BINARY",
+                        help="another build of mirvo to measure beside it in every workload, "
+                             "e.g. the build before a change")
     args = parser.parse_args()
     reps = max(args.reps, 5)
     mirvo = os.path.abspath(args.mirvo)
@@ -168,16 +240,36 @@ def main():
 
     with tempfile.TemporaryDirectory(prefix="mirvo-bench-") as directory:
         path = lambda name: os.path.join(directory, name)
-        print(f"making {args.size} MB of text and of random bytes in {directory} ...", flush=True)
+        print(f"making {args.size} MB of text, of code page 437 text and of random bytes in "
+              f"{directory} ...", flush=True)
         make_text(path("text"), size, 1)
         make_random(path("random"), size, 2)
         with open(path("text"), "rb") as f, open(path("small"), "wb") as g:
             g.write(f.read(small))
         make_random(path("big"), 50 * small, 3)
+        make_cp437_text(path("cp437"), size, 4)
         write_tables(directory)
+        shutil.copy(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tables",
+                                 "tex.XL"), path("tex.XL"))
+        # dd's inputs for the workloads whose output is larger than their input:
+        # files of the output's size.
+        subprocess.run(["iconv", "-f", "CP437", "-t", "UTF-8", "cp437"], cwd=directory, check=True,
+                       stdout=open(path("cp437.utf8"), "wb"))
+        subprocess.run([mirvo, "@tex", "cp437", "cp437.tex"], cwd=directory, check=True,
+                       stdout=subprocess.DEVNULL)
 
         def m(table, infile, tag):
             return Command("mirvo", [mirvo, "@" + table, infile, "m-" + tag], path("m-" + tag))
+
+        others = []
+        for also in args.also:
+            label, _, binary = also.partition("=")
+            others.append((label, os.path.abspath(binary)))
+
+        def also(table_word, infile, tag):
+            return [Command(f"mirvo {label}", [binary, table_word, infile, f"a{n}-{tag}"],
+                            path(f"a{n}-{tag}"))
+                    for n, (label, binary) in enumerate(others)]
 
         workloads = [
             ("identity, text", m("ident", "text", "it"), [dd("text", path("dd-it"))], "text"),
@@ -197,9 +289,19 @@ def main():
               Command("sed 's/$/\\r/'", ["sed", "s/$/\\r/", "text"], path("sed-lf"), None, True)],
              "u2d-lf"),
             ("expansion x50", m("expand", "small", "ex"), [dd("big", path("dd-ex"))], None),
+            ("cp437 to UTF-8", m("utf437", "cp437", "u8"),
+             [dd("cp437.utf8", path("dd-u8")),
+              Command("iconv", ["iconv", "-f", "CP437", "-t", "UTF-8", "cp437"], path("iconv-u8"),
+                      None, True)],
+             "cp437.utf8"),
+            ("cp437 to TeX", m("tex", "cp437", "tx"), [dd("cp437.tex", path("dd-tx"))],
+             "cp437.tex"),
         ]
         if args.only:
             workloads = [w for w in workloads if args.only in w[0]]
+        workloads = [(name, mine, also(mine.argv[1], mine.argv[2], mine.out.rsplit("-", 1)[1]) + peers,
+                      expected)
+                     for name, mine, peers, expected in workloads]
 
         print(f"median wall time of {reps} runs after a warm-up, commands alternating\n")
         print(f"{'workload':18} {'command':16} {'median s':>9} {'mirvo / it':>11}")
@@ -220,10 +322,14 @@ def main():
 
         with open(path("k1"), "wb") as f:
             f.write(open(path("text"), "rb").read(1000))
-        small_kb = peak_memory_kb(mirvo, "ident", "k1", "m-k1", directory)
-        large_kb = peak_memory_kb(mirvo, "ident", "text", "m-mem", directory)
+        small_kb = peak_memory_kb([mirvo, "@ident", "k1", "m-k1"], directory)
+        large_kb = peak_memory_kb([mirvo, "@ident", "text", "m-mem"], directory)
+        utf8_kb = peak_memory_kb([mirvo, "@utf437", "cp437", "m-mem"], directory)
+        iconv_kb = peak_memory_kb(["iconv", "-f", "CP437", "-t", "UTF-8", "cp437"], directory,
+                                  path("iconv-mem"))
         print(f"\nmirvo peak resident memory: {small_kb} KB on a 1 KB file, "
-              f"{large_kb} KB on the {args.size} MB file")
+              f"{large_kb} KB on the {args.size} MB file, {utf8_kb} KB for cp437 to UTF-8 "
+              f"(iconv: {iconv_kb} KB)")
 
 
 if __name__ == "__main__":

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "FakePlatform.h"
-#include "stream/Stream.h"
+#include "stream/PassHooks.h"
 
 namespace mirvo {
 namespace {
@@ -32,7 +32,9 @@ std::string RandomBytes(Random& random, std::size_t length) {
 }
 
 // The kinds of table that lead the pass down each of its ways.
-enum class Shape { AnyEntries, OneByte, OffsetRanges, ZeroOrOne, DeletingFew, MostlyIdentity };
+enum class Shape {
+    AnyEntries, OneByte, OffsetRanges, ZeroOrOne, DeletingFew, MostlyIdentity, ManyChanges, HighBytes
+};
 
 TranslationTable RandomTable(Random& random, Shape shape) {
     TranslationTable table;
@@ -75,6 +77,20 @@ TranslationTable RandomTable(Random& random, Shape shape) {
                 table.SetEntry(AnyByte(random), RandomBytes(random, length));
             }
             break;
+        case Shape::ManyChanges:
+            for (std::size_t k = Uniform(random, 9, 128); k > 0; --k) {
+                const std::size_t length = Uniform(random, 0, 3) == 0 ? Uniform(random, 0, 50) : Uniform(random, 0, 3);
+                table.SetEntry(AnyByte(random), RandomBytes(random, length));
+            }
+            break;
+        case Shape::HighBytes:
+            // Bytes from 0x80 up, most of them, to 0 to 3 bytes or up to 50.
+            for (int b = 0x80; b < 0x100; ++b) {
+                if (Uniform(random, 0, 15) == 0) continue;
+                const std::size_t length = Uniform(random, 0, 7) == 0 ? Uniform(random, 0, 50) : Uniform(random, 0, 3);
+                table.SetEntry(static_cast<std::uint8_t>(b), RandomBytes(random, length));
+            }
+            break;
     }
     return table;
 }
@@ -97,10 +113,16 @@ std::string RandomInput(Random& random, const TranslationTable& table) {
     return s;
 }
 
+bool IsProcessorSpecific(PassKind kind) {
+    return kind == PassKind::ByteRanges || kind == PassKind::SqueezeSimd || kind == PassKind::Runs ||
+           kind == PassKind::ScanAvx2;
+}
+
 TEST(Property, EveryWayWritesTheConcatenationOfTheEntries) {
     Random random(20240501);
-    const Shape shapes[] = {Shape::AnyEntries, Shape::OneByte,     Shape::OffsetRanges,
-                            Shape::ZeroOrOne,  Shape::DeletingFew, Shape::MostlyIdentity};
+    const Shape shapes[] = {Shape::AnyEntries,  Shape::OneByte,        Shape::OffsetRanges,
+                            Shape::ZeroOrOne,   Shape::DeletingFew,    Shape::MostlyIdentity,
+                            Shape::ManyChanges, Shape::HighBytes};
     std::map<PassKind, int> tried;
     static StreamState state;
     for (int round = 0; round < 50; ++round) {
@@ -113,7 +135,7 @@ TEST(Property, EveryWayWritesTheConcatenationOfTheEntries) {
             for (const PassKind kind : kPassKinds) {
                 if (!PassFits(kind, table)) continue;
                 SCOPED_TRACE(::testing::Message() << "round " << round << " shape " << static_cast<int>(shape)
-                                                  << " kind " << static_cast<int>(kind) << " input "
+                                                  << " kind " << PassKindName(kind) << " input "
                                                   << input.size() << " read limit " << readLimit);
                 ++tried[kind];
                 FakePlatform platform;
@@ -131,10 +153,12 @@ TEST(Property, EveryWayWritesTheConcatenationOfTheEntries) {
             }
         }
     }
-#if defined(__x86_64__)
-    // Each way met a fair number of cases.
-    for (const PassKind kind : kPassKinds) EXPECT_GE(tried[kind], 20) << static_cast<int>(kind);
-#endif
+    // Each way this machine has met a fair number of cases.
+    for (const PassKind kind : kPassKinds) {
+        if (tried[kind] > 0 || !IsProcessorSpecific(kind)) {
+            EXPECT_GE(tried[kind], 20) << PassKindName(kind);
+        }
+    }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "FakePlatform.h"
-#include "stream/Stream.h"
+#include "stream/PassHooks.h"
 
 namespace mirvo {
 namespace {
@@ -117,17 +117,27 @@ TEST(Stream, ShortReadsDoNotEndTheInput) {
     EXPECT_EQ(pass.platform.writeSizes["out"], (std::vector<std::size_t>{8192, 8192, 3616}));
 }
 
-TEST(Stream, ADeviceGetsEveryEntryAtOnce) {
+TEST(Stream, ADeviceGetsWhatEachReadTranslatedToBeforeTheNextRead) {
     TranslationTable table = Identity();
     table.SetEntry('\n', "\r\n");
     table.SetEntry('-', "");
     Pass pass;
-    pass.platform.AddFile("in", "ab-\n");
+    // Lines as a terminal delivers them, one a read.
+    pass.platform.AddFile("in", "ab-\ncd\n");
+    pass.platform.readLimit = 4;
     pass.platform.AddFile("/dev/tty", "");
     pass.platform.devices.insert("/dev/tty");
     pass.Run(table, "in", "/dev/tty");
-    EXPECT_EQ(pass.platform.Contents("/dev/tty"), "ab\r\n");
-    EXPECT_EQ(pass.platform.writeSizes["/dev/tty"], (std::vector<std::size_t>{1, 1, 2}));
+    EXPECT_EQ(pass.platform.Contents("/dev/tty"), "ab\r\ncd\r\n");
+    EXPECT_EQ(pass.platform.writeSizes["/dev/tty"], (std::vector<std::size_t>{4, 4}));
+    EXPECT_EQ(pass.platform.calls[Call::Read], 3);
+
+    // The same reads into a file wait for a full block.
+    Pass file;
+    file.platform.AddFile("in", "ab-\ncd\n");
+    file.platform.readLimit = 4;
+    file.Run(table);
+    EXPECT_EQ(file.platform.writeSizes["out"], (std::vector<std::size_t>{8}));
 }
 
 TEST(Stream, AnExistingOutfileIsReplaced) {

@@ -1,9 +1,11 @@
 #include "stream/Stream.h"
 
-#include "stream/BlockPasses.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "stream/BlockPasses.h"
+#include "stream/PassHooks.h"
+#include "stream/PassOutput.h"
 
 namespace mirvo {
 
@@ -16,54 +18,44 @@ bool FlushOut(Platform& platform, StreamState& state) {
     return ok;
 }
 
-// One read of a whole block into InBuffer; false at the end or on failure.
-bool ReadBlock(Platform& platform, StreamState& state) {
-    const ReadCount read = platform.Read(state.infile, state.InBuffer);
-    if (read.error != 0 && !state.failure) {
-        state.failure = IoFailure{IoOperation::Read, state.infileName, read.error};
-    }
-    state.BytesRead = read.error == 0 ? read.count : 0;
-    state.BufPos = 0;
-    return state.BytesRead > 0;
-}
-
 // The plain loop, entry by entry.
 void TranslateByteByByte(Platform& platform, StreamState& state, const TranslationTable& table) {
     std::uint8_t b = 0;
-    while (!state.writeFailed && NextByte(platform, state, b)) {
+    while (NextByte(platform, state, b)) {
         if (!AppendBytes(platform, state, table.Slot(b), table.Length(b))) return;
-        // A device receives every entry as soon as it is complete.
-        if (state.outfileIsDevice) FlushOut(platform, state);
     }
 }
 
-// The fastest way for a table of this plan into a file.
-PassKind ChooseFromPlan(const blockpass::PassPlan& plan) {
+// The fastest way that fits a table of this plan, the processor-specific
+// ones first where they fit.
+PassKind ChooseFromPlan(const PassPlan& plan) {
     const auto fits = [&plan](PassKind kind) { return blockpass::Fits(kind, plan); };
     if (plan.identity) return PassKind::Copy;
     if (plan.singleBytes) return fits(PassKind::ByteRanges) ? PassKind::ByteRanges : PassKind::ByteMap;
     if (fits(PassKind::SqueezeSimd)) return PassKind::SqueezeSimd;
     if (plan.atMostOne) return PassKind::Squeeze;
     if (fits(PassKind::Runs)) return PassKind::Runs;
+    // Where at least half the bytes stay, text is mostly made of them.
+    if (plan.specialCount <= 128) {
+        return fits(PassKind::ScanAvx2) ? PassKind::ScanAvx2 : PassKind::Scan;
+    }
     return fits(PassKind::Slots16) ? PassKind::Slots16 : PassKind::Slots64;
 }
 
-std::optional<IoFailure> TranslateWithPlan(Platform& platform, StreamState& state,
-                                           const TranslationTable& table,
-                                           const blockpass::PassPlan& plan, PassKind kind) {
-    if (state.outfileIsDevice || !blockpass::Fits(kind, plan)) kind = PassKind::PerByte;
+void TranslateWithPlan(Platform& platform, StreamState& state, const TranslationTable& table,
+                       const PassPlan& plan, PassKind kind) {
+    if (!blockpass::Fits(kind, plan)) kind = PassKind::PerByte;
     if (kind == PassKind::PerByte) {
         TranslateByteByByte(platform, state, table);
-        return state.failure;
+        return;
     }
     // The same reads as NextByte makes: one per block, a new one only when
     // the current block is used up.
     while (!state.writeFailed) {
-        if (state.BufPos >= state.BytesRead && !ReadBlock(platform, state)) break;
-        if (!blockpass::TranslateBlock(kind, plan, platform, state, table)) break;
+        if (state.BufPos >= state.BytesRead && !ReadIn(platform, state)) return;
+        if (!blockpass::TranslateBlock(kind, plan, platform, state, table)) return;
         state.BufPos = state.BytesRead;
     }
-    return state.failure;
 }
 
 // Opens infile, or takes standard input as it is.
@@ -73,6 +65,38 @@ Opened OpenInfile(Platform& platform, const StreamFile& infile) {
 }
 
 }  // namespace
+
+bool ReadIn(Platform& platform, StreamState& state) {
+    // A device takes what the last read gave before the next read waits for
+    // more.
+    if (state.outfileIsDevice && !FlushOut(platform, state)) return false;
+    const ReadCount read = platform.Read(state.infile, state.InBuffer);
+    if (read.error != 0 && !state.failure) {
+        state.failure = IoFailure{IoOperation::Read, state.infileName, read.error};
+    }
+    state.BytesRead = read.error == 0 ? read.count : 0;
+    state.BufPos = 0;
+    return state.BytesRead > 0;
+}
+
+bool WriteOut(Platform& platform, StreamState& state, std::span<const std::uint8_t> bytes) {
+    if (state.writeFailed) return false;
+    const int error = platform.WriteAll(state.outfile, bytes);
+    if (error == 0) return true;
+    state.writeFailed = true;
+    if (!state.failure) state.failure = IoFailure{IoOperation::Write, state.outfileName, error};
+    return false;
+}
+
+std::size_t WriteFullBlock(Platform& platform, StreamState& state, std::size_t fill) {
+    if (!WriteOut(platform, state, {state.OutBuffer.data(), kBlockSize})) {
+        state.fill = 0;
+        return kWriteFailed;
+    }
+    const std::size_t rest = fill - kBlockSize;
+    std::memmove(state.OutBuffer.data(), state.OutBuffer.data() + kBlockSize, rest);
+    return rest;
+}
 
 OpenOutcome OpenFiles(Platform& platform, StreamState& state, StreamFile infile,
                       StreamFile outfile) {
@@ -102,7 +126,7 @@ OpenOutcome OpenFiles(Platform& platform, StreamState& state, StreamFile infile,
 }
 
 bool NextByte(Platform& platform, StreamState& state, std::uint8_t& b) {
-    if (state.BufPos >= state.BytesRead && !ReadBlock(platform, state)) return false;
+    if (state.BufPos >= state.BytesRead && !ReadIn(platform, state)) return false;
     b = state.InBuffer[state.BufPos++];
     return true;
 }
@@ -120,31 +144,23 @@ bool AppendBytes(Platform& platform, StreamState& state, const std::uint8_t* byt
     return true;
 }
 
-bool WriteOut(Platform& platform, StreamState& state, std::span<const std::uint8_t> bytes) {
-    const int error = platform.WriteAll(state.outfile, bytes);
-    if (error == 0) return true;
-    state.writeFailed = true;
-    if (!state.failure) state.failure = IoFailure{IoOperation::Write, state.outfileName, error};
-    return false;
-}
-
 std::optional<IoFailure> TranslateStream(Platform& platform, StreamState& state,
                                          const TranslationTable& table) {
-    const blockpass::PassPlan plan = blockpass::PlanPass(table);
-    return TranslateWithPlan(platform, state, table, plan, ChooseFromPlan(plan));
+    const PassPlan plan = PlanPass(table);
+    TranslateWithPlan(platform, state, table, plan, ChooseFromPlan(plan));
+    return state.failure;
 }
 
 bool PassFits(PassKind kind, const TranslationTable& table) {
-    return blockpass::Fits(kind, blockpass::PlanPass(table));
+    return blockpass::Fits(kind, PlanPass(table));
 }
 
-PassKind ChoosePass(const TranslationTable& table) {
-    return ChooseFromPlan(blockpass::PlanPass(table));
-}
+PassKind ChoosePass(const TranslationTable& table) { return ChooseFromPlan(PlanPass(table)); }
 
 std::optional<IoFailure> TranslateStreamWith(Platform& platform, StreamState& state,
                                              const TranslationTable& table, PassKind kind) {
-    return TranslateWithPlan(platform, state, table, blockpass::PlanPass(table), kind);
+    TranslateWithPlan(platform, state, table, PlanPass(table), kind);
+    return state.failure;
 }
 
 std::optional<IoFailure> CloseFiles(Platform& platform, StreamState& state) {

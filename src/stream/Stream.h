@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string_view>
 
 #include "platform/IoFailure.h"
@@ -22,10 +21,12 @@ inline constexpr std::size_t kBlockSize = 8192;
 // them in writes of exactly kBlockSize bytes, and the remainder at close. An
 // entry that crosses the end of the block is split: its first bytes complete
 // the block and the rest start the next one. Behind the block lie kOutSlack
-// spare bytes, so that the pass may copy a whole table slot at any fill
-// position below kBlockSize in one fixed-size copy; the spare bytes are never
-// written out as such.
-inline constexpr std::size_t kOutSlack = TranslationTable::kSlot;
+// spare bytes, so that the pass may, at any fill position below kBlockSize,
+// put out a window of up to 32 input bytes whole, each with an entry of up to
+// 50 bytes copied as a whole 64-byte slot, before it looks at the fill again:
+// 32 * 50 + 64 + 32 = 1696 bytes at most, rounded up. The spare bytes are
+// never written out as such.
+inline constexpr std::size_t kOutSlack = 2048;
 
 // A file of the pass: its name, and whether it is the standard input or
 // output, read or written through that descriptor itself.
@@ -39,6 +40,8 @@ struct StreamState {
     FileHandle outfile = kNoFile;
     std::string_view infileName;
     std::string_view outfileName;
+    // A character device gets, before each read of infile, all that the last
+    // read translated to, so that a terminal sees each line once it is typed.
     bool outfileIsDevice = false;
     // Set once a write of outfile has failed: nothing more is written, so
     // that outfile holds exactly the bytes the system accepted, in order.
@@ -68,10 +71,6 @@ struct [[nodiscard]] OpenOutcome {
 OpenOutcome OpenFiles(Platform& platform, StreamState& state, StreamFile infile,
                       StreamFile outfile);
 
-// The next byte of infile, reading a new block when the current one is used
-// up; false at the end of infile or when a read fails.
-bool NextByte(Platform& platform, StreamState& state, std::uint8_t& b);
-
 // Appends the entry of every byte of infile to outfile. Stops at the first
 // failed read or write and returns it.
 [[nodiscard]] std::optional<IoFailure> TranslateStream(Platform& platform, StreamState& state,
@@ -80,53 +79,5 @@ bool NextByte(Platform& platform, StreamState& state, std::uint8_t& b);
 // Closes infile, then writes out what OutBuffer holds and closes outfile.
 // Both are closed whatever fails; the first failure is returned.
 [[nodiscard]] std::optional<IoFailure> CloseFiles(Platform& platform, StreamState& state);
-
-// Writes bytes to outfile; false, with the failure recorded in the state,
-// when the system refuses them. Every write of the pass goes through here.
-bool WriteOut(Platform& platform, StreamState& state, std::span<const std::uint8_t> bytes);
-
-// Appends bytes to OutBuffer, writing each full block; false once a write
-// has failed. Exposed for the pass's variants and their tests.
-bool AppendBytes(Platform& platform, StreamState& state, const std::uint8_t* bytes,
-                 std::size_t count);
-
-// The ways of carrying out the pass. Every one gives outfile the same bytes in
-// the same writes as PerByte, the plain loop; the others use what the table
-// knows of itself to do a block's work in fewer steps. Each needs a table of
-// its kind (PassFits), and all but PerByte are for an outfile that is a file:
-// a device takes every entry as soon as it is complete, so it always gets
-// the plain loop.
-enum class PassKind {
-    PerByte,      // NextByte and one append per entry
-    Copy,         // the identity: blocks are passed on whole
-    ByteMap,      // every entry one byte: a block goes through the 256-byte map
-    ByteRanges,   // every entry one byte, the changed ones in a few ranges that
-                  // share one offset each: 16 bytes a step
-    Squeeze,      // every entry 0 or 1 byte
-    SqueezeSimd,  // every entry itself or empty, only a few empty: 16 bytes a step
-    Runs,         // only a few bytes do not map to themselves: the runs of the
-                  // others are copied whole
-    Slots16,      // no entry longer than 16 bytes: one 16-byte copy per byte
-    Slots64,      // any table: one slot copy per byte
-};
-
-inline constexpr PassKind kPassKinds[] = {
-    PassKind::PerByte,     PassKind::Copy,        PassKind::ByteMap,
-    PassKind::ByteRanges,  PassKind::Squeeze,     PassKind::SqueezeSimd,
-    PassKind::Runs,        PassKind::Slots16,     PassKind::Slots64,
-};
-
-// Whether the pass may be carried out this way for this table on this
-// machine.
-bool PassFits(PassKind kind, const TranslationTable& table);
-
-// The fastest way for this table into a file.
-PassKind ChoosePass(const TranslationTable& table);
-
-// TranslateStream carried out the given way; a kind that does not fit the
-// table, and any kind for a device, falls back to PerByte.
-[[nodiscard]] std::optional<IoFailure> TranslateStreamWith(Platform& platform, StreamState& state,
-                                                           const TranslationTable& table,
-                                                           PassKind kind);
 
 }  // namespace mirvo
