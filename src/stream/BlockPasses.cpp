@@ -16,7 +16,7 @@ namespace {
 bool CopyBlock(Platform& platform, StreamState& state, const std::uint8_t* in, std::size_t n) {
     // A whole block meeting an empty OutBuffer is the very write the buffer
     // would make.
-    if (state.fill == 0 && n == kBlockSize) return WriteOut(platform, state, {in, n});
+    if (state.Fill == 0 && n == kBlockSize) return WriteOut(platform, state, {in, n});
     return AppendBytes(platform, state, in, n);
 }
 
@@ -34,14 +34,14 @@ template <std::size_t Copy>
 bool SlotsBlock(Platform& platform, StreamState& state, const TranslationTable& table,
                 const std::uint8_t* in, std::size_t n) {
     std::uint8_t* out = state.OutBuffer.data();
-    std::size_t fill = state.fill;
+    std::size_t fill = state.Fill;
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t b = in[i];
         std::memcpy(out + fill, table.Slot(b), Copy);
         fill += table.Length(b);
         if (!WriteIfFull(platform, state, fill)) return false;
     }
-    state.fill = fill;
+    state.Fill = fill;
     return true;
 }
 

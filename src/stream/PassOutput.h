@@ -54,7 +54,7 @@ template <class Translate>
                                                      const std::uint8_t* in, std::size_t n,
                                                      Translate translate) {
     std::uint8_t* out = state.OutBuffer.data();
-    std::size_t fill = state.fill;
+    std::size_t fill = state.Fill;
     while (n > 0) {
         const std::size_t k = std::min(n, kBlockSize - fill);
         fill += translate(in, k, out + fill);
@@ -62,7 +62,7 @@ template <class Translate>
         n -= k;
         if (!WriteIfFull(platform, state, fill)) return false;
     }
-    state.fill = fill;
+    state.Fill = fill;
     return true;
 }
 

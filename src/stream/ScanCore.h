@@ -36,7 +36,7 @@ template <std::size_t SlotCopy, class Finder>
     static_assert(kWindow * TranslationTable::kMaxEntry + TranslationTable::kSlot + kWindow <=
                   kOutSlack);
     std::uint8_t* out = state.OutBuffer.data();
-    std::size_t fill = state.fill;
+    std::size_t fill = state.Fill;
     std::size_t i = 0;
     for (; i + 2 * kWindow <= n; i += kWindow) {
         std::uint64_t hits = finder.Hits(in + i);
@@ -55,7 +55,7 @@ template <std::size_t SlotCopy, class Finder>
         fill += i + kWindow - start;
         if (!WriteIfFull(platform, state, fill)) return false;
     }
-    state.fill = fill;
+    state.Fill = fill;
     return SlotCopy <= 16 ? Slots16Block(platform, state, table, in + i, n - i)
                           : Slots64Block(platform, state, table, in + i, n - i);
 }

@@ -12,9 +12,9 @@ namespace mirvo {
 namespace {
 
 bool FlushOut(Platform& platform, StreamState& state) {
-    if (state.fill == 0 || state.writeFailed) return !state.writeFailed;
-    const bool ok = WriteOut(platform, state, {state.OutBuffer.data(), state.fill});
-    state.fill = 0;
+    if (state.Fill == 0 || state.WriteFailed) return !state.WriteFailed;
+    const bool ok = WriteOut(platform, state, {state.OutBuffer.data(), state.Fill});
+    state.Fill = 0;
     return ok;
 }
 
@@ -51,7 +51,7 @@ void TranslateWithPlan(Platform& platform, StreamState& state, const Translation
     }
     // The same reads as NextByte makes: one per block, a new one only when
     // the current block is used up.
-    while (!state.writeFailed) {
+    while (!state.WriteFailed) {
         if (state.BufPos >= state.BytesRead && !ReadIn(platform, state)) return;
         if (!blockpass::TranslateBlock(kind, plan, platform, state, table)) return;
         state.BufPos = state.BytesRead;
@@ -69,10 +69,10 @@ Opened OpenInfile(Platform& platform, const StreamFile& infile) {
 bool ReadIn(Platform& platform, StreamState& state) {
     // A device takes what the last read gave before the next read waits for
     // more.
-    if (state.outfileIsDevice && !FlushOut(platform, state)) return false;
-    const ReadCount read = platform.Read(state.infile, state.InBuffer);
-    if (read.error != 0 && !state.failure) {
-        state.failure = IoFailure{IoOperation::Read, state.infileName, read.error};
+    if (state.OutfileIsDevice && !FlushOut(platform, state)) return false;
+    const ReadCount read = platform.Read(state.Infile, state.InBuffer);
+    if (read.error != 0 && !state.Failure) {
+        state.Failure = IoFailure{IoOperation::Read, state.InfileName, read.error};
     }
     state.BytesRead = read.error == 0 ? read.count : 0;
     state.BufPos = 0;
@@ -80,17 +80,17 @@ bool ReadIn(Platform& platform, StreamState& state) {
 }
 
 bool WriteOut(Platform& platform, StreamState& state, std::span<const std::uint8_t> bytes) {
-    if (state.writeFailed) return false;
-    const int error = platform.WriteAll(state.outfile, bytes);
+    if (state.WriteFailed) return false;
+    const int error = platform.WriteAll(state.Outfile, bytes);
     if (error == 0) return true;
-    state.writeFailed = true;
-    if (!state.failure) state.failure = IoFailure{IoOperation::Write, state.outfileName, error};
+    state.WriteFailed = true;
+    if (!state.Failure) state.Failure = IoFailure{IoOperation::Write, state.OutfileName, error};
     return false;
 }
 
 std::size_t WriteFullBlock(Platform& platform, StreamState& state, std::size_t fill) {
     if (!WriteOut(platform, state, {state.OutBuffer.data(), kBlockSize})) {
-        state.fill = 0;
+        state.Fill = 0;
         return kWriteFailed;
     }
     const std::size_t rest = fill - kBlockSize;
@@ -101,8 +101,8 @@ std::size_t WriteFullBlock(Platform& platform, StreamState& state, std::size_t f
 OpenOutcome OpenFiles(Platform& platform, StreamState& state, StreamFile infile,
                       StreamFile outfile) {
     state = StreamState{};
-    state.infileName = infile.name;
-    state.outfileName = outfile.name;
+    state.InfileName = infile.name;
+    state.OutfileName = outfile.name;
     const Opened in = OpenInfile(platform, infile);
     if (in.file == kNoFile) return {IoFailure{IoOperation::Open, infile.name, in.error}, false};
     const bool sameFile = outfile.isStandardStream
@@ -119,9 +119,9 @@ OpenOutcome OpenFiles(Platform& platform, StreamState& state, StreamFile infile,
         if (sameFile) return {std::nullopt, true};
         return {IoFailure{IoOperation::Create, outfile.name, out.error}, false};
     }
-    state.infile = in.file;
-    state.outfile = out.file;
-    state.outfileIsDevice = platform.IsCharacterDevice(state.outfile);
+    state.Infile = in.file;
+    state.Outfile = out.file;
+    state.OutfileIsDevice = platform.IsCharacterDevice(state.Outfile);
     return {};
 }
 
@@ -134,12 +134,12 @@ bool NextByte(Platform& platform, StreamState& state, std::uint8_t& b) {
 bool AppendBytes(Platform& platform, StreamState& state, const std::uint8_t* bytes,
                  std::size_t count) {
     while (count > 0) {
-        const std::size_t n = std::min(count, kBlockSize - state.fill);
-        std::memcpy(state.OutBuffer.data() + state.fill, bytes, n);
-        state.fill += n;
+        const std::size_t n = std::min(count, kBlockSize - state.Fill);
+        std::memcpy(state.OutBuffer.data() + state.Fill, bytes, n);
+        state.Fill += n;
         bytes += n;
         count -= n;
-        if (state.fill == kBlockSize && !FlushOut(platform, state)) return false;
+        if (state.Fill == kBlockSize && !FlushOut(platform, state)) return false;
     }
     return true;
 }
@@ -148,7 +148,7 @@ std::optional<IoFailure> TranslateStream(Platform& platform, StreamState& state,
                                          const TranslationTable& table) {
     const PassPlan plan = PlanPass(table);
     TranslateWithPlan(platform, state, table, plan, ChooseFromPlan(plan));
-    return state.failure;
+    return state.Failure;
 }
 
 bool PassFits(PassKind kind, const TranslationTable& table) {
@@ -160,7 +160,7 @@ PassKind ChoosePass(const TranslationTable& table) { return ChooseFromPlan(PlanP
 std::optional<IoFailure> TranslateStreamWith(Platform& platform, StreamState& state,
                                              const TranslationTable& table, PassKind kind) {
     TranslateWithPlan(platform, state, table, PlanPass(table), kind);
-    return state.failure;
+    return state.Failure;
 }
 
 std::optional<IoFailure> CloseFiles(Platform& platform, StreamState& state) {
@@ -171,9 +171,9 @@ std::optional<IoFailure> CloseFiles(Platform& platform, StreamState& state) {
         if (error != 0 && !failure) failure = IoFailure{IoOperation::Close, name, error};
         file = kNoFile;
     };
-    close(state.infile, state.infileName);
-    if (state.outfile != kNoFile && !FlushOut(platform, state) && !failure) failure = state.failure;
-    close(state.outfile, state.outfileName);
+    close(state.Infile, state.InfileName);
+    if (state.Outfile != kNoFile && !FlushOut(platform, state) && !failure) failure = state.Failure;
+    close(state.Outfile, state.OutfileName);
     return failure;
 }
 

@@ -35,22 +35,24 @@ struct StreamFile {
     bool isStandardStream = false;
 };
 
+// The state of the pass. Its members are named as the program's own things,
+// capitalised, as InBuffer, OutBuffer, BytesRead and BufPos always were.
 struct StreamState {
-    FileHandle infile = kNoFile;
-    FileHandle outfile = kNoFile;
-    std::string_view infileName;
-    std::string_view outfileName;
+    FileHandle Infile = kNoFile;
+    FileHandle Outfile = kNoFile;
+    std::string_view InfileName;
+    std::string_view OutfileName;
     // A character device gets, before each read of infile, all that the last
     // read translated to, so that a terminal sees each line once it is typed.
-    bool outfileIsDevice = false;
+    bool OutfileIsDevice = false;
     // Set once a write of outfile has failed: nothing more is written, so
     // that outfile holds exactly the bytes the system accepted, in order.
-    bool writeFailed = false;
+    bool WriteFailed = false;
     // The first failed read or write of the pass.
-    std::optional<IoFailure> failure;
+    std::optional<IoFailure> Failure;
     std::size_t BytesRead = 0;  // bytes of the current block, 0..kBlockSize
     std::size_t BufPos = 0;     // index in InBuffer of the next byte to hand out
-    std::size_t fill = 0;       // bytes waiting in OutBuffer, 0..kBlockSize
+    std::size_t Fill = 0;       // bytes waiting in OutBuffer, 0..kBlockSize
     alignas(64) std::array<std::uint8_t, kBlockSize> InBuffer{};
     alignas(64) std::array<std::uint8_t, kBlockSize + kOutSlack> OutBuffer{};
 };

@@ -156,7 +156,7 @@ bool RunsBlock(Platform& platform, StreamState& state, const TranslationTable& t
     }
     const std::size_t entryLength = table.Length(plan.specials[0]);
     std::uint8_t* out = state.OutBuffer.data();
-    std::size_t fill = state.fill;
+    std::size_t fill = state.Fill;
     std::size_t i = 0;
     for (; i + 2 * kWindow <= n; i += kWindow) {
         __m128i x[4];
@@ -188,7 +188,7 @@ bool RunsBlock(Platform& platform, StreamState& state, const TranslationTable& t
         fill += i + kWindow - start;
         if (!WriteIfFull(platform, state, fill)) return false;
     }
-    state.fill = fill;
+    state.Fill = fill;
     return SlotCopy <= 16 ? Slots16Block(platform, state, table, in + i, n - i)
                           : Slots64Block(platform, state, table, in + i, n - i);
 }
