@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "FakePlatform.h"
+#include "PassRun.h"
 #include "FuzzCheck.h"
 #include "stream/PassHooks.h"
 
@@ -43,14 +44,7 @@ struct Reader {
     std::string Rest() { return Bytes(size); }
 };
 
-struct Outcome {
-    std::string out;
-    std::vector<std::size_t> writes;
-    int reads = 0;
-    bool failed = false;
-
-    bool operator==(const Outcome&) const = default;
-};
+using Outcome = mirvo::testing::PassOutcome;
 
 struct Setup {
     std::string input;
@@ -72,16 +66,8 @@ Outcome Run(const TranslationTable& table, PassKind kind, const Setup& setup) {
     platform.readLimit = setup.readLimit;
     if (setup.device) platform.devices.insert("out");
     if (setup.failingWrite > 0) platform.Fail(Call::Write, setup.failingWrite, ENOSPC, 100);
-    FUZZ_CHECK(mirvo::OpenFiles(platform, state, {"in"}, {"out"}).Opened());
-    std::optional<mirvo::IoFailure> failure =
-        mirvo::TranslateStreamWith(platform, state, table, kind);
-    const std::optional<mirvo::IoFailure> closing = mirvo::CloseFiles(platform, state);
-    if (!failure) failure = closing;
-    Outcome outcome;
-    outcome.out = platform.Contents("out");
-    outcome.writes = platform.writeSizes["out"];
-    outcome.reads = platform.calls[Call::Read];
-    outcome.failed = failure.has_value();
+    const Outcome outcome = mirvo::testing::RunPassWay(platform, state, table, kind);
+    FUZZ_CHECK(outcome.opened);
     return outcome;
 }
 
@@ -119,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string expected;
         for (const char c : setup.input) expected += table.Lookup(static_cast<std::uint8_t>(c));
         FUZZ_CHECK(plain.out == expected);
-        FUZZ_CHECK(!plain.failed);
+        FUZZ_CHECK(!plain.Failed());
     }
     for (const PassKind kind : mirvo::kPassKinds) {
         if (kind == PassKind::PerByte || !mirvo::PassFits(kind, table)) continue;

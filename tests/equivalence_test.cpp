@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FakePlatform.h"
+#include "PassRun.h"
 #include "stream/PassHooks.h"
 
 namespace mirvo {
@@ -17,15 +18,7 @@ namespace {
 using testing::Call;
 using testing::FakePlatform;
 
-struct Outcome {
-    std::string out;
-    std::vector<std::size_t> writes;
-    int reads = 0;
-    bool failed = false;
-    IoOperation operation = IoOperation::Open;
-
-    bool operator==(const Outcome&) const = default;
-};
+using Outcome = testing::PassOutcome;
 
 struct Failing {
     Call call;
@@ -57,16 +50,8 @@ Outcome RunPass(const TranslationTable& table, PassKind kind, const std::string&
     if (device) platform.devices.insert("out");
     for (const Failing& f : failures) platform.Fail(f.call, f.nth, EIO, f.stored);
     static StreamState state;  // as large as the program's, so kept out of the stack
-    EXPECT_TRUE(OpenFiles(platform, state, {"in"}, {"out"}).Opened());
-    std::optional<IoFailure> failure = TranslateStreamWith(platform, state, table, kind);
-    const std::optional<IoFailure> closing = CloseFiles(platform, state);
-    if (!failure) failure = closing;
-    Outcome outcome;
-    outcome.out = platform.Contents("out");
-    outcome.writes = platform.writeSizes["out"];
-    outcome.reads = platform.calls[Call::Read];
-    outcome.failed = failure.has_value();
-    if (outcome.failed) outcome.operation = failure->operation;
+    const Outcome outcome = testing::RunPassWay(platform, state, table, kind);
+    EXPECT_TRUE(outcome.opened);
     return outcome;
 }
 
@@ -207,7 +192,7 @@ TEST(Equivalence, FailuresLeaveWhatThePlainLoopLeaves) {
                 SCOPED_TRACE(f);
                 for (const std::size_t limit : {SIZE_MAX, std::size_t{3000}}) {
                     const Outcome plain = RunPass(t.table, PassKind::PerByte, input, limit, failures[f]);
-                    EXPECT_TRUE(plain.failed);
+                    EXPECT_TRUE(plain.Failed());
                     ASSERT_EQ(RunPass(t.table, kind, input, limit, failures[f]), plain);
                 }
             }
