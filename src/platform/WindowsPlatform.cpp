@@ -183,15 +183,23 @@ Opened WindowsPlatform::Keep(void* handle) {
     return {kNoFile, EMFILE};
 }
 
+namespace {
+
+// Why an open of name failed, read right after it: the system's code, but
+// for a directory, which the system refuses as access denied.
+int OpenError(const WideName& name) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED && IsDirectory(name)) return EISDIR;
+    return WindowsPlatform::OfSystemError(error);
+}
+
+}  // namespace
+
 Opened WindowsPlatform::OpenForReading(std::string_view name) {
     const WideName wide(name);
     if (wide.Error() != 0) return {kNoFile, wide.Error()};
     const HANDLE handle = OpenName(wide, GENERIC_READ, OPEN_EXISTING);
-    if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_ACCESS_DENIED && IsDirectory(wide)) return {kNoFile, EISDIR};
-        return {kNoFile, OfSystemError(error)};
-    }
+    if (handle == INVALID_HANDLE_VALUE) return {kNoFile, OpenError(wide)};
     return Keep(handle);
 }
 
@@ -201,11 +209,7 @@ Opened WindowsPlatform::CreateOrEmpty(std::string_view name) {
     // Opened as it is and then emptied, unlike CREATE_ALWAYS, an existing
     // file keeps its attributes (hidden, system) and is not refused for them.
     const HANDLE handle = OpenName(wide, GENERIC_WRITE, OPEN_ALWAYS);
-    if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_ACCESS_DENIED && IsDirectory(wide)) return {kNoFile, EISDIR};
-        return {kNoFile, OfSystemError(error)};
-    }
+    if (handle == INVALID_HANDLE_VALUE) return {kNoFile, OpenError(wide)};
     if (GetFileType(handle) == FILE_TYPE_DISK && !SetEndOfFile(handle)) {
         const int error = OfSystemError(GetLastError());
         CloseHandle(handle);
