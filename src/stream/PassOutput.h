@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <cstddef>
 
 #include "stream/Stream.h"
 

@@ -143,11 +143,15 @@ bool SqueezeSimdBlock(Platform& platform, StreamState& state, const TranslationT
 
 // Windows of 64 bytes, each read once into registers; otherwise the Scan loop
 // (ScanCore.h), with the changed bytes found by comparison. The one special
-// byte's entry is held in registers.
+// byte's entry is held in registers. A window of 64 bytes can put out more
+// than kOutSlack, so the fill is looked at after each entry as well: below
+// kBlockSize then, it stays within the slack until the next entry is in,
+// since no run and no slot copy is longer than a window.
 template <int Count, std::size_t SlotCopy>
 bool RunsBlock(Platform& platform, StreamState& state, const TranslationTable& table,
                const PassPlan& plan, const std::uint8_t* in, std::size_t n) {
     constexpr std::size_t kWindow = 64;
+    static_assert(kWindow + TranslationTable::kSlot + kWindow <= kOutSlack);
     __m128i special[Count];
     SplatSpecials(plan, special);
     __m128i entry[SlotCopy / kStep];
@@ -172,7 +176,6 @@ bool RunsBlock(Platform& platform, StreamState& state, const TranslationTable& t
             const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(hits));
             hits &= hits - 1;
             fill += at - start;
-            if (!WriteIfFull(platform, state, fill)) return false;
             if constexpr (Count == 1) {
                 for (std::size_t q = 0; q < SlotCopy / kStep; ++q) Store(out + fill + kStep * q, entry[q]);
                 fill += entryLength;
