@@ -43,8 +43,9 @@ constexpr std::string_view kUsage[] = {
 };
 
 // outfile beside infile: infile's directory, its name part cut to 8 bytes, a
-// dot and the first 3 bytes of the table's name (XLT for the default table). Standard input has no directory to put it in, so
-// the translation goes to standard output.
+// dot and the first 3 bytes of the table's name (XLT for the default table).
+// Standard input has no directory to put it in, so the translation goes to
+// standard output.
 StreamFile DeriveOutfile(const StreamFile& infile, std::string_view base, FormedName& store) {
     if (infile.isStandardStream) return {kStandardStream, true};
     const PathParts parts = SplitPath(infile.name);
@@ -123,6 +124,5 @@ Settled SettleNames(std::span<const std::string_view> words, NameStore& store) {
     }
     return settled;
 }
-
 
 }  // namespace mirvo

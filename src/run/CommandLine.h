@@ -1,6 +1,7 @@
 // The command line: mirvo [@transfile] infile [outfile], mirvo --show
-// [@transfile], mirvo --help, mirvo --version. Settling the names from the words is pure: no file is
-// looked at until every word has been accounted for.
+// [@transfile], mirvo --help, mirvo --version. Settling the names from the
+// words is pure: no file is looked at until every word has been accounted
+// for.
 #pragma once
 
 #include <span>
