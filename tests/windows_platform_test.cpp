@@ -47,7 +47,10 @@ TEST(WindowsCommandLine, SplitsAsTheCRuntimeDoes) {
         {L"mirvo \"a\"\"b\" c", {"a\"b", "c"}},
         {L"mirvo \"open to the end", {"open to the end"}},
         // Beyond ASCII, and beyond the basic plane.
-        {L"mirvo Gr\u00fc\u00dfe.txt \U0001F600", {"Gr\xc3\xbc\xc3\x9f" "e.txt", "\xf0\x9f\x98\x80"}},
+        {L"mirvo Gr\u00fc\u00dfe.txt \U0001F600",
+         {"Gr\xc3\xbc\xc3\x9f"
+          "e.txt",
+          "\xf0\x9f\x98\x80"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.line.begin(), c.line.end()));
@@ -76,8 +79,8 @@ TEST_F(WindowsFiles, WritesAndReadsBackEveryByte) {
     const std::string bytes = AllByteValues(20000) + "\r\n\x1a\r";
     Opened out = Platform().CreateOrEmpty(Name("f.bin"));
     ASSERT_EQ(out.error, 0);
-    EXPECT_EQ(Platform().WriteAll(out.file, {reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                             bytes.size()}),
+    EXPECT_EQ(Platform().WriteAll(
+                  out.file, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}),
               0);
     EXPECT_EQ(Platform().Close(out.file), 0);
     EXPECT_EQ(dir_.Read("f.bin"), bytes);
@@ -131,12 +134,14 @@ TEST_F(WindowsFiles, FailuresGiveTheSystemsReasonOrTheirOwn) {
         {"missing directory", Platform().OpenForReading(Name("nodir\\gone")), pathNotFound},
         {"create in a missing directory", Platform().CreateOrEmpty(Name("nodir/out")),
          pathNotFound},
-        {"file in use", Platform().CreateOrEmpty(Name("locked")),
+        {"file in use",
+         Platform().CreateOrEmpty(Name("locked")),
          {"Sharing violation",
           "The process cannot access the file because it is being used by another process"}},
         {"read a directory", Platform().OpenForReading(Name("sub")), {std::strerror(EISDIR)}},
         {"create a directory", Platform().CreateOrEmpty(Name("sub")), {std::strerror(EISDIR)}},
-        {"name too long", Platform().OpenForReading(std::string(kMaxPath + 1, 'a')),
+        {"name too long",
+         Platform().OpenForReading(std::string(kMaxPath + 1, 'a')),
          {std::strerror(ENAMETOOLONG)}},
         {"name not UTF-8", Platform().CreateOrEmpty(Name("bad\xff")), {std::strerror(EILSEQ)}},
     };
@@ -163,14 +168,35 @@ TEST(WindowsReasons, EverySystemMessageIsOneLineWithoutItsFullStop) {
               platform.Reason(ENOENT));
 }
 
-TEST_F(WindowsFiles, ExistenceNeedsAFileThatOpensForReading) {
+TEST_F(WindowsFiles, TheProbeTellsMissingFromThereButUnreadable) {
     dir_.Write("file", "x");
     std::filesystem::create_directory(dir_.Path() / "sub");
-    EXPECT_TRUE(Platform().CanOpenForReading(Name("file")));
-    EXPECT_TRUE(Platform().CanOpenForReading(Name("FILE")));
-    EXPECT_FALSE(Platform().CanOpenForReading(Name("sub")));
-    EXPECT_FALSE(Platform().CanOpenForReading(Name("gone")));
-    EXPECT_TRUE(Platform().CanOpenForReading("NUL"));
+    // Held open by another with no sharing at all.
+    const HANDLE holder = CreateFileW((dir_.Path() / "held").wstring().c_str(), GENERIC_WRITE, 0,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const struct {
+        std::string name;
+        ProbeAnswer answer;
+        int error;
+    } cases[] = {
+        {Name("file"), ProbeAnswer::Readable, 0},
+        {Name("FILE"), ProbeAnswer::Readable, 0},
+        {"NUL", ProbeAnswer::Readable, 0},
+        {Name("gone"), ProbeAnswer::Missing, 0},
+        {Name("nodir\\gone"), ProbeAnswer::Missing, 0},
+        {Name("bad\xff"), ProbeAnswer::Missing, 0},
+        {Name("sub"), ProbeAnswer::NotAFile, EISDIR},
+        {Name("held"), ProbeAnswer::Unreadable,
+         WindowsPlatform::OfSystemError(ERROR_SHARING_VIOLATION)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Probe probe = Platform().ProbeForReading(c.name);
+        EXPECT_EQ(probe.answer, c.answer);
+        EXPECT_EQ(probe.error, c.error);
+    }
+    CloseHandle(holder);
 }
 
 TEST_F(WindowsFiles, OneFileByAnySpelling) {
@@ -184,17 +210,18 @@ TEST_F(WindowsFiles, OneFileByAnySpelling) {
     for (const std::string& same : {Name("DATA.TXT"), Name("data.txt"), slashes, Name("link.txt"),
                                     Name("sub\\..\\Data.txt")}) {
         SCOPED_TRACE(same);
-        EXPECT_TRUE(Platform().IsSameRegularFile(open.file, same));
+        EXPECT_EQ(Platform().CompareWithName(open.file, same), Sameness::Same);
     }
-    EXPECT_FALSE(Platform().IsSameRegularFile(open.file, Name("other.txt")));
-    EXPECT_FALSE(Platform().IsSameRegularFile(open.file, Name("gone")));
-    EXPECT_FALSE(Platform().IsSameRegularFile(open.file, dir_.Path().string()));
+    EXPECT_EQ(Platform().CompareWithName(open.file, Name("other.txt")), Sameness::Different);
+    EXPECT_EQ(Platform().CompareWithName(open.file, Name("gone")), Sameness::Different);
+    EXPECT_EQ(Platform().CompareWithName(open.file, dir_.Path().string()), Sameness::Different);
 
     Opened again = Platform().OpenForReading(Name("data.TXT"));
     Opened other = Platform().OpenForReading(Name("other.txt"));
-    EXPECT_TRUE(Platform().IsSameRegularFile(open.file, again.file));
-    EXPECT_FALSE(Platform().IsSameRegularFile(open.file, other.file));
-    for (const FileHandle f : {open.file, again.file, other.file}) EXPECT_EQ(Platform().Close(f), 0);
+    EXPECT_EQ(Platform().CompareFiles(open.file, again.file), Sameness::Same);
+    EXPECT_EQ(Platform().CompareFiles(open.file, other.file), Sameness::Different);
+    for (const FileHandle f : {open.file, again.file, other.file})
+        EXPECT_EQ(Platform().Close(f), 0);
 }
 
 TEST_F(WindowsFiles, NulIsACharacterDeviceAndAFileIsNot) {
@@ -204,13 +231,15 @@ TEST_F(WindowsFiles, NulIsACharacterDeviceAndAFileIsNot) {
     ASSERT_EQ(nul.error, 0);
     EXPECT_TRUE(Platform().IsCharacterDevice(nul.file));
     EXPECT_FALSE(Platform().IsCharacterDevice(file.file));
-    EXPECT_FALSE(Platform().IsSameRegularFile(nul.file, "NUL"));
+    EXPECT_EQ(Platform().CompareWithName(nul.file, "NUL"), Sameness::Different);
     EXPECT_EQ(Platform().Close(nul.file), 0);
     EXPECT_EQ(Platform().Close(file.file), 0);
 }
 
 TEST_F(WindowsFiles, ANameBeyondAsciiIsTheSameNameOnDisk) {
-    const std::string name = "Gr\xc3\xbc\xc3\x9f" "e-\xce\xa9.txt";
+    const std::string name =
+        "Gr\xc3\xbc\xc3\x9f"
+        "e-\xce\xa9.txt";
     Opened out = Platform().CreateOrEmpty(Name(name));
     ASSERT_EQ(out.error, 0);
     EXPECT_EQ(Platform().Close(out.file), 0);
@@ -219,7 +248,7 @@ TEST_F(WindowsFiles, ANameBeyondAsciiIsTheSameNameOnDisk) {
         names.push_back(entry.path().filename().wstring());
     }
     EXPECT_EQ(names, std::vector<std::wstring>{L"Gr\u00fc\u00dfe-\u03a9.txt"});
-    EXPECT_TRUE(Platform().CanOpenForReading(Name(name)));
+    EXPECT_EQ(Platform().ProbeForReading(Name(name)).answer, ProbeAnswer::Readable);
 }
 
 TEST_F(WindowsFiles, TheTableOfOpenFilesIsReusedAfterClose) {

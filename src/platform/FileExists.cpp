@@ -6,7 +6,7 @@ namespace mirvo {
 
 bool FileExists(Platform& platform, std::string_view name) {
     if (std::all_of(name.begin(), name.end(), [](char c) { return c == ' '; })) return false;
-    return platform.CanOpenForReading(name);
+    return platform.ProbeForReading(name).answer == ProbeAnswer::Readable;
 }
 
 }  // namespace mirvo

@@ -34,6 +34,19 @@ struct ReadCount {
     int error = 0;
 };
 
+// What the existence probe found under a name. Missing: nothing of that
+// name. NotAFile: a directory. Unreadable: it exists but cannot be opened
+// for reading (a sharing violation, access denied); error is the reason.
+enum class ProbeAnswer { Readable, Missing, NotAFile, Unreadable };
+struct Probe {
+    ProbeAnswer answer = ProbeAnswer::Missing;
+    int error = 0;
+};
+
+// Whether two files are one. Same: one file that is not a character device
+// (pipes count). Unknown: the identity of an open file could not be read.
+enum class Sameness { Different, Same, Unknown };
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -51,11 +64,10 @@ public:
     virtual int Close(FileHandle file) = 0;
 
     virtual bool IsCharacterDevice(FileHandle file) = 0;
-    // Whether name leads to the open file (same device and inode, by any
-    // spelling, hard link or symlink) and that file is a regular file. A name
-    // that does not exist does not.
-    virtual bool IsSameRegularFile(FileHandle file, std::string_view name) = 0;
-    virtual bool IsSameRegularFile(FileHandle a, FileHandle b) = 0;
+    // Whether two open files, or an open file and a name, are one file. A
+    // name that does not exist is Different.
+    virtual Sameness CompareFiles(FileHandle a, FileHandle b) = 0;
+    virtual Sameness CompareWithName(FileHandle file, std::string_view name) = 0;
 
     // The standard streams as file handles, and whether a name leads to the
     // very file one of them is (/dev/stdin, /dev/fd/1, the file standard
@@ -67,9 +79,9 @@ public:
     virtual bool LeadsToStandardOutput(std::string_view name) = 0;
 
     // The existence probe: whether name could be opened for reading now. A
-    // directory answers false; a FIFO is judged by its access rights without
-    // being opened, so that no writer's data is lost.
-    virtual bool CanOpenForReading(std::string_view name) = 0;
+    // FIFO is judged by its access rights without being opened, so that no
+    // writer's data is lost.
+    virtual Probe ProbeForReading(std::string_view name) = 0;
 
     // The message channels; false when the bytes could not all be written.
     virtual bool WriteStandardOutput(std::string_view bytes) = 0;

@@ -117,18 +117,20 @@ bool PosixPlatform::IsCharacterDevice(FileHandle file) {
     return fstat(file, &st) == 0 && S_ISCHR(st.st_mode);
 }
 
-bool PosixPlatform::IsSameRegularFile(FileHandle file, std::string_view name) {
+Sameness PosixPlatform::CompareWithName(FileHandle file, std::string_view name) {
     struct stat open {};
     struct stat named {};
-    return fstat(file, &open) == 0 && S_ISREG(open.st_mode) && StatName(name, named) &&
-           SameFile(open, named);
+    const bool same = fstat(file, &open) == 0 && S_ISREG(open.st_mode) && StatName(name, named) &&
+                      SameFile(open, named);
+    return same ? Sameness::Same : Sameness::Different;
 }
 
-bool PosixPlatform::IsSameRegularFile(FileHandle a, FileHandle b) {
+Sameness PosixPlatform::CompareFiles(FileHandle a, FileHandle b) {
     struct stat first {};
     struct stat second {};
-    return fstat(a, &first) == 0 && S_ISREG(first.st_mode) && fstat(b, &second) == 0 &&
-           SameFile(first, second);
+    const bool same = fstat(a, &first) == 0 && S_ISREG(first.st_mode) && fstat(b, &second) == 0 &&
+                      SameFile(first, second);
+    return same ? Sameness::Same : Sameness::Different;
 }
 
 FileHandle PosixPlatform::StandardInput() { return STDIN_FILENO; }
@@ -140,6 +142,10 @@ bool PosixPlatform::LeadsToStandardInput(std::string_view name) {
 
 bool PosixPlatform::LeadsToStandardOutput(std::string_view name) {
     return LeadsToDescriptor(name, STDOUT_FILENO);
+}
+
+Probe PosixPlatform::ProbeForReading(std::string_view name) {
+    return {CanOpenForReading(name) ? ProbeAnswer::Readable : ProbeAnswer::Missing, 0};
 }
 
 bool PosixPlatform::CanOpenForReading(std::string_view name) {

@@ -20,15 +20,17 @@ public:
     int Close(FileHandle file) override;
 
     bool IsCharacterDevice(FileHandle file) override;
-    bool IsSameRegularFile(FileHandle file, std::string_view name) override;
-    bool IsSameRegularFile(FileHandle a, FileHandle b) override;
+    Sameness CompareFiles(FileHandle a, FileHandle b) override;
+    Sameness CompareWithName(FileHandle file, std::string_view name) override;
 
     FileHandle StandardInput() override;
     FileHandle StandardOutput() override;
     bool LeadsToStandardInput(std::string_view name) override;
     bool LeadsToStandardOutput(std::string_view name) override;
 
-    bool CanOpenForReading(std::string_view name) override;
+    Probe ProbeForReading(std::string_view name) override;
+
+    bool CanOpenForReading(std::string_view name);
 
     bool WriteStandardOutput(std::string_view bytes) override;
     bool WriteStandardError(std::string_view bytes) override;

@@ -12,6 +12,7 @@
 
 #include "platform/Platform.h"
 #include "platform/WindowsCommandLine.h"
+#include "platform/WindowsNames.h"
 
 namespace mirvo {
 
@@ -30,15 +31,18 @@ public:
     int Close(FileHandle file) override;
 
     bool IsCharacterDevice(FileHandle file) override;
-    bool IsSameRegularFile(FileHandle file, std::string_view name) override;
-    bool IsSameRegularFile(FileHandle a, FileHandle b) override;
+    Sameness CompareFiles(FileHandle a, FileHandle b) override;
+    Sameness CompareWithName(FileHandle file, std::string_view name) override;
+    Sameness CompareNames(std::string_view a, std::string_view b);
 
     FileHandle StandardInput() override;
     FileHandle StandardOutput() override;
     bool LeadsToStandardInput(std::string_view name) override;
     bool LeadsToStandardOutput(std::string_view name) override;
 
-    bool CanOpenForReading(std::string_view name) override;
+    // A named pipe is never opened here: that would take the one instance
+    // its server may be waiting with.
+    Probe ProbeForReading(std::string_view name) override;
 
     bool WriteStandardOutput(std::string_view bytes) override;
     bool WriteStandardError(std::string_view bytes) override;
@@ -57,6 +61,7 @@ public:
     static constexpr std::size_t kMaxOpenFiles = 16;
 
 private:
+    static Probe ProbePipe(const PipeName& pipe);
     // The slots' HANDLEs as opaque pointers, so that this header needs no
     // <windows.h>; slots 0 and 1 stand for standard input and output.
     void* HandleOf(FileHandle file) const;

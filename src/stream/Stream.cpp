@@ -106,8 +106,10 @@ OpenOutcome OpenFiles(Platform& platform, StreamState& state, StreamFile infile,
     const Opened in = OpenInfile(platform, infile);
     if (in.file == kNoFile) return {IoFailure{IoOperation::Open, infile.name, in.error}, false};
     const bool sameFile = outfile.isStandardStream
-                              ? platform.IsSameRegularFile(in.file, platform.StandardOutput())
-                              : platform.IsSameRegularFile(in.file, outfile.name);
+                              ? platform.CompareFiles(in.file, platform.StandardOutput()) !=
+                                    Sameness::Different
+                              : platform.CompareWithName(in.file, outfile.name) !=
+                                    Sameness::Different;
     Opened out;
     if (!sameFile) {
         out = outfile.isStandardStream ? Opened{platform.StandardOutput(), 0}

@@ -109,13 +109,14 @@ public:
     bool IsCharacterDevice(FileHandle file) override {
         return devices.count(handles_.at(file).name) != 0;
     }
-    bool IsSameRegularFile(FileHandle file, std::string_view name) override {
+    Sameness CompareWithName(FileHandle file, std::string_view name) override {
         const std::string& open = handles_.at(file).name;
-        return IsRegular(open) && open == Resolve(name);
+        return IsRegular(open) && open == Resolve(name) ? Sameness::Same : Sameness::Different;
     }
-    bool IsSameRegularFile(FileHandle a, FileHandle b) override {
+    Sameness CompareFiles(FileHandle a, FileHandle b) override {
         const std::string& first = handles_.at(a).name;
-        return IsRegular(first) && first == handles_.at(b).name;
+        return IsRegular(first) && first == handles_.at(b).name ? Sameness::Same
+                                                                : Sameness::Different;
     }
 
     FileHandle StandardInput() override { return Standard(0, standardInputFile); }
@@ -127,9 +128,12 @@ public:
         return Resolve(name) == standardOutputFile;
     }
 
-    bool CanOpenForReading(std::string_view name) override {
+    Probe ProbeForReading(std::string_view name) override {
         const std::string file = Resolve(name);
-        return files.count(file) && !unreadable.count(file) && !directories.count(file);
+        return {files.count(file) && !unreadable.count(file) && !directories.count(file)
+                    ? ProbeAnswer::Readable
+                    : ProbeAnswer::Missing,
+                0};
     }
 
     bool WriteStandardOutput(std::string_view bytes) override {
