@@ -18,9 +18,8 @@ enum class IdAnswer { None, Different, Same, UnreadVolume };
 template <typename Id, typename Volume>
 IdAnswer CompareIds(bool bothHave, const Id& a, const Id& b, Volume volumeA, Volume volumeB) {
     if (!bothHave) return IdAnswer::None;
-    if (a != b) return IdAnswer::Different;
-    if (volumeA == volumeB && volumeA != 0) return IdAnswer::Same;
-    return IdAnswer::UnreadVolume;
+    if (volumeA == 0 || volumeB == 0) return a == b ? IdAnswer::UnreadVolume : IdAnswer::Different;
+    return a == b && volumeA == volumeB ? IdAnswer::Same : IdAnswer::Different;
 }
 
 IdAnswer LongIds(const FileIdentity& a, const FileIdentity& b) {
