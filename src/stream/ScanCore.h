@@ -6,7 +6,9 @@
 // Finder: kWindow, at most 64; Hits(p), a mask with bit j set when byte p[j]
 // of the window p[0..kWindow) goes through its entry; and CopyWindow(to,
 // from), which copies kWindow bytes. A byte that maps to itself may be in the
-// mask too: its entry is the same byte.
+// mask too: its entry is the same byte. A finder of one changed byte may hold
+// its entry: PutEntry(to) stores it, in at most SlotCopy bytes, and answers
+// its length.
 #pragma once
 
 #include <bit>
@@ -51,9 +53,13 @@ template <std::size_t SlotCopy, class Finder>
             const std::size_t at = i + static_cast<unsigned>(std::countr_zero(hits));
             hits &= hits - 1;
             fill += at - start;
-            const std::uint8_t b = in[at];
-            std::memcpy(out + fill, table.Slot(b), SlotCopy);
-            fill += table.Length(b);
+            if constexpr (requires { finder.PutEntry(out); }) {
+                fill += finder.PutEntry(out + fill);
+            } else {
+                const std::uint8_t b = in[at];
+                std::memcpy(out + fill, table.Slot(b), SlotCopy);
+                fill += table.Length(b);
+            }
             if constexpr (kCheckEachEntry) {
                 if (!WriteIfFull(platform, state, fill)) return false;
             }

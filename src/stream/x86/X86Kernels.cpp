@@ -167,6 +167,37 @@ struct RunsFinder {
     }
 };
 
+// With one changed byte, its entry is held in registers: EntryCopy bytes.
+template <std::size_t EntryCopy>
+struct OneRunsFinder : RunsFinder<1> {
+    __m128i entry[EntryCopy / kStep];
+    std::size_t length;
+
+    OneRunsFinder(const PassPlan& plan, const TranslationTable& table)
+        : RunsFinder<1>(plan), length(table.Length(plan.specials[0])) {
+        for (std::size_t q = 0; q < EntryCopy / kStep; ++q) {
+            entry[q] = Load(table.Slot(plan.specials[0]) + kStep * q);
+        }
+    }
+
+    std::size_t PutEntry(std::uint8_t* to) const {
+        for (std::size_t q = 0; q < EntryCopy / kStep; ++q) Store(to + kStep * q, entry[q]);
+        return length;
+    }
+};
+
+bool OneRunsBlock(const PassPlan& plan, Platform& platform, StreamState& state,
+                  const TranslationTable& table, const std::uint8_t* in, std::size_t n) {
+    if (plan.longest <= 16) {
+        return ScanBlock(OneRunsFinder<16>(plan, table), plan, platform, state, table, in, n);
+    }
+    if (plan.longest <= 32) {
+        return ScanBlock(OneRunsFinder<32>(plan, table), plan, platform, state, table, in, n);
+    }
+    return ScanBlock(OneRunsFinder<TranslationTable::kSlot>(plan, table), plan, platform, state,
+                     table, in, n);
+}
+
 template <int Count>
 bool RunsWith(const PassPlan& plan, Platform& platform, StreamState& state,
               const TranslationTable& table, const std::uint8_t* in, std::size_t n) {
@@ -198,7 +229,7 @@ bool SqueezeSimdBlock(const PassPlan& plan, Platform& platform, StreamState& sta
 bool RunsBlock(const PassPlan& plan, Platform& platform, StreamState& state,
                const TranslationTable& table, const std::uint8_t* in, std::size_t n) {
     switch (plan.specialCount) {
-        case 1: return RunsWith<1>(plan, platform, state, table, in, n);
+        case 1: return OneRunsBlock(plan, platform, state, table, in, n);
         case 2: return RunsWith<2>(plan, platform, state, table, in, n);
         case 3:
         case 4: return RunsWith<4>(plan, platform, state, table, in, n);
