@@ -64,14 +64,23 @@ struct Shown {
     std::string err;
 };
 
+// The table is data: it goes to standard output as bytes, as a translation
+// does, not through the message channel.
+std::string TableOut(const FakePlatform& platform) {
+    return platform.files.count(platform.standardOutputFile)
+               ? platform.Contents(platform.standardOutputFile)
+               : "";
+}
+
 Shown Show(const std::string& contents) {
     FakePlatform platform;
     platform.AddFile("t.XL", contents);
     static TranslationTable table;
     Shown shown;
     shown.status = ShowTable(platform, Messages(platform, true), "t.XL", table);
-    shown.out = platform.out;
+    shown.out = TableOut(platform);
     shown.err = platform.err;
+    EXPECT_EQ(platform.out, "");
     EXPECT_EQ(platform.openHandles, 0);
     return shown;
 }
@@ -290,7 +299,7 @@ TEST(ShowTable, FromTheCommandLine) {
         static RunState state;
         state = RunState{};
         EXPECT_EQ(RunProgram(platform, state, c.words), c.status);
-        EXPECT_EQ(platform.out, c.out);
+        EXPECT_EQ(platform.out + TableOut(platform), c.out);
         EXPECT_EQ(platform.err, c.err);
     }
 }
