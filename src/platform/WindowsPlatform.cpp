@@ -328,6 +328,10 @@ Opened WindowsPlatform::CreateOrEmpty(std::string_view name) {
     return Keep(handle);
 }
 
+Opened WindowsPlatform::CreateOrEmptyLike(std::string_view name, FileHandle) {
+    return CreateOrEmpty(name);
+}
+
 ReadCount WindowsPlatform::Read(FileHandle file, std::span<std::uint8_t> buffer) {
     const HANDLE handle = HandleOf(file);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return {0, EBADF};
@@ -412,6 +416,12 @@ Probe WindowsPlatform::ProbeForReading(std::string_view name) {
         return {ProbeAnswer::Unreadable, OfSystemError(error)};
     }
     CloseHandle(handle);
+    return {ProbeAnswer::Readable, 0};
+}
+
+Probe WindowsPlatform::ProbeStandardInput() {
+    const HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return {ProbeAnswer::Unreadable, EBADF};
     return {ProbeAnswer::Readable, 0};
 }
 

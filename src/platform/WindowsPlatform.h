@@ -26,6 +26,9 @@ public:
 
     Opened OpenForReading(std::string_view name) override;
     Opened CreateOrEmpty(std::string_view name) override;
+    // Windows files have no permission bits to copy: a new file gets the
+    // access its directory hands down, as every copy on Windows does.
+    Opened CreateOrEmptyLike(std::string_view name, FileHandle model);
     ReadCount Read(FileHandle file, std::span<std::uint8_t> buffer) override;
     int WriteAll(FileHandle file, std::span<const std::uint8_t> bytes) override;
     int Close(FileHandle file) override;
@@ -43,6 +46,8 @@ public:
     // A named pipe is never opened here: that would take the one instance
     // its server may be waiting with.
     Probe ProbeForReading(std::string_view name) override;
+    // Unreadable (EBADF) when the process has no standard input.
+    Probe ProbeStandardInput();
 
     bool WriteStandardOutput(std::string_view bytes) override;
     bool WriteStandardError(std::string_view bytes) override;
