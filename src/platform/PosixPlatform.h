@@ -31,6 +31,7 @@ public:
     Probe ProbeForReading(std::string_view name) override;
 
     bool CanOpenForReading(std::string_view name);
+    int ListDirectory(std::string_view directory, DirectoryVisitor& visitor) override;
 
     bool WriteStandardOutput(std::string_view bytes) override;
     bool WriteStandardError(std::string_view bytes) override;

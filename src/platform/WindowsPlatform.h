@@ -48,6 +48,7 @@ public:
     Probe ProbeForReading(std::string_view name) override;
     // Unreadable (EBADF) when the process has no standard input.
     Probe ProbeStandardInput();
+    int ListDirectory(std::string_view directory, DirectoryVisitor& visitor) override;
 
     bool WriteStandardOutput(std::string_view bytes) override;
     bool WriteStandardError(std::string_view bytes) override;
