@@ -318,7 +318,9 @@ Opened WindowsPlatform::CreateOrEmpty(std::string_view name) {
     if (wide.Error() != 0) return {kNoFile, wide.Error()};
     // Opened as it is and then emptied, unlike CREATE_ALWAYS, an existing
     // file keeps its attributes (hidden, system) and is not refused for them.
-    const HANDLE handle = OpenName(wide, GENERIC_WRITE, OPEN_ALWAYS);
+    // A pipe's client end is only ever opened, never created.
+    const bool pipe = ParsePipeName(wide.Written()).isPipe;
+    const HANDLE handle = OpenName(wide, GENERIC_WRITE, pipe ? OPEN_EXISTING : OPEN_ALWAYS);
     if (handle == INVALID_HANDLE_VALUE) return {kNoFile, OpenError(wide)};
     if (GetFileType(handle) == FILE_TYPE_DISK && !SetEndOfFile(handle)) {
         const int error = OfSystemError(GetLastError());
@@ -401,14 +403,8 @@ Probe WindowsPlatform::ProbeForReading(std::string_view name) {
     if (wide.Error() == EILSEQ || wide.Error() == ENAMETOOLONG) return {};
     const PipeName pipe = ParsePipeName(wide.Written());
     if (pipe.isPipe) return ProbePipe(pipe);
-    const DWORD attributes = GetFileAttributesW(wide.CStr());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        if (MeansMissing(error)) return {};
-        // Otherwise the open below tells.
-    } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return {ProbeAnswer::NotAFile, EISDIR};
-    }
+    // Without backup semantics a directory does not open.
+    if (IsDirectory(wide)) return {ProbeAnswer::NotAFile, EISDIR};
     const HANDLE handle = OpenName(wide, GENERIC_READ, OPEN_EXISTING);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
