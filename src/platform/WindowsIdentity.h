@@ -2,7 +2,7 @@
 // such readings tell whether two files are one. There are three ways to the
 // identity of a disk file, and a way may fail where another works (a handle
 // that wine inherits from a POSIX shell answers only the first, and that
-// with volume 0; some network drives answer none of the ids):
+// with volume 0; a network drive or a launcher's handle may answer less):
 //   1. the 128-bit file id and 64-bit volume (FileIdInfo; ReFS needs it);
 //   2. the classic 64-bit file index and 32-bit volume;
 //   3. the final path of the open file, which tells one file by its name
