@@ -141,8 +141,10 @@ TEST(SettleNames, WordRules) {
     EXPECT_EQ(empty.names.outfile.name, "report.txt");
 }
 
+// The look-up as the run takes it: the step, reported.
 struct Found {
-    std::optional<int> stop;
+    bool goesOn = false;
+    int status = -1;
     RunNames names;
 };
 
@@ -151,9 +153,10 @@ Found Find(FakePlatform& platform, const std::vector<std::string>& arguments) {
     Settled settled = Settle(arguments, store);
     EXPECT_EQ(settled.stop, CommandStop::None);
     FindStandardStreams(platform, settled.names);
-    const Messages messages(platform, settled.names.outfile.isStandardStream);
+    Reporter report(platform, settled.names.outfile.isStandardStream);
     Found found;
-    found.stop = FindFiles(platform, messages, settled.names, store);
+    found.goesOn = report.Take(FindFiles(platform, settled.names, store));
+    found.status = report.Status();
     found.names = settled.names;
     return found;
 }
@@ -177,7 +180,8 @@ TEST(FindFiles, Stops) {
         FakePlatform platform;
         for (const std::string& file : c.files) platform.AddFile(file, "");
         const Found found = Find(platform, c.arguments);
-        EXPECT_EQ(found.stop, std::optional<int>(1));
+        EXPECT_FALSE(found.goesOn);
+        EXPECT_EQ(found.status, 1);
         EXPECT_EQ(platform.out, c.message);
         EXPECT_EQ(platform.openHandles, 0);
     }
@@ -187,7 +191,7 @@ TEST(FindFiles, FindsTheTableLocallyOrBesideTheProgram) {
     FakePlatform local;
     local.AddFile("in.txt", "");
     local.AddFile("unix2pc.XL", "");
-    EXPECT_FALSE(Find(local, {"@unix2pc", "in.txt"}).stop.has_value());
+    EXPECT_TRUE(Find(local, {"@unix2pc", "in.txt"}).goesOn);
     EXPECT_EQ(local.out, "Using local translation file.\r\n");
 
     FakePlatform platform;
@@ -196,7 +200,7 @@ TEST(FindFiles, FindsTheTableLocallyOrBesideTheProgram) {
     platform.AddFile("in.txt", "");
     platform.AddFile(deep + "unix2pc.XL", "");
     const Found found = Find(platform, {"@unix2pc", "in.txt"});
-    ASSERT_FALSE(found.stop.has_value());
+    ASSERT_TRUE(found.goesOn);
     EXPECT_EQ(found.names.transfile, deep + "unix2pc.XL");
     EXPECT_EQ(found.names.outfile.name, "in.uni");
     EXPECT_EQ(platform.out, "");
@@ -206,19 +210,19 @@ TEST(FindFiles, FindsTheTableLocallyOrBesideTheProgram) {
     nested.programPath = "/p/mirvo";
     nested.AddFile("in.txt", "");
     nested.AddFile("/p/t/x.XL", "");
-    EXPECT_FALSE(Find(nested, {"@t/x", "in.txt"}).stop.has_value());
+    EXPECT_TRUE(Find(nested, {"@t/x", "in.txt"}).goesOn);
 
     // Without a program path the second name is the first.
     FakePlatform none;
     none.AddFile("in.txt", "");
-    EXPECT_EQ(Find(none, {"@unix2pc", "in.txt"}).stop, std::optional<int>(1));
+    EXPECT_FALSE(Find(none, {"@unix2pc", "in.txt"}).goesOn);
 }
 
 TEST(FindFiles, DirectoriesAreNotFiles) {
     FakePlatform platform;
     platform.directories.insert("dir");
     platform.AddFile("unix2pc.XL", "");
-    EXPECT_EQ(Find(platform, {"@unix2pc", "dir"}).stop, std::optional<int>(1));
+    EXPECT_FALSE(Find(platform, {"@unix2pc", "dir"}).goesOn);
     EXPECT_EQ(platform.out, "File not found: dir\r\n");
 }
 
@@ -229,7 +233,7 @@ TEST(FindFiles, NamesOfTheStandardStreamsAreTheStreams) {
     platform.links["/dev/stdin"] = "<stdin>";
     platform.standardOutputFile = "log";  // as with >> log
     const Found found = Find(platform, {"@t", "/dev/stdin", "log"});
-    ASSERT_FALSE(found.stop.has_value());
+    ASSERT_TRUE(found.goesOn);
     EXPECT_TRUE(found.names.infile.isStandardStream);
     EXPECT_TRUE(found.names.outfile.isStandardStream);
     // With outfile on standard output, every message goes to standard error.
@@ -252,7 +256,7 @@ TEST(Messages, ControlBytesOfNamesAreShownInCaretNotation) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown.substr(0, 20));
         FakePlatform platform;
-        Messages(platform, false).Line({"File not found: ", c.name});
+        EXPECT_TRUE(Messages(platform, false).Line({"File not found: ", c.name}));
         EXPECT_EQ(platform.out, "File not found: " + c.shown + "\r\n");
     }
 }

@@ -181,7 +181,7 @@ TEST(Stream, TheSameFileIsNeverEmptied) {
         pass.platform.AddFile("in", "data");
         pass.platform.links["./in"] = "in";
         pass.Run(Identity(), "in", outfile);
-        EXPECT_TRUE(pass.opened.sameFile);
+        EXPECT_EQ(pass.opened.sameness, Sameness::Same);
         EXPECT_EQ(pass.platform.Contents("in"), "data");
         EXPECT_EQ(pass.platform.calls[Call::CreateOrEmpty], 0);
         EXPECT_EQ(pass.platform.openHandles, 0);

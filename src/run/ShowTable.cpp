@@ -46,8 +46,7 @@ private:
 // Tells of each slip as the loader comes to it.
 class Warnings final : public LoadObserver {
 public:
-    Warnings(const Messages& messages, std::string_view transfile)
-        : messages_(messages), transfile_(transfile) {}
+    Warnings(Reporter& report, std::string_view transfile) : report_(report), transfile_(transfile) {}
 
     void Line(const LineNote& note) override {
         const Number number(note.number);
@@ -89,11 +88,11 @@ public:
         for (const std::string_view text : texts) {
             if (count < pieces.size()) pieces[count++] = text;
         }
-        messages_.Line(std::span<const std::string_view>(pieces.data(), count));
+        report_.Line(std::span<const std::string_view>(pieces.data(), count));
     }
 
 private:
-    const Messages& messages_;
+    Reporter& report_;
     std::string_view transfile_;
     // The line that last gave each byte; 0 for none.
     std::array<std::size_t, 256> lastLine_{};
@@ -101,11 +100,11 @@ private:
 
 }  // namespace
 
-int ShowTable(Platform& platform, const Messages& messages, std::string_view transfile,
-              TranslationTable& table) {
-    Warnings warnings(messages, transfile);
+Step ShowTable(Platform& platform, Reporter& report, std::string_view transfile,
+               TranslationTable& table) {
+    Warnings warnings(report, transfile);
     if (const std::optional<IoFailure> failure = LoadTable(platform, transfile, table, &warnings)) {
-        return messages.Report(*failure);
+        return Failed(*failure);
     }
     for (int b = 0; b < 256; ++b) {
         const auto source = static_cast<std::uint8_t>(b);
@@ -116,11 +115,10 @@ int ShowTable(Platform& platform, const Messages& messages, std::string_view tra
         }
         const WrittenLine line = RenderTableLine(table, source);
         if (!line.Empty() && !platform.WriteStandardOutput(line.View())) {
-            messages.Line({"Write error on standard output."});
-            return 1;
+            return Ended(Outcome::OutputLost);
         }
     }
-    return 0;
+    return GoOn();
 }
 
 }  // namespace mirvo

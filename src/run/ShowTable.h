@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/Platform.h"
-#include "run/Messages.h"
+#include "run/Step.h"
 #include "table/TranslationTable.h"
 
 namespace mirvo {
@@ -15,9 +15,10 @@ namespace mirvo {
 // the file that loading passes over: LF line ends without a CR, a UTF-8 byte
 // order mark, a line cut at 255 bytes or an entry at 50, a byte given on more
 // than one line, a 0x1A before the file's last bytes. The warnings leave the
-// exit status alone: 0, or 1 when the file cannot be read or standard output
-// not written, which is then reported.
-int ShowTable(Platform& platform, const Messages& messages, std::string_view transfile,
-              TranslationTable& table);
+// exit status alone unless they cannot be written. The step is Failed when
+// the file cannot be read, OutputLost when standard output cannot be
+// written.
+Step ShowTable(Platform& platform, Reporter& report, std::string_view transfile,
+               TranslationTable& table);
 
 }  // namespace mirvo
