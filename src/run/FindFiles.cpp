@@ -23,20 +23,6 @@ Step FindInfile(Platform& platform, const StreamFile& infile) {
                  IoFailure{IoOperation::Open, infile.name, probe.error});
 }
 
-// Whether outfile is the table file, which the translation would overwrite.
-Step CheckOutfileIsNotTable(Platform& platform, const RunNames& names) {
-    const Sameness sameness =
-        names.outfile.isStandardStream
-            ? platform.CompareWithName(platform.StandardOutput(), names.transfile)
-            : platform.CompareNames(names.transfile, names.outfile.name);
-    switch (sameness) {
-        case Sameness::Different: return GoOn();
-        case Sameness::Same: return Ended(Outcome::OutfileIsTable, names.outfile.name);
-        case Sameness::Unknown: break;
-    }
-    return Ended(Outcome::CannotTellSame, names.outfile.name);
-}
-
 }  // namespace
 
 void FindStandardStreams(Platform& platform, RunNames& names) {
@@ -51,10 +37,7 @@ void FindStandardStreams(Platform& platform, RunNames& names) {
 
 Step FindFiles(Platform& platform, RunNames& names, NameStore& store) {
     if (Step infile = FindInfile(platform, names.infile); !infile.GoesOn()) return infile;
-    Step table = FindTable(platform, names, store);
-    if (!table.GoesOn()) return table;
-    if (Step outfile = CheckOutfileIsNotTable(platform, names); !outfile.GoesOn()) return outfile;
-    return table;
+    return FindTable(platform, names, store);
 }
 
 Step FindTable(Platform& platform, RunNames& names, NameStore& store) {
@@ -76,6 +59,19 @@ Step FindTable(Platform& platform, RunNames& names, NameStore& store) {
     if (beside.answer != ProbeAnswer::Readable) return Ended(Outcome::NoTable);
     names.transfile = store.tableBesideProgram.View();
     return GoOn();
+}
+
+Step CheckOutfileIsNotTable(Platform& platform, const RunNames& names) {
+    const Sameness sameness =
+        names.outfile.isStandardStream
+            ? platform.CompareWithName(platform.StandardOutput(), names.transfile)
+            : platform.CompareNames(names.transfile, names.outfile.name);
+    switch (sameness) {
+        case Sameness::Different: return GoOn();
+        case Sameness::Same: return Ended(Outcome::OutfileIsTable, names.outfile.name);
+        case Sameness::Unknown: break;
+    }
+    return Ended(Outcome::CannotTellSame, names.outfile.name);
 }
 
 }  // namespace mirvo

@@ -22,8 +22,11 @@ void FindStandardStreams(Platform& platform, RunNames& names);
 // table, and the look-up goes on beside the program.
 Step FindTable(Platform& platform, RunNames& names, NameStore& store);
 
-// Tests that infile can be read, then finds the table file, then makes sure
-// that outfile is not the table.
+// Tests that infile can be read, then finds the table file.
 Step FindFiles(Platform& platform, RunNames& names, NameStore& store);
+
+// Refuses an outfile that is the table file found, which the translation
+// would overwrite.
+Step CheckOutfileIsNotTable(Platform& platform, const RunNames& names);
 
 }  // namespace mirvo

@@ -27,6 +27,7 @@ Step LoadStep(Platform& platform, std::string_view transfile, TranslationTable& 
 }
 
 Step OpenStep(Platform& platform, StreamState& stream, const RunNames& names) {
+    if (Step table = CheckOutfileIsNotTable(platform, names); !table.GoesOn()) return table;
     const OpenOutcome opened = OpenFiles(platform, stream, names.infile, names.outfile);
     if (opened.failure) return Failed(*opened.failure);
     switch (opened.sameness) {
