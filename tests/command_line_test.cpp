@@ -66,6 +66,13 @@ TEST(SettleNames, DerivesOutfileFromInfileAndTableName) {
         {{"@unix2pc", longDirectory + "file.txt"}, longDirectory + "file.txt",
          longDirectory + "file.uni", "unix2pc.XL"},
         {{"@" + std::string(78, 'b'), "in"}, "in", "in.bbb", std::string(78, 'b') + ".XL"},
+        // A UTF-8 name part or table name is cut at a whole character.
+        {{"@unix2pc", "日本語のファイル.txt"}, "日本語のファイル.txt", "日本.uni", "unix2pc.XL"},
+        {{"@unix2pc", "ab日本.txt"}, "ab日本.txt", "ab日本.uni", "unix2pc.XL"},
+        {{"@aé", "x.txt"}, "x.txt", "x.aé", "aé.XL"},
+        {{"@abé", "x.txt"}, "x.txt", "x.ab", "abé.XL"},
+        {{"@unix2pc", "abcdefg\xff\xfe.txt"}, "abcdefg\xff\xfe.txt", "abcdefg\xff.uni",
+         "unix2pc.XL"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.back());
@@ -92,6 +99,7 @@ TEST(SettleNames, DashIsAStandardStream) {
         {{"@t", "in", "-"}, false, true, "-"},
         {{"-", "-"}, true, true, "-"},
         {{"@t", "./-"}, false, false, "./-.t"},  // a file named "-" stays reachable
+        {{"@t", "-x"}, false, false, "-x.t"},    // as does one that starts with it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[1]);
@@ -241,7 +249,7 @@ TEST(FindFiles, NamesOfTheStandardStreamsAreTheStreams) {
     EXPECT_EQ(platform.err, "Using local translation file.\r\n");
 }
 
-TEST(Messages, ControlBytesOfNamesAreShownInCaretNotation) {
+TEST(Messages, ControlBytesOfNamesAreShownEscaped) {
     struct Case {
         std::string name, shown;
     };
@@ -251,6 +259,16 @@ TEST(Messages, ControlBytesOfNamesAreShownInCaretNotation) {
         {"del\x7f", "del^?"},
         {std::string("nul\0", 4), "nul^@"},
         {"caf\xc3\xa9", "caf\xc3\xa9"},  // UTF-8 stays readable
+        // C1 controls in UTF-8, first and last, and the first character past them.
+        {"a\xc2\x9b" "2J", "a\\xC2\\x9B2J"},
+        {"\xc2\x80\xc2\x9f\xc2\xa0", "\\xC2\\x80\\xC2\\x9F\xc2\xa0"},
+        // Stray bytes 0x80 to 0x9F, and one past; continuation bytes of a
+        // whole character stay.
+        {"\x9b\x80\x9f\xa0", "\\x9B\\x80\\x9F\xa0"},
+        {"\xe2\x82\xac", "\xe2\x82\xac"},
+        {"\xe2\x82", "\xe2\\x82"},        // a character cut short
+        {"\xc0\x9b", "\xc0\\x9B"},        // an overlong CSI
+        {"\xc2\x7f", "\xc2^?"},
         {std::string(3000, 'n'), std::string(3000, 'n')},
     };
     for (const Case& c : cases) {
