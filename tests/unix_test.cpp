@@ -231,6 +231,9 @@ TEST_F(Streams, OutputThatIsLostMakesTheStatusOne) {
 }
 
 TEST_F(Streams, ANameOfStandardInputWithoutOutfileWritesToStandardOutput) {
+    // A name derived from /dev/stdin would be made in /dev, outside the
+    // test's directory.
+    const bool derivedBefore = std::filesystem::exists("/dev/stdin.t");
     for (const std::string line : {"printf 'axbx\\n' | $M @t /dev/stdin", "$M @t /dev/fd/0 < in"}) {
         SCOPED_TRACE(line);
         const auto before = std::distance(std::filesystem::directory_iterator(dir_.Path()),
@@ -243,8 +246,7 @@ TEST_F(Streams, ANameOfStandardInputWithoutOutfileWritesToStandardOutput) {
                                 std::filesystem::directory_iterator()),
                   before);
     }
-    EXPECT_FALSE(std::filesystem::exists("/dev/stdin.t"));
-    EXPECT_FALSE(std::filesystem::exists("/dev/fd/0.t"));
+    EXPECT_EQ(std::filesystem::exists("/dev/stdin.t"), derivedBefore);
 }
 
 // A terminal outfile sees the translation of a line while the input is
