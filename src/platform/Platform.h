@@ -49,6 +49,15 @@ struct Probe {
 // /dev/null is not. Unknown: the identity of an open file could not be read.
 enum class Sameness { Different, Same, Unknown };
 
+// Told the names in a directory, one call each.
+class DirectoryVisitor {
+public:
+    virtual void Entry(std::string_view name) = 0;
+
+protected:
+    ~DirectoryVisitor() = default;
+};
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -96,6 +105,11 @@ public:
     // when the program started (EBADF), is open for writing only (EBADF) or
     // is a directory (EISDIR).
     virtual Probe ProbeStandardInput() = 0;
+
+    // Tells visitor the name of every entry of directory (the current
+    // directory when empty), in the system's order, without "." and "..".
+    // 0, or the error code when the directory cannot be read.
+    virtual int ListDirectory(std::string_view directory, DirectoryVisitor& visitor) = 0;
 
     // The message channels; false when the bytes could not all be written.
     virtual bool WriteStandardOutput(std::string_view bytes) = 0;

@@ -41,6 +41,7 @@ public:
 
     Probe ProbeForReading(std::string_view name) override;
     Probe ProbeStandardInput() override;
+    int ListDirectory(std::string_view directory, DirectoryVisitor& visitor) override;
 
     bool WriteStandardOutput(std::string_view bytes) override;
     bool WriteStandardError(std::string_view bytes) override;

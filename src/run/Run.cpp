@@ -1,6 +1,7 @@
 #include "run/Run.h"
 
 #include "run/FindFiles.h"
+#include "run/ListTables.h"
 #include "run/ShowTable.h"
 #include "run/Step.h"
 #include "table/TableLoader.h"
@@ -14,6 +15,9 @@ Step CommandStep(const Settled& settled) {
     switch (settled.stop) {
         case CommandStop::None: break;
         case CommandStop::Usage: return Ended(Outcome::Usage);
+        case CommandStop::Help: return Ended(Outcome::Help);
+        case CommandStop::List: break;
+        case CommandStop::LateTable: return Ended(Outcome::LateTable, settled.extra);
         case CommandStop::Version: return Ended(Outcome::Version);
         case CommandStop::NoInfile: return Ended(Outcome::NoInfile);
         case CommandStop::TooMany: return Ended(Outcome::TooMany, settled.extra);
@@ -50,6 +54,12 @@ Step CloseStep(Platform& platform, StreamState& stream) {
     return failure ? Failed(*failure) : Ended(Outcome::Translated);
 }
 
+// mirvo --list: the tables on standard output, the failures on standard
+// error.
+int ListRun(Platform& platform, RunState& state) {
+    return ListTables(platform, Messages(platform, false), Messages(platform, true), state.Listing);
+}
+
 // mirvo --show: the table goes to standard output, the messages to
 // standard error.
 int ShowRun(Platform& platform, RunState& state, RunNames& names) {
@@ -64,6 +74,7 @@ int ShowRun(Platform& platform, RunState& state, RunNames& names) {
 
 int RunProgram(Platform& platform, RunState& state, std::span<const std::string_view> words) {
     Settled settled = SettleNames(words, state.Names);
+    if (settled.stop == CommandStop::List) return ListRun(platform, state);
     RunNames& names = settled.names;
     Reporter report(platform, false);
     if (!report.Take(CommandStep(settled))) return report.Status();

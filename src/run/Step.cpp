@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "run/CommandLine.h"
+#include "run/HelpText.h"
 
 namespace mirvo {
 
@@ -12,6 +13,7 @@ Step Ended(Outcome outcome, std::string_view name, std::optional<IoFailure> fail
         case Outcome::GoOn:
         case Outcome::LocalTable:
         case Outcome::Usage:
+        case Outcome::Help:
         case Outcome::Version:
         case Outcome::Translated: success = true; break;
         default: break;
@@ -30,6 +32,13 @@ bool Reporter::Take(const Step& step) {
         case Outcome::LocalTable: line({"Using local translation file."}); break;
         case Outcome::Usage:
             for (const std::string_view text : UsageLines()) line({text});
+            break;
+        case Outcome::Help:
+            for (const std::string_view text : HelpLines()) line({text});
+            break;
+        case Outcome::LateTable:
+            line({"Only the first word can name a table: ", step.name, " (a file of that name is ./",
+                  step.name, ")"});
             break;
         case Outcome::Version: line({"mirvo " MIRVO_VERSION}); break;
         case Outcome::NoInfile: line({"No file to translate!"}); break;

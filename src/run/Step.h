@@ -21,6 +21,8 @@ enum class Outcome {
     GoOn,            // nothing to say; the next step follows
     LocalTable,      // "Using local translation file.", and the next step follows
     Usage,           // the usage screen
+    Help,            // the help text
+    LateTable,       // "Only the first word can name a table: " and the word
     Version,         // the version line
     NoInfile,        // "No file to translate!"
     TooMany,         // "Too many arguments: " and the first word too many
@@ -69,6 +71,10 @@ public:
     bool Take(const Step& step);
     // A line of the run's own (a warning), counted as the others are.
     void Line(std::span<const std::string_view> texts) { Count(Channel().Line(texts)); }
+    // Where the run's lines go now, for lines written elsewhere; Count takes
+    // whether they were all written.
+    Messages Channel() const { return Messages(platform_, toStandardError_); }
+    void Count(bool written) { linesLost_ = linesLost_ || !written; }
 
     // The highest status of the steps taken, or 1 when any line could not be
     // written: a lost message is a failed run, though a translation it
@@ -76,8 +82,6 @@ public:
     int Status() const { return linesLost_ && status_ == 0 ? 1 : status_; }
 
 private:
-    void Count(bool written) { linesLost_ = linesLost_ || !written; }
-    Messages Channel() const { return Messages(platform_, toStandardError_); }
 
     Platform& platform_;
     bool toStandardError_;
