@@ -76,7 +76,8 @@ int TableFiles::Gather(Platform& platform, std::string_view directory) {
     FormedName path;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < count_; ++i) {
-        if (path.TryAssign({directory, names_[i]}) && FileExists(platform, path.View()).answer == ProbeAnswer::Readable) {
+        if (path.TryAssign({directory, names_[i]}) &&
+            FileExists(platform, path.View()).answer == ProbeAnswer::Readable) {
             names_[kept++] = names_[i];
         }
     }
@@ -107,8 +108,8 @@ int ListTables(Platform& platform, const Messages& out, const Messages& errors, 
     bool written = true;
     const auto gather = [&](TableFiles& files, std::string_view directory, std::string_view shown) {
         if (const int error = files.Gather(platform, directory); error != 0) {
-            written = errors.Line({"Cannot read directory: ", shown, " (", platform.Reason(error),
-                                   ")"}) &&
+            written = errors.Line(
+                          {"Cannot read directory: ", shown, " (", platform.Reason(error), ")"}) &&
                       written;
             status = 1;
         }
@@ -156,9 +157,8 @@ int ListTables(Platform& platform, const Messages& out, const Messages& errors, 
         const std::string_view base = BaseName(name);
         const std::size_t fileLength = directory.size() + name.size();
         if (description.empty() && note.empty()) {
-            written =
-                out.Line({"@", base, Padding(base.size() + 1, nameWidth), directory, name}) &&
-                written;
+            written = out.Line({"@", base, Padding(base.size() + 1, nameWidth), directory, name}) &&
+                      written;
             return;
         }
         written = out.Line({"@", base, Padding(base.size() + 1, nameWidth), directory, name,
@@ -179,9 +179,9 @@ int ListTables(Platform& platform, const Messages& out, const Messages& errors, 
         }
     }
     if (local.empty() && beside.empty() && status == 0) {
-        written = errors.Line(
-                      {"No translation table in the current directory or beside the program."}) &&
-                  written;
+        written =
+            errors.Line({"No translation table in the current directory or beside the program."}) &&
+            written;
     }
     return written ? status : 1;
 }

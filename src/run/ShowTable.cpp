@@ -21,7 +21,8 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // traps that a run names too are gathered and told at the end.
 class Warnings final : public LoadObserver {
 public:
-    Warnings(Reporter& report, std::string_view transfile) : report_(report), transfile_(transfile) {}
+    Warnings(Reporter& report, std::string_view transfile)
+        : report_(report), transfile_(transfile) {}
 
     void Line(const LineNote& note) override {
         traps_.Line(note);

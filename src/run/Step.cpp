@@ -37,8 +37,8 @@ bool Reporter::Take(const Step& step) {
             for (const std::string_view text : HelpLines()) line({text});
             break;
         case Outcome::LateTable:
-            line({"Only the first word can name a table: ", step.name, " (a file of that name is ./",
-                  step.name, ")"});
+            line({"Only the first word can name a table: ", step.name,
+                  " (a file of that name is ./", step.name, ")"});
             break;
         case Outcome::Version: line({"mirvo " MIRVO_VERSION}); break;
         case Outcome::NoInfile: line({"No file to translate!"}); break;

@@ -53,7 +53,9 @@ struct [[nodiscard]] Step {
 Step Ended(Outcome outcome, std::string_view name = {},
            std::optional<IoFailure> failure = std::nullopt);
 inline Step GoOn() { return Ended(Outcome::GoOn); }
-inline Step Failed(const IoFailure& failure) { return Ended(Outcome::Failed, failure.file, failure); }
+inline Step Failed(const IoFailure& failure) {
+    return Ended(Outcome::Failed, failure.file, failure);
+}
 
 // The message lines of a run and its exit status.
 class Reporter {
@@ -82,7 +84,6 @@ public:
     int Status() const { return linesLost_ && status_ == 0 ? 1 : status_; }
 
 private:
-
     Platform& platform_;
     bool toStandardError_;
     int status_ = 0;
