@@ -175,6 +175,44 @@ TEST(WindowsEndToEnd, TheCommandLineIsSplitAsTheCRuntimeSplitsIt) {
     EXPECT_EQ(dir.Read("ou t"), "Abc");
 }
 
+TEST(WindowsEndToEnd, AFileHeldWithoutSharingIsThereButCannotBeRead) {
+    TempDir dir;
+    dir.Write("t.XL", "a A\r\n");
+    dir.Write("in", "abc");
+    // Held open by another with no sharing at all.
+    const auto hold = [&dir](const std::string& name) {
+        return CreateFileW((dir.Path() / name).wstring().c_str(), GENERIC_WRITE, 0, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    const HANDLE infile = hold("held.txt");
+    const HANDLE table = hold("unix2pc.XL");
+    ASSERT_NE(infile, INVALID_HANDLE_VALUE);
+    ASSERT_NE(table, INVALID_HANDLE_VALUE);
+    // Wine's words, then Windows' own.
+    const std::vector<std::string> reasons = {
+        "Sharing violation",
+        "The process cannot access the file because it is being used by another process"};
+    const auto reasonOf = [](const std::string& line, const std::string& start) {
+        if (!line.starts_with(start) || !line.ends_with(")\r\n")) return std::string("?");
+        return line.substr(start.size(), line.size() - start.size() - 3);
+    };
+    const Outcome in = RunIn(dir.Path(), kProgram, {"@t", "held.txt", "out"});
+    EXPECT_EQ(in.status, 1);
+    EXPECT_EQ(in.out, "File not found: held.txt\r\n");
+    const std::string inReason = reasonOf(in.err, "Cannot open file: held.txt (");
+    EXPECT_NE(std::find(reasons.begin(), reasons.end(), inReason), reasons.end()) << in.err;
+    EXPECT_FALSE(dir.Exists("out"));
+
+    // The table beside the program is not taken in its place.
+    const Outcome local = RunIn(dir.Path(), kProgram, {"@unix2pc", "in", "out"});
+    EXPECT_EQ(local.status, 1);
+    const std::string tableReason = reasonOf(local.out, "Cannot open file: unix2pc.XL (");
+    EXPECT_NE(std::find(reasons.begin(), reasons.end(), tableReason), reasons.end()) << local.out;
+    EXPECT_FALSE(dir.Exists("out"));
+    CloseHandle(infile);
+    CloseHandle(table);
+}
+
 TEST(WindowsEndToEnd, TheProgramCarriesAManifestForLongNames) {
     const HMODULE program = LoadLibraryExW(
         Wide(kProgram).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
@@ -208,6 +246,7 @@ public:
     enum class Direction { Sends, Takes };
     PipeServer(const std::string& name, Direction direction, std::string bytes = {})
         : name_(name),
+          direction_(direction),
           pipe_(CreateNamedPipeW(
               Wide(name).c_str(),
               direction == Direction::Sends ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND,
@@ -216,8 +255,9 @@ public:
     ~PipeServer() {
         // A server that no client reached is released by one of its own.
         if (!done_) {
-            const HANDLE self = CreateFileW(Wide(name_).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                            nullptr, OPEN_EXISTING, 0, nullptr);
+            const HANDLE self = CreateFileW(
+                Wide(name_).c_str(), direction_ == Direction::Sends ? GENERIC_READ : GENERIC_WRITE,
+                0, nullptr, OPEN_EXISTING, 0, nullptr);
             if (self != INVALID_HANDLE_VALUE) CloseHandle(self);
         }
         thread_.join();
@@ -257,6 +297,7 @@ private:
     }
 
     std::string name_;
+    Direction direction_;
     HANDLE pipe_;
     std::atomic<bool> done_ = false;
     bool sent_ = false;
@@ -298,18 +339,8 @@ TEST(WindowsEndToEnd, ANamedPipeGivenTwiceIsOneFile) {
     TempDir dir;
     dir.Write("t.XL", "a A\r\n");
     const std::string pipe = PipeNamed("twice");
-    const HANDLE server = CreateNamedPipeW(Wide(pipe).c_str(), PIPE_ACCESS_DUPLEX,
-                                           PIPE_TYPE_BYTE | PIPE_WAIT, 2, 4096, 4096, 0, nullptr);
-    ASSERT_NE(server, INVALID_HANDLE_VALUE);
-    std::thread serve([server] {
-        if (ConnectNamedPipe(server, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
-            DWORD written = 0;
-            WriteFile(server, "abc", 3, &written, nullptr);
-        }
-        CloseHandle(server);
-    });
+    PipeServer server(pipe, PipeServer::Direction::Sends, "abc");
     const Outcome o = RunIn(dir.Path(), kProgram, {"@t", pipe, pipe});
-    serve.join();
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "Using local translation file.\r\nInfile and outfile are the same file: " +
                          pipe + "\r\n");

@@ -79,9 +79,8 @@ case $case_name in
     [ "$(cat in.txt)" = abc ] || fail "in.txt is now: $(od -c in.txt)"
     [ $status -eq 1 ] || fail "status $status"
     cat out err >messages
-    grep -qx $'Cannot tell whether infile and outfile are the same file: in.txt\r' messages ||
-      grep -qx $'Infile and outfile are the same file: in.txt\r' messages ||
-      fail "messages: $(cat messages)"
+    printf 'Using local translation file.\r\nCannot tell whether infile and outfile are the same file: in.txt\r\n' |
+      cmp - messages || fail "messages: $(cat messages)"
     ;;
   outfile-that-the-shell-opened-is-written-once)
     # out.txt is standard output too: the translation goes to it through

@@ -28,7 +28,7 @@ public:
     Opened CreateOrEmpty(std::string_view name) override;
     // Windows files have no permission bits to copy: a new file gets the
     // access its directory hands down, as every copy on Windows does.
-    Opened CreateOrEmptyLike(std::string_view name, FileHandle model);
+    Opened CreateOrEmptyLike(std::string_view name, FileHandle model) override;
     ReadCount Read(FileHandle file, std::span<std::uint8_t> buffer) override;
     int WriteAll(FileHandle file, std::span<const std::uint8_t> bytes) override;
     int Close(FileHandle file) override;
@@ -36,7 +36,7 @@ public:
     bool IsCharacterDevice(FileHandle file) override;
     Sameness CompareFiles(FileHandle a, FileHandle b) override;
     Sameness CompareWithName(FileHandle file, std::string_view name) override;
-    Sameness CompareNames(std::string_view a, std::string_view b);
+    Sameness CompareNames(std::string_view a, std::string_view b) override;
 
     FileHandle StandardInput() override;
     FileHandle StandardOutput() override;
@@ -47,7 +47,7 @@ public:
     // its server may be waiting with.
     Probe ProbeForReading(std::string_view name) override;
     // Unreadable (EBADF) when the process has no standard input.
-    Probe ProbeStandardInput();
+    Probe ProbeStandardInput() override;
     int ListDirectory(std::string_view directory, DirectoryVisitor& visitor) override;
 
     bool WriteStandardOutput(std::string_view bytes) override;
