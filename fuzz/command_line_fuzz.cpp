@@ -118,8 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    (words.empty() || (words.size() == 1 && words[0] == "--help")));
     } else {
         mirvo::FindStandardStreams(platform, names);
-        const mirvo::Messages messages(platform, names.outfile.isStandardStream);
-        stop = mirvo::FindFiles(platform, messages, names, state.Names);
+        mirvo::Reporter report(platform, names.outfile.isStandardStream);
+        if (!report.Take(mirvo::FindFiles(platform, names, state.Names))) stop = report.Status();
         FUZZ_CHECK(!stop || *stop == 1);
     }
     FUZZ_CHECK(platform.files == filesBefore);
@@ -163,7 +163,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(messages.ends_with("\r\n") || settled.stop != mirvo::CommandStop::None);
     if (stop) {
         FUZZ_CHECK(status == *stop);
-        if (settled.stop == mirvo::CommandStop::None) FUZZ_CHECK(messages == platform.out + platform.err);
+        // The same lines, the reason an infile cannot be opened on standard
+        // error among them.
+        if (settled.stop == mirvo::CommandStop::None) {
+            FUZZ_CHECK(run.out + run.err == platform.out + platform.err);
+        }
         FUZZ_CHECK(run.files == filesBefore);
         return 0;
     }

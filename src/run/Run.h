@@ -23,7 +23,7 @@ struct RunState {
 
 // Runs the program on the command words; returns the exit status: 0 for the
 // usage screen, the version and a successful translation, 1 for every other
-// ending.
+// ending and for a run any of whose message lines could not be written.
 int RunProgram(Platform& platform, RunState& state, std::span<const std::string_view> words);
 
 }  // namespace mirvo
