@@ -86,7 +86,8 @@ TEST(TableHint, NamesTheFileAndTheDirectoriesLookedIn) {
         FakePlatform platform = Shipped();
         platform.programPath = c.programPath;
         static TableFiles shipped;
-        WriteTableHint(platform, Messages(platform, true), c.base, c.base + ".XL", shipped);
+        EXPECT_TRUE(
+            WriteTableHint(platform, Messages(platform, true), c.base, c.base + ".XL", shipped));
         EXPECT_EQ(platform.err, c.line);
         EXPECT_EQ(platform.out, "");
     }

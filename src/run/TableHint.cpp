@@ -60,26 +60,24 @@ std::string_view LikelyTable(std::string_view base, const TableFiles& shipped) {
     return {};
 }
 
-void WriteTableHint(Platform& platform, const Messages& errors, std::string_view base,
+bool WriteTableHint(Platform& platform, const Messages& errors, std::string_view base,
                     std::string_view transfile, TableFiles& shipped) {
     if (platform.ProgramPath().empty()) {
-        errors.Line({"Looked for ", transfile,
-                     " in the current directory only: the program's own directory is not "
-                     "known."});
-        return;
+        return errors.Line({"Looked for ", transfile,
+                            " in the current directory only: the program's own directory is not "
+                            "known."});
     }
     const std::string_view directory = SplitPath(platform.ProgramPath()).directory;
     static_cast<void>(shipped.Gather(platform, directory));
     const std::string_view likely = LikelyTable(base, shipped);
     const std::string_view shown = directory.empty() ? "the current directory" : directory;
     if (likely.empty()) {
-        errors.Line({"Looked for ", transfile, " in the current directory and in ", shown,
-                     " (beside the program); mirvo --list shows the tables."});
-    } else {
-        errors.Line({"Looked for ", transfile, " in the current directory and in ", shown,
-                     " (beside the program): did you mean @",
-                     likely.substr(0, likely.size() - kTableExtension.size()), "?"});
+        return errors.Line({"Looked for ", transfile, " in the current directory and in ", shown,
+                            " (beside the program); mirvo --list shows the tables."});
     }
+    return errors.Line({"Looked for ", transfile, " in the current directory and in ", shown,
+                        " (beside the program): did you mean @",
+                        likely.substr(0, likely.size() - kTableExtension.size()), "?"});
 }
 
 }  // namespace mirvo

@@ -17,8 +17,10 @@ namespace mirvo {
 std::string_view LikelyTable(std::string_view base, const TableFiles& shipped);
 
 // Writes the line for a table file transfile (the local name, base and
-// ".XL") that was found neither under that name nor beside the program.
-void WriteTableHint(Platform& platform, const Messages& errors, std::string_view base,
-                    std::string_view transfile, TableFiles& shipped);
+// ".XL") that was found neither under that name nor beside the program;
+// true when it was written. shipped is the storage for the names of the
+// tables beside the program.
+[[nodiscard]] bool WriteTableHint(Platform& platform, const Messages& errors, std::string_view base,
+                                  std::string_view transfile, TableFiles& shipped);
 
 }  // namespace mirvo
