@@ -108,18 +108,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     std::optional<int> stop;
+    bool noTable = false;
     mirvo::RunNames names = settled.names;
     if (settled.stop != mirvo::CommandStop::None) {
+        // The screens end well; --list as its directories can be read.
         stop = settled.stop == mirvo::CommandStop::Usage ||
-                       settled.stop == mirvo::CommandStop::Version
+                       settled.stop == mirvo::CommandStop::Help ||
+                       settled.stop == mirvo::CommandStop::Version ||
+                       settled.stop == mirvo::CommandStop::List
                    ? 0
                    : 1;
-        FUZZ_CHECK((settled.stop == mirvo::CommandStop::Usage) ==
-                   (words.empty() || (words.size() == 1 && words[0] == "--help")));
+        FUZZ_CHECK((settled.stop == mirvo::CommandStop::Usage) == words.empty());
     } else {
         mirvo::FindStandardStreams(platform, names);
         mirvo::Reporter report(platform, names.outfile.isStandardStream);
-        if (!report.Take(mirvo::FindFiles(platform, names, state.Names))) stop = report.Status();
+        const mirvo::Step found = mirvo::FindFiles(platform, names, state.Names);
+        noTable = found.outcome == mirvo::Outcome::NoTable;
+        if (!report.Take(found)) stop = report.Status();
         FUZZ_CHECK(!stop || *stop == 1);
     }
     FUZZ_CHECK(platform.files == filesBefore);
@@ -162,11 +167,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& messages = names.outfile.isStandardStream ? run.err : run.out;
     FUZZ_CHECK(messages.ends_with("\r\n") || settled.stop != mirvo::CommandStop::None);
     if (stop) {
-        FUZZ_CHECK(status == *stop);
+        FUZZ_CHECK(status == *stop || settled.stop == mirvo::CommandStop::List);
         // The same lines, the reason an infile cannot be opened on standard
         // error among them.
         if (settled.stop == mirvo::CommandStop::None) {
-            FUZZ_CHECK(run.out + run.err == platform.out + platform.err);
+            // After a table not found, and only then, the run says where it
+            // looked for it: one more line, the last on standard error.
+            // A name in a line has its CR and LF escaped: the last CR LF
+            // before the end starts the last line.
+            std::string runErr = run.err;
+            const std::size_t before =
+                runErr.size() < 4 ? std::string::npos : runErr.rfind("\r\n", runErr.size() - 3);
+            const std::size_t last = before == std::string::npos ? 0 : before + 2;
+            const bool hinted = std::string_view(runErr).substr(last).starts_with("Looked for ");
+            FUZZ_CHECK(hinted == noTable);
+            if (hinted) runErr.resize(last);
+            FUZZ_CHECK(run.out + runErr == platform.out + platform.err);
         }
         FUZZ_CHECK(run.files == filesBefore);
         return 0;

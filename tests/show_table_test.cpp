@@ -300,7 +300,11 @@ TEST(ShowTable, FromTheCommandLine) {
         {"beside the program", {"--show", "@p"}, 0, "p q\r\n", ""},
         {"the default table", {"--show"}, 0, "m n\r\n", ""},
         {"no such table", {"--show", "@none"}, 1, "",
-         "No translation file found! Program aborted.\r\n"},
+         "No translation file found! Program aborted.\r\nLooked for none.XL in the current "
+         "directory and in /opt/mirvo/ (beside the program); mirvo --list shows the tables.\r\n"},
+        {"a near miss", {"--show", "@P"}, 1, "",
+         "No translation file found! Program aborted.\r\nLooked for P.XL in the current "
+         "directory and in /opt/mirvo/ (beside the program): did you mean @p?\r\n"},
         {"a word too many", {"--show", "@t", "x"}, 1, "Too many arguments: x\r\n", ""},
         {"no @ before the name", {"--show", "t"}, 1, "Too many arguments: t\r\n", ""},
     };
@@ -308,6 +312,7 @@ TEST(ShowTable, FromTheCommandLine) {
         SCOPED_TRACE(c.name);
         FakePlatform platform;
         platform.programPath = "/opt/mirvo/mirvo";
+        platform.directories.insert("/opt/mirvo/");
         platform.AddFile("t.XL", "a b\r\n");
         platform.AddFile("/opt/mirvo/p.XL", "p q\r\n");
         platform.AddFile("/opt/mirvo/MIRVO.XL", "m n\r\n");
