@@ -102,7 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         state = mirvo::RunState{};
         const int status = mirvo::RunProgram(platform, state, words);
         FUZZ_CHECK(status == 0 || status == 1);
-        FUZZ_CHECK(platform.files == filesBefore);
+        // The table goes to standard output, which the fake keeps as a file
+        // of its own name.
+        auto filesAfter = platform.files;
+        auto filesBeforeShow = filesBefore;
+        filesAfter.erase(platform.standardOutputFile);
+        filesBeforeShow.erase(platform.standardOutputFile);
+        FUZZ_CHECK(filesAfter == filesBeforeShow);
         FUZZ_CHECK(platform.openHandles == 0);
         FUZZ_CHECK(platform.err.empty() || platform.err.ends_with("\r\n"));
         return 0;
