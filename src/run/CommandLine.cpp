@@ -74,16 +74,18 @@ std::size_t CommandWords(int argc, const char* const* argv, std::span<std::strin
 
 std::span<const std::string_view> UsageLines() { return kUsage; }
 
-Settled SettleNames(std::span<const std::string_view> words, NameStore& store) {
+Settled SettleNames(std::span<const std::string_view> words, NameStore& store,
+                    bool optionsEnded) {
     Settled settled;
     if (words.empty()) {
         settled.stop = CommandStop::Usage;
         return settled;
     }
     std::size_t takes = 1;
-    if (words[0] == kHelp || words[0] == kVersion) {
+    const bool command = !optionsEnded;
+    if (command && (words[0] == kHelp || words[0] == kVersion)) {
         settled.stop = words[0] == kHelp ? CommandStop::Usage : CommandStop::Version;
-    } else if (words[0] == kShow) {
+    } else if (command && words[0] == kShow) {
         // --show [@transfile]: the table alone, found as a run finds it.
         settled.show = true;
         RunNames& names = settled.names;

@@ -24,7 +24,7 @@ std::optional<int> FindFiles(Platform& platform, const Messages& messages, RunNa
 std::optional<int> FindTable(Platform& platform, const Messages& messages, RunNames& names,
                              NameStore& store) {
     if (FileExists(platform, names.transfile)) {
-        messages.Line({"Using local translation file."});
+        messages.Note({"Using local translation file."});
         return std::nullopt;
     }
     const std::string_view programDirectory = SplitPath(platform.ProgramPath()).directory;

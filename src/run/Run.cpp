@@ -1,5 +1,9 @@
 #include "run/Run.h"
 
+#include <algorithm>
+#include <array>
+
+#include "platform/FileExists.h"
 #include "run/FindFiles.h"
 #include "run/Messages.h"
 #include "run/ShowTable.h"
@@ -27,8 +31,23 @@ int WriteStop(Platform& platform, const Settled& settled) {
 
 }  // namespace
 
-int RunProgram(Platform& platform, RunState& state, std::span<const std::string_view> words) {
-    Settled settled = SettleNames(words, state.Names);
+int RunProgram(Platform& platform, RunState& state, const Words& words) {
+    const Options options = ParseOptions(words);
+    const Words rest = words.From(options.count);
+    if (options.inPlace) {
+        return RunInPlace(platform, options, rest, state.Names, state.Table, state.Stream,
+                          state.InPlace);
+    }
+    if (options.keepDate) {
+        const Messages messages(platform, false);
+        messages.Line({"--keep-date keeps the dates of files translated --in-place"});
+        return 1;
+    }
+    // No command takes more than three words; a fourth shows there are more.
+    std::array<std::string_view, 4> first{};
+    const std::size_t count = std::min(rest.size(), first.size());
+    for (std::size_t i = 0; i < count; ++i) first[i] = rest[i];
+    Settled settled = SettleNames({first.data(), count}, state.Names, options.ended);
     if (settled.stop != CommandStop::None) return WriteStop(platform, settled);
     RunNames& names = settled.names;
     if (settled.show) {
@@ -41,8 +60,14 @@ int RunProgram(Platform& platform, RunState& state, std::span<const std::string_
     }
     FindStandardStreams(platform, names);
     // When the translation goes to standard output, nothing else may.
-    const Messages messages(platform, names.outfile.isStandardStream);
+    const Messages messages(platform, names.outfile.isStandardStream, options.quiet);
     if (const std::optional<int> stop = FindFiles(platform, messages, names, state.Names)) {
+        if (!options.ended && LooksLikeOption(names.infile.name) &&
+            !FileExists(platform, names.infile.name)) {
+            const Messages toStandardError(platform, true);
+            toStandardError.Line(
+                {"No such option: ", names.infile.name, " (mirvo --help lists the options)"});
+        }
         return *stop;
     }
     if (const std::optional<IoFailure> failure =
@@ -61,7 +86,7 @@ int RunProgram(Platform& platform, RunState& state, std::span<const std::string_
     if (passFailure) return messages.Report(*passFailure);
     if (closeFailure) return messages.Report(*closeFailure);
     // "succesful" is spelled as it always was: scripts compare this line.
-    messages.Line({"Translation succesful!"});
+    messages.Note({"Translation succesful!"});
     return 0;
 }
 

@@ -6,6 +6,8 @@
 
 #include "platform/Platform.h"
 #include "run/CommandLine.h"
+#include "run/InPlace.h"
+#include "run/Options.h"
 #include "stream/Stream.h"
 #include "table/TranslationTable.h"
 
@@ -17,11 +19,12 @@ struct RunState {
     NameStore Names;
     TranslationTable Table;
     StreamState Stream;
+    InPlaceStore InPlace;
 };
 
 // Runs the program on the command words; returns the exit status: 0 for the
 // usage screen, the version and a successful translation, 1 for every other
 // ending.
-int RunProgram(Platform& platform, RunState& state, std::span<const std::string_view> words);
+int RunProgram(Platform& platform, RunState& state, const Words& words);
 
 }  // namespace mirvo
