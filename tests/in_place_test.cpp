@@ -146,7 +146,7 @@ TEST(InPlace, AFailureLeavesTheFileAsItWasAndNoReplacement) {
          "Cannot close file: big (Input/output error)\r\n"},
         {"the replacement cannot be made", {Call::CreateReplacement, 1, EACCES},
          "Cannot create file: " + partial + " (Permission denied)\r\n"},
-        {"the replacement cannot take the file's place", {Call::ReplaceFile, 1, EXDEV},
+        {"the replacement cannot take the file's place", {Call::MoveOver, 1, EXDEV},
          "Cannot replace file: big (Invalid cross-device link)\r\n"},
         {"the times cannot be kept", {Call::CopyTimes, 1, EPERM},
          "Cannot set the times of file: " + partial + " (Operation not permitted)\r\n"},
@@ -166,7 +166,7 @@ TEST(InPlace, AFailureLeavesTheFileAsItWasAndNoReplacement) {
         EXPECT_EQ(platform.err, c.err);
         EXPECT_TRUE(Replacements(platform).empty());
         EXPECT_EQ(platform.openHandles, 0);
-        if (c.failure.call != Call::ReplaceFile) {
+        if (c.failure.call != Call::MoveOver) {
             EXPECT_EQ(platform.Contents("next"), "n\r\n");
         }
     }

@@ -136,7 +136,7 @@ public:
     // Gives the closed file name like's access and modification times.
     virtual int CopyTimes(std::string_view name, const FileFacts& like) = 0;
     // Puts the file from in the place of the file to, in one step.
-    virtual int ReplaceFile(std::string_view from, std::string_view to) = 0;
+    virtual int MoveOver(std::string_view from, std::string_view to) = 0;
     virtual int RemoveFile(std::string_view name) = 0;
     // A number that tells this process from the others running now.
     virtual std::uint32_t ProcessNumber() = 0;

@@ -366,7 +366,7 @@ int PosixPlatform::CopyTimes(std::string_view name, const FileFacts& like) {
     return utimensat(AT_FDCWD, path.CStr(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
-int PosixPlatform::ReplaceFile(std::string_view from, std::string_view to) {
+int PosixPlatform::MoveOver(std::string_view from, std::string_view to) {
     const SystemName source(from);
     const SystemName target(to);
     if (!source.Fits() || !target.Fits()) return ENAMETOOLONG;

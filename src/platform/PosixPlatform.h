@@ -42,7 +42,7 @@ public:
     Opened CreateReplacement(std::string_view name, const FileFacts& like,
                              FileFacts& made) override;
     int CopyTimes(std::string_view name, const FileFacts& like) override;
-    int ReplaceFile(std::string_view from, std::string_view to) override;
+    int MoveOver(std::string_view from, std::string_view to) override;
     int RemoveFile(std::string_view name) override;
     std::uint32_t ProcessNumber() override;
     FileTime Now() override;

@@ -204,7 +204,7 @@ FileOutcome TranslateInPlace(Platform& platform, const InPlaceRun& run, StreamSt
             return Abandon(platform, replacement, {IoOperation::SetTimes, replacement, error});
         }
     }
-    if (const int error = platform.ReplaceFile(replacement, target); error != 0) {
+    if (const int error = platform.MoveOver(replacement, target); error != 0) {
         return Abandon(platform, replacement, {IoOperation::Replace, name, error});
     }
     store.made.Add(made);

@@ -25,7 +25,7 @@ enum class Call {
     Close,
     CreateReplacement,
     CopyTimes,
-    ReplaceFile,
+    MoveOver,
     RemoveFile
 };
 
@@ -227,9 +227,9 @@ class FakePlatform : public Platform {
         f.modified = like.modified;
         return 0;
     }
-    int ReplaceFile(std::string_view from, std::string_view to) override {
+    int MoveOver(std::string_view from, std::string_view to) override {
         int error = 0;
-        if (Failing(Call::ReplaceFile, error)) return error;
+        if (Failing(Call::MoveOver, error)) return error;
         const std::string source(from);
         const std::string target(to);
         files[target] = std::move(files.at(source));
