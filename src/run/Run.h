@@ -8,6 +8,7 @@
 #include "run/CommandLine.h"
 #include "run/InPlace.h"
 #include "run/Options.h"
+#include "run/ListTables.h"
 #include "stream/Stream.h"
 #include "table/TranslationTable.h"
 
@@ -20,6 +21,7 @@ struct RunState {
     TranslationTable Table;
     StreamState Stream;
     InPlaceStore InPlace;
+    ListStore Listing;
 };
 
 // Runs the program on the command words; returns the exit status: 0 for the
