@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FakePlatform.h"
+#include "run/HelpText.h"
 #include "run/InPlace.h"
 #include "run/Options.h"
 #include "run/Run.h"
@@ -409,6 +410,14 @@ TEST(Options, KeepDateNeedsInPlace) {
     EXPECT_EQ(RunMirvo(platform, {"-k", "@unix2pc", "a.txt", "b.txt"}), 1);
     EXPECT_EQ(platform.out, "--keep-date keeps the dates of files translated --in-place\r\n");
     EXPECT_FALSE(platform.files.count("b.txt"));
+}
+
+TEST(Options, TheHelpTextNamesEachOfThem) {
+    std::string help;
+    for (const std::string_view line : HelpLines()) help += std::string(line) + "\n";
+    for (const char* option : {"-i, --in-place", "-k, --keep-date", "-q, --quiet", " -- "}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
 }
 
 }  // namespace
