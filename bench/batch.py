@@ -136,8 +136,10 @@ def main():
                                 os.path.join(directory, "few"))
         copy_tree(origin, os.path.join(directory, "all"))
         all_kb = peak_memory_kb(mirvo_argv, os.path.join(directory, "all"))
+        # The kernel's copy of the argument list: each word, its NUL and its pointer.
+        words_kb = sum(len(a) + 1 + 8 for a in mirvo_argv) // 1024
         print(f"\nmirvo peak resident memory: {few_kb} KB over 100 files, {all_kb} KB over "
-              f"{FILES} files")
+              f"{FILES} files, of which {words_kb} KB are the argument list itself")
 
         if shutil.which("parallel") is None:
             print("\nGNU parallel is not installed: its recipes are not measured")
