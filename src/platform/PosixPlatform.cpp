@@ -365,7 +365,8 @@ Opened PosixPlatform::CreateReplacement(std::string_view name, const FileFacts& 
         if (fchown(fd, like.owner, like.group) == 0) {
             made.owner = like.owner;
             made.group = like.group;
-        } else if (made.group != like.group && fchown(fd, static_cast<uid_t>(-1), like.group) == 0) {
+        } else if (made.group != like.group &&
+                   fchown(fd, static_cast<uid_t>(-1), like.group) == 0) {
             made.group = like.group;
         }
         // A change of owner clears the set-id bits; they are given back
