@@ -110,16 +110,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::optional<int> stop;
     mirvo::RunNames names = settled.names;
     if (settled.stop != mirvo::CommandStop::None) {
+        // The screens end well; --list as its directories can be read.
         stop = settled.stop == mirvo::CommandStop::Usage ||
-                       settled.stop == mirvo::CommandStop::Version
+                       settled.stop == mirvo::CommandStop::Help ||
+                       settled.stop == mirvo::CommandStop::Version ||
+                       settled.stop == mirvo::CommandStop::List
                    ? 0
                    : 1;
-        FUZZ_CHECK((settled.stop == mirvo::CommandStop::Usage) ==
-                   (words.empty() || (words.size() == 1 && words[0] == "--help")));
+        FUZZ_CHECK((settled.stop == mirvo::CommandStop::Usage) == words.empty());
     } else {
         mirvo::FindStandardStreams(platform, names);
-        const mirvo::Messages messages(platform, names.outfile.isStandardStream);
-        stop = mirvo::FindFiles(platform, messages, names, state.Names);
+        mirvo::Reporter report(platform, names.outfile.isStandardStream);
+        if (!report.Take(mirvo::FindFiles(platform, names, state.Names))) stop = report.Status();
         FUZZ_CHECK(!stop || *stop == 1);
     }
     FUZZ_CHECK(platform.files == filesBefore);
@@ -162,8 +164,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& messages = names.outfile.isStandardStream ? run.err : run.out;
     FUZZ_CHECK(messages.ends_with("\r\n") || settled.stop != mirvo::CommandStop::None);
     if (stop) {
-        FUZZ_CHECK(status == *stop);
-        if (settled.stop == mirvo::CommandStop::None) FUZZ_CHECK(messages == platform.out + platform.err);
+        FUZZ_CHECK(status == *stop || settled.stop == mirvo::CommandStop::List);
+        // The same lines, the reason an infile cannot be opened on standard
+        // error among them.
+        if (settled.stop == mirvo::CommandStop::None) {
+            FUZZ_CHECK(run.out + run.err == platform.out + platform.err);
+        }
         FUZZ_CHECK(run.files == filesBefore);
         return 0;
     }

@@ -172,6 +172,89 @@ TEST(Fault, AnOutfileThatCannotBeCreatedIsReported) {
     }
 }
 
+// A table or infile that is there but may not be read is named with the
+// system's reason; the table of that name beside the program is not taken
+// instead.
+TEST(Fault, FilesThatAreThereButMayNotBeReadAreReportedWithTheirReason) {
+    if (!PermissionsHold()) GTEST_SKIP() << "permission bits do not hold here";
+    TempDir bin;
+    const std::string program = bin / "mirvo";
+    std::filesystem::copy_file(kBinary, program);
+    bin.Write("unix2pc.XL", "a A\r\n");
+    chmod(bin.Path().c_str(), 0755);
+    chmod(program.c_str(), 0755);
+    chmod((bin / "unix2pc.XL").c_str(), 0644);
+    struct Case {
+        std::string what;
+        std::vector<std::string> arguments;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {"local table", {"@unix2pc", "in", "out"},
+         "Cannot open file: unix2pc.XL (Permission denied)\r\n", ""},
+        {"local table, --show", {"--show", "@unix2pc"}, "",
+         "Cannot open file: unix2pc.XL (Permission denied)\r\n"},
+        {"infile", {"@t", "secret", "out"}, "File not found: secret\r\n",
+         "Cannot open file: secret (Permission denied)\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        chmod(dir.Path().c_str(), 0755);
+        GiveAway(dir.Path());
+        dir.Write("t.XL", "a A\r\n");
+        dir.Write("in", "abc");
+        dir.Write("secret", "abc");
+        dir.Write("unix2pc.XL", "a B\r\n");
+        dir.Write("out", kKeep);
+        for (const char* name : {"t.XL", "in", "secret", "unix2pc.XL", "out"}) GiveAway(dir / name);
+        chmod((dir / "secret").c_str(), 0);
+        chmod((dir / "unix2pc.XL").c_str(), 0);
+        const Outcome o = RunIn(dir.Path(), program, c.arguments, DropPrivileges);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out, c.out);
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(dir.Read("out"), kKeep);
+    }
+}
+
+TEST(Fault, ANewOutfileKeepsThePermissionsOfInfile) {
+    struct Case {
+        std::string what;
+        mode_t umask, infile;
+        std::string line;
+        mode_t outfile;
+    };
+    const Case cases[] = {
+        {"private infile", 022, 0600, "exec $M @t in new", 0600},
+        {"derived outfile", 022, 0600, "exec $M @t in", 0600},
+        {"read-only infile", 022, 0444, "exec $M @t in new", 0444},
+        {"through the umask", 077, 0644, "exec $M @t in new", 0600},
+        {"an existing outfile keeps its mode", 022, 0600, "exec $M @t in old", 0664},
+        {"standard input gives the default", 022, 0600, "exec $M @t - new < in", 0644},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.Write("t.XL", "x XYZ\r\n");
+        dir.Write("in", "xyz");
+        dir.Write("old", kKeep);
+        chmod((dir / "in").c_str(), c.infile);
+        chmod((dir / "old").c_str(), 0664);
+        const mode_t mask = c.umask;
+        const Outcome o = RunIn(dir.Path(), "/bin/sh", {"-c", "M=" + kBinary + "; " + c.line},
+                                [mask] { umask(mask); });
+        EXPECT_EQ(o.status, 0) << o.out;
+        const std::string outfile = c.line.find(" new") != std::string::npos   ? "new"
+                                    : c.line.find(" old") != std::string::npos ? "old"
+                                                                               : "in.t";
+        struct stat st {};
+        ASSERT_EQ(stat((dir / outfile).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.outfile);
+        EXPECT_EQ(dir.Read(outfile), "XYZyz");
+    }
+}
+
 // ---- One file under two names ----
 
 struct SameFileCase {

@@ -3,6 +3,7 @@
 // file failure.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,237 @@ TEST(Run, StandardStreams) {
     EXPECT_EQ(RunMirvo(full, {"@t", "in", "-"}), 1);
     EXPECT_EQ(full.err,
               "Using local translation file.\r\nWrite error in file: - (No space left on device)\r\n");
+}
+
+TEST(Run, StandardInputThatCannotBeReadIsRefusedBeforeOutfileIsTouched) {
+    for (const int error : {EBADF, EISDIR}) {
+        SCOPED_TRACE(error);
+        FakePlatform platform;
+        platform.AddFile("t.XL", "a A");
+        platform.AddFile("out", "keep");
+        platform.standardInputError = error;
+        EXPECT_EQ(RunMirvo(platform, {"@t", "-", "out"}), 1);
+        EXPECT_EQ(platform.out, "File not found: -\r\n");
+        EXPECT_EQ(platform.err,
+                  "Cannot open file: - (" + std::string(std::strerror(error)) + ")\r\n");
+        EXPECT_EQ(platform.Contents("out"), "keep");
+        EXPECT_EQ(platform.calls[Call::CreateOrEmpty], 0);
+    }
+}
+
+TEST(Run, AnInfileThatIsThereButCannotBeOpenedGivesTheReasonOnStandardError) {
+    struct Case {
+        std::string outfile, out, err;
+    };
+    const Case cases[] = {
+        {"out", "File not found: in\r\n", "Cannot open file: in (Permission denied)\r\n"},
+        // With the translation bound for standard output, both lines go to
+        // standard error.
+        {"-", "", "File not found: in\r\nCannot open file: in (Permission denied)\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outfile);
+        FakePlatform platform;
+        platform.AddFile("t.XL", "");
+        platform.AddFile("in", "abc");
+        platform.unreadable.insert("in");
+        EXPECT_EQ(RunMirvo(platform, {"@t", "in", c.outfile}), 1);
+        EXPECT_EQ(platform.out, c.out);
+        EXPECT_EQ(platform.err, c.err);
+        EXPECT_EQ(platform.files.count("out"), 0U);
+    }
+    // A missing infile has no reason to add.
+    FakePlatform missing;
+    missing.AddFile("t.XL", "");
+    EXPECT_EQ(RunMirvo(missing, {"@t", "gone", "out"}), 1);
+    EXPECT_EQ(missing.out, "File not found: gone\r\n");
+    EXPECT_EQ(missing.err, "");
+}
+
+TEST(Run, ATableThatIsThereButCannotBeReadStopsTheRun) {
+    struct Case {
+        std::string name;
+        std::vector<std::string_view> words;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {"local", {"@t", "in", "out"}, "Cannot open file: t.XL (Permission denied)\r\n", ""},
+        {"--show", {"--show", "@t"}, "", "Cannot open file: t.XL (Permission denied)\r\n"},
+        {"beside the program", {"@p", "in", "out"},
+         "Cannot open file: /opt/p.XL (Permission denied)\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform platform;
+        platform.programPath = "/opt/mirvo";
+        platform.AddFile("in", "abc");
+        platform.AddFile("t.XL", "a A");
+        platform.unreadable.insert("t.XL");
+        // A readable table of the same name beside the program is not taken.
+        platform.AddFile("/opt/t.XL", "a B");
+        platform.AddFile("/opt/p.XL", "a B");
+        platform.unreadable.insert("/opt/p.XL");
+        EXPECT_EQ(RunMirvo(platform, c.words), 1);
+        EXPECT_EQ(platform.out, c.out);
+        EXPECT_EQ(platform.err, c.err);
+        EXPECT_EQ(platform.files.count("out"), 0U);
+    }
+    // A directory of the table's name is no table: the one beside the
+    // program is used.
+    FakePlatform directory;
+    directory.programPath = "/opt/mirvo";
+    directory.AddFile("in", "abc");
+    directory.directories.insert("t.XL");
+    directory.AddFile("/opt/t.XL", "a B");
+    EXPECT_EQ(RunMirvo(directory, {"@t", "in", "out"}), 0);
+    EXPECT_EQ(directory.Contents("out"), "Bbc");
+    EXPECT_EQ(directory.out, "Translation succesful!\r\n");
+}
+
+TEST(Run, AnOutfileThatIsTheTableIsRefused) {
+    const std::string local = "Using local translation file.\r\n";
+    struct Case {
+        std::string name;
+        std::vector<std::string_view> words;
+        bool standardOutputOnTable;  // as with >> XL.XL
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {"derived", {"@XL", "XL.foo"}, false,
+         local + "Outfile is the translation file: XL.XL\r\n", ""},
+        {"given", {"@XL", "in", "XL.XL"}, false,
+         local + "Outfile is the translation file: XL.XL\r\n", ""},
+        {"another name", {"@XL", "in", "link"}, false,
+         local + "Outfile is the translation file: link\r\n", ""},
+        {"standard output", {"@XL", "in", "-"}, true, "",
+         local + "Outfile is the translation file: -\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform platform;
+        platform.AddFile("XL.XL", "a b\r\n");
+        platform.AddFile("XL.foo", "abc");
+        platform.AddFile("in", "abc");
+        platform.links["link"] = "XL.XL";
+        if (c.standardOutputOnTable) platform.standardOutputFile = "XL.XL";
+        EXPECT_EQ(RunMirvo(platform, c.words), 1);
+        EXPECT_EQ(platform.out, c.out);
+        EXPECT_EQ(platform.err, c.err);
+        EXPECT_EQ(platform.Contents("XL.XL"), "a b\r\n");
+        EXPECT_EQ(platform.calls[Call::CreateOrEmpty], 0);
+    }
+}
+
+TEST(Run, InfileAndOutfileThatCannotBeToldApartAreRefused) {
+    FakePlatform platform;
+    platform.AddFile("t.XL", "");
+    platform.AddFile("in", "abc");
+    platform.AddFile("out", "keep");
+    platform.identityUnknown.insert("in");
+    EXPECT_EQ(RunMirvo(platform, {"@t", "in", "out"}), 1);
+    EXPECT_EQ(platform.out,
+              "Using local translation file.\r\n"
+              "Cannot tell whether infile and outfile are the same file: out\r\n");
+    EXPECT_EQ(platform.Contents("out"), "keep");
+    EXPECT_EQ(platform.calls[Call::CreateOrEmpty], 0);
+    EXPECT_EQ(platform.openHandles, 0);
+}
+
+TEST(Run, OneFileGivenTwiceIsRefusedBeforeEitherIsOpened) {
+    // A FIFO's open would wait for a writer: the names are compared first.
+    FakePlatform platform;
+    platform.AddFile("t.XL", "");
+    platform.AddFile("p", "");
+    platform.links["./p"] = "p";
+    EXPECT_EQ(RunMirvo(platform, {"@t", "p", "./p"}), 1);
+    EXPECT_EQ(platform.out,
+              "Using local translation file.\r\nInfile and outfile are the same file: ./p\r\n");
+    EXPECT_EQ(platform.calls[Call::OpenForReading], 1) << "the table alone";
+    EXPECT_EQ(platform.calls[Call::CreateOrEmpty], 0);
+}
+
+TEST(Run, ADeviceAsBothInfileAndOutfileTranslates) {
+    FakePlatform platform;
+    platform.AddFile("t.XL", "a A");
+    platform.AddFile("/dev/null", "");
+    platform.devices.insert("/dev/null");
+    EXPECT_EQ(RunMirvo(platform, {"@t", "/dev/null", "/dev/null"}), 0);
+    EXPECT_EQ(platform.out, "Using local translation file.\r\nTranslation succesful!\r\n");
+}
+
+TEST(Run, ANameOfStandardInputWithoutOutfileWritesToStandardOutput) {
+    for (const std::string_view name : {"/dev/stdin", "/dev/fd/0"}) {
+        SCOPED_TRACE(name);
+        FakePlatform platform;
+        platform.AddFile("t.XL", "a A");
+        platform.AddFile("<stdin>", "abc");
+        platform.links[std::string(name)] = "<stdin>";
+        EXPECT_EQ(RunMirvo(platform, {"@t", name}), 0);
+        EXPECT_EQ(platform.Contents("<stdout>"), "Abc");
+        EXPECT_EQ(platform.err, "Using local translation file.\r\nTranslation succesful!\r\n");
+        EXPECT_EQ(platform.files.count(std::string(name) + ".t"), 0U);
+    }
+}
+
+TEST(Run, ANewOutfileTakesThePermissionsOfInfile) {
+    struct Case {
+        std::string name;
+        std::vector<std::string_view> words;
+        unsigned mode;
+    };
+    const Case cases[] = {
+        {"a new outfile", {"@t", "secret", "copy"}, 0600},
+        {"a derived one", {"@t", "secret"}, 0600},
+        {"an existing outfile keeps its own", {"@t", "secret", "old"}, 0644},
+        {"standard input gives the default", {"@t", "-", "copy"}, 0666},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform platform;
+        platform.AddFile("t.XL", "");
+        platform.AddFile("secret", "abc");
+        platform.modes["secret"] = 0600;
+        platform.AddFile("old", "");
+        platform.modes["old"] = 0644;
+        EXPECT_EQ(RunMirvo(platform, c.words), 0);
+        const std::string outfile = c.words.size() == 3 ? std::string(c.words[2]) : "secret.t";
+        EXPECT_EQ(platform.ModeOf(outfile), c.mode);
+    }
+}
+
+TEST(Run, AMessageThatCannotBeWrittenMakesTheStatusOne) {
+    struct Case {
+        std::string name;
+        std::vector<std::string_view> words;
+        bool outputFails, errorFails;
+        std::string translated;  // what outfile holds afterwards
+    };
+    const Case cases[] = {
+        {"the usage screen", {"--help"}, true, false, ""},
+        {"the version", {"--version"}, true, false, ""},
+        {"a stop keeps its status", {"@t"}, true, false, ""},
+        {"a translation", {"@t", "in", "out"}, true, false, "Abc"},
+        {"a translation to standard output", {"@t", "in", "-"}, false, true, "Abc"},
+        {"--show", {"--show", "@w"}, false, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform platform;
+        platform.AddFile("t.XL", "a A");
+        // A table whose slip (LF line ends) is warned of.
+        platform.AddFile("w.XL", "a A\nb B\n");
+        platform.AddFile("in", "abc");
+        platform.standardOutputFails = c.outputFails;
+        platform.standardErrorFails = c.errorFails;
+        EXPECT_EQ(RunMirvo(platform, c.words), 1);
+        const std::string outfile = c.words.size() == 3 && c.words[2] == "out" ? "out" : "<stdout>";
+        if (!c.translated.empty()) {
+            EXPECT_EQ(platform.Contents(outfile), c.translated);
+        }
+    }
+    // Every line written: the status is the run's own.
+    FakePlatform fine;
+    EXPECT_EQ(RunMirvo(fine, {"--version"}), 0);
 }
 
 }  // namespace

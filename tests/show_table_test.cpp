@@ -69,7 +69,9 @@ Shown Show(const std::string& contents) {
     platform.AddFile("t.XL", contents);
     static TranslationTable table;
     Shown shown;
-    shown.status = ShowTable(platform, Messages(platform, true), "t.XL", table);
+    Reporter report(platform, true);
+    report.Take(ShowTable(platform, report, "t.XL", table));
+    shown.status = report.Status();
     shown.out = platform.out;
     shown.err = platform.err;
     EXPECT_EQ(platform.openHandles, 0);
@@ -266,7 +268,9 @@ TEST(ShowTable, AFileThatCannotBeReadEndsWithStatusOne) {
     platform.AddFile("t.XL", "a b\r\n");
     platform.Fail(Call::Read, 1, EIO);
     TranslationTable table;
-    EXPECT_EQ(ShowTable(platform, Messages(platform, true), "t.XL", table), 1);
+    Reporter report(platform, true);
+    EXPECT_FALSE(report.Take(ShowTable(platform, report, "t.XL", table)));
+    EXPECT_EQ(report.Status(), 1);
     EXPECT_EQ(platform.out, "");
     EXPECT_EQ(platform.err, "Read error in file: t.XL (Input/output error)\r\n");
     EXPECT_EQ(platform.openHandles, 0);

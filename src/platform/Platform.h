@@ -66,6 +66,21 @@ struct FileFacts {
     }
 };
 
+// What the existence probe found under a name. Missing: nothing of that
+// name. NotAFile: a directory (error EISDIR). Unreadable: something that cannot be opened
+// for reading now; error is the system's reason.
+enum class ProbeAnswer { Readable, Missing, NotAFile, Unreadable };
+struct Probe {
+    ProbeAnswer answer = ProbeAnswer::Missing;
+    int error = 0;
+};
+
+// Whether two files are one. Same: one file (device and inode, by any
+// spelling, hard link or symlink) that is not a character device, so that a
+// FIFO, a pipe or a socket given twice is one file, while /dev/null to
+// /dev/null is not. Unknown: the identity of an open file could not be read.
+enum class Sameness { Different, Same, Unknown };
+
 // Told the names in a directory, one call each.
 class DirectoryVisitor {
 public:
@@ -83,6 +98,11 @@ public:
     virtual Opened OpenForReading(std::string_view name) = 0;
     // Creates the file, or empties an existing one, for writing.
     virtual Opened CreateOrEmpty(std::string_view name) = 0;
+    // The same, but a file it creates gets the permission bits of model
+    // (through the umask) when model is a regular file, as a copy does; with
+    // any other model, kNoFile included, the usual default. An existing file
+    // keeps its own.
+    virtual Opened CreateOrEmptyLike(std::string_view name, FileHandle model) = 0;
     // One read of up to buffer.size() bytes.
     virtual ReadCount Read(FileHandle file, std::span<std::uint8_t> buffer) = 0;
     // Writes every byte, continuing short writes; 0, or the error code of the
@@ -92,11 +112,13 @@ public:
     virtual int Close(FileHandle file) = 0;
 
     virtual bool IsCharacterDevice(FileHandle file) = 0;
-    // Whether name leads to the open file (same device and inode, by any
-    // spelling, hard link or symlink) and that file is a regular file. A name
-    // that does not exist does not.
-    virtual bool IsSameRegularFile(FileHandle file, std::string_view name) = 0;
-    virtual bool IsSameRegularFile(FileHandle a, FileHandle b) = 0;
+    // Whether two open files, an open file and a name, or two names are one
+    // file. A name that does not exist is Different. CompareNames opens
+    // nothing (opening a FIFO would wait for a writer) and answers only
+    // Same or Different.
+    virtual Sameness CompareFiles(FileHandle a, FileHandle b) = 0;
+    virtual Sameness CompareWithName(FileHandle file, std::string_view name) = 0;
+    virtual Sameness CompareNames(std::string_view a, std::string_view b) = 0;
 
     // The standard streams as file handles, and whether a name leads to the
     // very file one of them is (/dev/stdin, /dev/fd/1, the file standard
@@ -108,9 +130,13 @@ public:
     virtual bool LeadsToStandardOutput(std::string_view name) = 0;
 
     // The existence probe: whether name could be opened for reading now. A
-    // directory answers false; a FIFO is judged by its access rights without
-    // being opened, so that no writer's data is lost.
-    virtual bool CanOpenForReading(std::string_view name) = 0;
+    // FIFO is judged by its access rights without being opened, so that no
+    // writer's data is lost.
+    virtual Probe ProbeForReading(std::string_view name) = 0;
+    // The same for standard input as it is: Unreadable when it was closed
+    // when the program started (EBADF), is open for writing only (EBADF) or
+    // is a directory (EISDIR).
+    virtual Probe ProbeStandardInput() = 0;
 
     // Tells visitor the name of every entry of directory (the current
     // directory when empty), in the system's order, without "." and "..".

@@ -36,12 +36,16 @@ private:
     std::array<char, kMaxPath + 1> bytes_;
 };
 
-Opened Open(std::string_view name, int flags) {
+// The permission bits a created file gets before the umask when nothing
+// else is asked for.
+constexpr mode_t kDefaultMode = 0666;
+
+Opened Open(std::string_view name, int flags, mode_t mode = kDefaultMode) {
     const SystemName path(name);
     if (!path.Fits()) return {kNoFile, ENAMETOOLONG};
     int fd;
     do {
-        fd = open(path.CStr(), flags | O_NOCTTY | O_CLOEXEC, 0666);
+        fd = open(path.CStr(), flags | O_NOCTTY | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return {kNoFile, errno};
     return {fd, 0};
@@ -54,6 +58,35 @@ bool StatName(std::string_view name, struct stat& st) {
 
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// One file that is no character device: a terminal or /dev/null may be read
+// and written at once.
+Sameness Compare(const struct stat& a, const struct stat& b) {
+    return SameFile(a, b) && !S_ISCHR(a.st_mode) ? Sameness::Same : Sameness::Different;
+}
+
+// Holds standard descriptor fd with a stand-in when it is closed (see the
+// header); true when it was closed.
+bool HoldIfClosed(int fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) return false;
+    int ends[2];
+    if (pipe(ends) != 0) {
+        // Without a pipe, /dev/null opened the wrong way round still keeps
+        // the number taken and fails every use.
+        const int null = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            close(null);
+        }
+        return true;
+    }
+    const int kept = fd == STDIN_FILENO ? ends[1] : ends[0];
+    if (kept != fd) dup2(kept, fd);
+    for (const int end : ends) {
+        if (end != fd) close(end);
+    }
+    return true;
 }
 
 // Whether name leads to the file open on descriptor fd, whatever its kind: a
@@ -84,6 +117,11 @@ int WriteAllTo(int fd, const void* data, std::size_t size) {
 }  // namespace
 
 PosixPlatform::PosixPlatform(const char* argv0) {
+    // In order, so that each stand-in comes from descriptors above the
+    // standard ones already held.
+    standardInputClosed_ = HoldIfClosed(STDIN_FILENO);
+    HoldIfClosed(STDOUT_FILENO);
+    HoldIfClosed(STDERR_FILENO);
     const ssize_t n = readlink("/proc/self/exe", programPath_.data(), programPath_.size() - 1);
     if (n > 0) {
         programPathLength_ = static_cast<std::size_t>(n);
@@ -97,6 +135,15 @@ Opened PosixPlatform::OpenForReading(std::string_view name) { return Open(name, 
 
 Opened PosixPlatform::CreateOrEmpty(std::string_view name) {
     return Open(name, O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+Opened PosixPlatform::CreateOrEmptyLike(std::string_view name, FileHandle model) {
+    struct stat st {};
+    // Only the permission bits: set-user-ID and the like are not handed on.
+    const mode_t mode = model != kNoFile && fstat(model, &st) == 0 && S_ISREG(st.st_mode)
+                            ? st.st_mode & 0777
+                            : kDefaultMode;
+    return Open(name, O_WRONLY | O_CREAT | O_TRUNC, mode);
 }
 
 ReadCount PosixPlatform::Read(FileHandle file, std::span<std::uint8_t> buffer) {
@@ -124,18 +171,24 @@ bool PosixPlatform::IsCharacterDevice(FileHandle file) {
     return fstat(file, &st) == 0 && S_ISCHR(st.st_mode);
 }
 
-bool PosixPlatform::IsSameRegularFile(FileHandle file, std::string_view name) {
-    struct stat open {};
-    struct stat named {};
-    return fstat(file, &open) == 0 && S_ISREG(open.st_mode) && StatName(name, named) &&
-           SameFile(open, named);
-}
-
-bool PosixPlatform::IsSameRegularFile(FileHandle a, FileHandle b) {
+Sameness PosixPlatform::CompareFiles(FileHandle a, FileHandle b) {
     struct stat first {};
     struct stat second {};
-    return fstat(a, &first) == 0 && S_ISREG(first.st_mode) && fstat(b, &second) == 0 &&
-           SameFile(first, second);
+    if (fstat(a, &first) != 0 || fstat(b, &second) != 0) return Sameness::Unknown;
+    return Compare(first, second);
+}
+
+Sameness PosixPlatform::CompareWithName(FileHandle file, std::string_view name) {
+    struct stat open {};
+    struct stat named {};
+    if (fstat(file, &open) != 0) return Sameness::Unknown;
+    return StatName(name, named) ? Compare(open, named) : Sameness::Different;
+}
+
+Sameness PosixPlatform::CompareNames(std::string_view a, std::string_view b) {
+    struct stat first {};
+    struct stat second {};
+    return StatName(a, first) && StatName(b, second) ? Compare(first, second) : Sameness::Different;
 }
 
 FileHandle PosixPlatform::StandardInput() { return STDIN_FILENO; }
@@ -149,17 +202,42 @@ bool PosixPlatform::LeadsToStandardOutput(std::string_view name) {
     return LeadsToDescriptor(name, STDOUT_FILENO);
 }
 
-bool PosixPlatform::CanOpenForReading(std::string_view name) {
+Probe PosixPlatform::ProbeForReading(std::string_view name) {
     const SystemName path(name);
     struct stat st {};
-    if (!path.Fits() || stat(path.CStr(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-    if (S_ISFIFO(st.st_mode)) return faccessat(AT_FDCWD, path.CStr(), R_OK, AT_EACCESS) == 0;
+    if (!path.Fits() || stat(path.CStr(), &st) != 0) {
+        // Nothing can be under a name the system does not take, nor behind a
+        // part of the path that is no directory; any other failure (a
+        // directory that may not be searched, a loop of links) hides a file
+        // that may be there.
+        const int error = path.Fits() ? errno : ENAMETOOLONG;
+        if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG) return {};
+        return {ProbeAnswer::Unreadable, error};
+    }
+    if (S_ISDIR(st.st_mode)) return {ProbeAnswer::NotAFile, EISDIR};
+    if (S_ISFIFO(st.st_mode)) {
+        if (faccessat(AT_FDCWD, path.CStr(), R_OK, AT_EACCESS) == 0) {
+            return {ProbeAnswer::Readable, 0};
+        }
+        return {ProbeAnswer::Unreadable, errno};
+    }
     // O_NONBLOCK keeps a device that waits for a carrier or a peer from
     // blocking the probe; the handle is closed again at once.
     const int fd = open(path.CStr(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return {ProbeAnswer::Unreadable, errno};
     close(fd);
-    return true;
+    return {ProbeAnswer::Readable, 0};
+}
+
+Probe PosixPlatform::ProbeStandardInput() {
+    if (standardInputClosed_) return {ProbeAnswer::Unreadable, EBADF};
+    const int flags = fcntl(STDIN_FILENO, F_GETFL);
+    if (flags == -1) return {ProbeAnswer::Unreadable, errno};
+    if ((flags & O_ACCMODE) == O_WRONLY) return {ProbeAnswer::Unreadable, EBADF};
+    struct stat st {};
+    if (fstat(STDIN_FILENO, &st) != 0) return {ProbeAnswer::Unreadable, errno};
+    if (S_ISDIR(st.st_mode)) return {ProbeAnswer::Unreadable, EISDIR};
+    return {ProbeAnswer::Readable, 0};
 }
 
 int PosixPlatform::ListDirectory(std::string_view directory, DirectoryVisitor& visitor) {

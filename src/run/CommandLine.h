@@ -31,6 +31,8 @@ struct RunNames {
     std::string_view transfile;
     StreamFile infile;
     StreamFile outfile;
+    // Whether outfile was derived from infile rather than given.
+    bool outfileDerived = false;
 };
 
 struct NameStore {

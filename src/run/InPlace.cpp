@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "run/FindFiles.h"
-#include "run/Messages.h"
+#include "run/Step.h"
 #include "table/TableLoader.h"
 #include "text/TextOps.h"
 
@@ -81,23 +81,17 @@ std::string_view Why(Platform& platform, InPlaceStop stop) {
     return {};
 }
 
-// The lines for one file that was not translated.
-void Report(Platform& platform, const Messages& messages, const Options& options,
-            std::string_view name, const FileOutcome& outcome) {
+// The step of one file that was not translated.
+Step StepOf(Platform& platform, std::string_view name, const FileOutcome& outcome) {
     switch (outcome.stop) {
-        case InPlaceStop::Done: return;
-        case InPlaceStop::NotFound:
-            messages.Line({"File not found: ", name});
-            if (!options.ended && LooksLikeOption(name)) {
-                messages.Line({"No such option: ", name, " (mirvo --help lists the options)"});
-            }
-            return;
-        case InPlaceStop::Failed:
-            static_cast<void>(messages.Report(*outcome.failure));
-            if (outcome.leftOver) static_cast<void>(messages.Report(*outcome.leftOver));
-            return;
-        default: messages.Line({"Not translated: ", name, " (", Why(platform, outcome.stop), ")"});
+        case InPlaceStop::Done: return GoOn();
+        case InPlaceStop::NotFound: return Ended(Outcome::InfileNotFound, name);
+        case InPlaceStop::Failed: return Failed(*outcome.failure);
+        default: break;
     }
+    Step refused = Ended(Outcome::NotTranslated, name);
+    refused.why = Why(platform, outcome.stop);
+    return refused;
 }
 
 }  // namespace
@@ -214,7 +208,8 @@ FileOutcome TranslateInPlace(Platform& platform, const InPlaceRun& run, StreamSt
 int RunInPlace(Platform& platform, const Options& options, const Words& words, NameStore& names,
                TranslationTable& table, StreamState& stream, InPlaceStore& store) {
     // Nothing goes to standard output: it may be one of the files.
-    const Messages messages(platform, true, true);
+    Reporter report(platform, true);
+    report.Quiet(true);
     RunNames run;
     run.base = "MIRVO";
     std::size_t first = 0;
@@ -223,26 +218,27 @@ int RunInPlace(Platform& platform, const Options& options, const Words& words, N
         first = 1;
     }
     if (first >= words.size()) {
-        messages.Line({"No file to translate!"});
-        return 1;
+        report.Take(Ended(Outcome::NoInfile));
+        return report.Status();
     }
     names.localTable.TryAssign({run.base, ".XL"});
     run.transfile = names.localTable.View();
-    if (const std::optional<int> stop = FindTable(platform, messages, run, names)) return *stop;
+    if (!report.Take(FindTable(platform, run, names))) return report.Status();
     if (const std::optional<IoFailure> failure = LoadTable(platform, run.transfile, table)) {
-        return messages.Report(*failure);
+        report.Take(Failed(*failure));
+        return report.Status();
     }
     const InPlaceRun each{table, platform.LookAt(run.transfile), platform.Now(), options.keepDate};
     store.made.Clear();
-    int status = 0;
     for (std::size_t i = first; i < words.size(); ++i) {
         const std::string_view name = words[i];
         const FileOutcome outcome = TranslateInPlace(platform, each, stream, store, name);
-        if (outcome.stop == InPlaceStop::Done) continue;
-        Report(platform, messages, options, name, outcome);
-        status = 1;
+        const Step step = StepOf(platform, name, outcome);
+        report.Take(step);
+        PointToHelp(platform, report, options, step);
+        if (outcome.leftOver) report.Take(Failed(*outcome.leftOver));
     }
-    return status;
+    return report.Status();
 }
 
 }  // namespace mirvo

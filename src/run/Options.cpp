@@ -45,4 +45,13 @@ Options ParseOptions(const Words& words) {
 
 bool LooksLikeOption(std::string_view word) { return word.size() > 1 && word[0] == '-'; }
 
+void PointToHelp(Platform& platform, Reporter& report, const Options& options, const Step& step) {
+    if (step.outcome != Outcome::InfileNotFound || step.failure || options.ended ||
+        !LooksLikeOption(step.name)) {
+        return;
+    }
+    report.Count(Messages(platform, true)
+                     .Line({"No such option: ", step.name, " (mirvo --help lists the options)"}));
+}
+
 }  // namespace mirvo

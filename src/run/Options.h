@@ -9,6 +9,9 @@
 #include <span>
 #include <string_view>
 
+#include "platform/Platform.h"
+#include "run/Step.h"
+
 namespace mirvo {
 
 // The words of the command line, each exactly as delivered: a view of the
@@ -61,5 +64,9 @@ Options ParseOptions(const Words& words);
 // Whether a word that names no file was likely meant as an option: it
 // begins with "-" and is not "-" itself.
 bool LooksLikeOption(std::string_view word);
+
+// After a step that found no file of such a name, and unless "--" came
+// before it: a line on standard error that points to mirvo --help.
+void PointToHelp(Platform& platform, Reporter& report, const Options& options, const Step& step);
 
 }  // namespace mirvo

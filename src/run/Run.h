@@ -7,8 +7,8 @@
 #include "platform/Platform.h"
 #include "run/CommandLine.h"
 #include "run/InPlace.h"
-#include "run/Options.h"
 #include "run/ListTables.h"
+#include "run/Options.h"
 #include "stream/Stream.h"
 #include "table/TranslationTable.h"
 
@@ -20,13 +20,13 @@ struct RunState {
     NameStore Names;
     TranslationTable Table;
     StreamState Stream;
-    InPlaceStore InPlace;
     ListStore Listing;
+    InPlaceStore InPlace;
 };
 
 // Runs the program on the command words; returns the exit status: 0 for the
 // usage screen, the version and a successful translation, 1 for every other
-// ending.
+// ending and for a run any of whose message lines could not be written.
 int RunProgram(Platform& platform, RunState& state, const Words& words);
 
 }  // namespace mirvo

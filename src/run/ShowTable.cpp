@@ -21,8 +21,8 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // traps that a run names too are gathered and told at the end.
 class Warnings final : public LoadObserver {
 public:
-    Warnings(const Messages& messages, std::string_view transfile)
-        : messages_(messages), transfile_(transfile) {}
+    Warnings(Reporter& report, std::string_view transfile)
+        : report_(report), transfile_(transfile) {}
 
     void Line(const LineNote& note) override {
         traps_.Line(note);
@@ -63,13 +63,15 @@ public:
         for (const std::string_view text : texts) {
             if (count < pieces.size()) pieces[count++] = text;
         }
-        messages_.Line(std::span<const std::string_view>(pieces.data(), count));
+        report_.Line(std::span<const std::string_view>(pieces.data(), count));
     }
 
-    void WarnOfTrapsFound() const { WarnOfTraps(messages_, transfile_, traps_.Traps()); }
+    void WarnOfTrapsFound() const {
+        report_.Count(WarnOfTraps(report_.Channel(), transfile_, traps_.Traps()));
+    }
 
 private:
-    const Messages& messages_;
+    Reporter& report_;
     std::string_view transfile_;
     TrapDetector traps_;
     // The line that last gave each byte; 0 for none.
@@ -78,11 +80,11 @@ private:
 
 }  // namespace
 
-int ShowTable(Platform& platform, const Messages& messages, std::string_view transfile,
-              TranslationTable& table) {
-    Warnings warnings(messages, transfile);
+Step ShowTable(Platform& platform, Reporter& report, std::string_view transfile,
+               TranslationTable& table) {
+    Warnings warnings(report, transfile);
     if (const std::optional<IoFailure> failure = LoadTable(platform, transfile, table, &warnings)) {
-        return messages.Report(*failure);
+        return Failed(*failure);
     }
     warnings.WarnOfTrapsFound();
     for (int b = 0; b < 256; ++b) {
@@ -94,11 +96,10 @@ int ShowTable(Platform& platform, const Messages& messages, std::string_view tra
         }
         const WrittenLine line = RenderTableLine(table, source);
         if (!line.Empty() && !platform.WriteStandardOutput(line.View())) {
-            messages.Line({"Write error on standard output."});
-            return 1;
+            return Ended(Outcome::OutputLost);
         }
     }
-    return 0;
+    return GoOn();
 }
 
 }  // namespace mirvo

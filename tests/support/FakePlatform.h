@@ -42,12 +42,23 @@ class FakePlatform : public Platform {
     std::set<std::string> devices;      // names that are character devices
     std::set<std::string> directories;  // names that are directories
     std::set<std::string> unreadable;   // names that exist but may not be read
+    // Files whose identity cannot be read once open (fstat fails).
+    std::set<std::string> identityUnknown;
+    // Permission bits: those a file was given, and those a new one gets.
+    std::map<std::string, unsigned> modes;
+    unsigned defaultMode = 0666;
+    // The reason standard input cannot be read (closed, write-only); 0 when
+    // it can.
+    int standardInputError = 0;
+    // Message channels that refuse every write (closed, a full disk).
+    bool standardOutputFails = false;
+    bool standardErrorFails = false;
     // Names that are one file: alias -> the file it leads to. An alias in
     // symlinks is a symbolic link; any other is another hard link.
     std::map<std::string, std::string> links;
     std::set<std::string> symlinks;
-    // What replacing a file looks at, by file; a file not listed has mode
-    // 0644, owner and group 1000 and every time 0.
+    // What replacing a file looks at, by file; a file not listed has its
+    // mode from modes, owner and group 1000 and every time 0.
     std::map<std::string, FileFacts> facts;
     FileTime now{1000, 0};
     std::vector<Failure> failures;
@@ -88,12 +99,24 @@ class FakePlatform : public Platform {
         return {Open(file), 0};
     }
     Opened CreateOrEmpty(std::string_view name) override {
+        return CreateOrEmptyLike(name, kNoFile);
+    }
+    Opened CreateOrEmptyLike(std::string_view name, FileHandle model) override {
         int error = 0;
         if (Failing(Call::CreateOrEmpty, error)) return {kNoFile, error};
         const std::string file = Resolve(name);
         if (directories.count(file)) return {kNoFile, EISDIR};
+        if (!files.count(file)) {
+            const auto from = model == kNoFile ? handles_.end() : handles_.find(model);
+            const bool regular = from != handles_.end() && IsRegular(from->second.name);
+            modes[file] = regular ? ModeOf(from->second.name) : defaultMode;
+        }
         files[file].clear();
         return {Open(file), 0};
+    }
+    unsigned ModeOf(const std::string& file) const {
+        const auto mode = modes.find(file);
+        return mode == modes.end() ? 0644 : mode->second;
     }
     ReadCount Read(FileHandle file, std::span<std::uint8_t> buffer) override {
         int error = 0;
@@ -131,13 +154,19 @@ class FakePlatform : public Platform {
     bool IsCharacterDevice(FileHandle file) override {
         return devices.count(handles_.at(file).name) != 0;
     }
-    bool IsSameRegularFile(FileHandle file, std::string_view name) override {
-        const std::string& open = handles_.at(file).name;
-        return IsRegular(open) && open == Resolve(name);
-    }
-    bool IsSameRegularFile(FileHandle a, FileHandle b) override {
+    Sameness CompareFiles(FileHandle a, FileHandle b) override {
         const std::string& first = handles_.at(a).name;
-        return IsRegular(first) && first == handles_.at(b).name;
+        const std::string& second = handles_.at(b).name;
+        if (identityUnknown.count(first) || identityUnknown.count(second)) return Sameness::Unknown;
+        return Compare(first, second);
+    }
+    Sameness CompareWithName(FileHandle file, std::string_view name) override {
+        const std::string& open = handles_.at(file).name;
+        if (identityUnknown.count(open)) return Sameness::Unknown;
+        return Compare(open, Resolve(name));
+    }
+    Sameness CompareNames(std::string_view a, std::string_view b) override {
+        return Compare(Resolve(a), Resolve(b));
     }
 
     FileHandle StandardInput() override { return Standard(0, standardInputFile); }
@@ -149,9 +178,16 @@ class FakePlatform : public Platform {
         return Resolve(name) == standardOutputFile;
     }
 
-    bool CanOpenForReading(std::string_view name) override {
+    Probe ProbeForReading(std::string_view name) override {
         const std::string file = Resolve(name);
-        return files.count(file) && !unreadable.count(file) && !directories.count(file);
+        if (directories.count(file)) return {ProbeAnswer::NotAFile, EISDIR};
+        if (unreadable.count(file)) return {ProbeAnswer::Unreadable, EACCES};
+        if (!files.count(file)) return {};
+        return {ProbeAnswer::Readable, 0};
+    }
+    Probe ProbeStandardInput() override {
+        if (standardInputError != 0) return {ProbeAnswer::Unreadable, standardInputError};
+        return {ProbeAnswer::Readable, 0};
     }
 
     // The entries of a directory: every file, device and directory whose name
@@ -178,10 +214,12 @@ class FakePlatform : public Platform {
     }
 
     bool WriteStandardOutput(std::string_view bytes) override {
+        if (standardOutputFails) return false;
         out.append(bytes);
         return true;
     }
     bool WriteStandardError(std::string_view bytes) override {
+        if (standardErrorFails) return false;
         err.append(bytes);
         return true;
     }
@@ -199,7 +237,7 @@ class FakePlatform : public Platform {
         } else {
             const auto known = facts.find(file);
             if (known != facts.end()) f = known->second;
-            f.mode = known != facts.end() ? f.mode : 0644;
+            if (known == facts.end()) f.mode = modes.count(file) ? modes.at(file) : defaultMode;
             if (known == facts.end()) f.owner = f.group = 1000;
             f.kind = devices.count(file) ? FileKind::Other : FileKind::Regular;
         }
@@ -291,6 +329,11 @@ private:
 
     bool IsRegular(const std::string& file) const {
         return files.count(file) && !devices.count(file) && file != "<stdin>" && file != "<stdout>";
+    }
+    // One file that is no character device; a name of nothing is no file.
+    Sameness Compare(const std::string& a, const std::string& b) const {
+        const bool exists = files.count(a) || directories.count(a);
+        return exists && a == b && !devices.count(a) ? Sameness::Same : Sameness::Different;
     }
     std::string Resolve(std::string_view name) const {
         const auto link = links.find(std::string(name));
