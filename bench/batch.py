@@ -4,7 +4,10 @@
 Makes a tree of 10,000 text files of 1 to 10 KB with LF line ends (a fixed
 seed), then measures, each in one process over the whole tree:
 `mirvo -q -i @unix2pc FILE...` against `unix2dos -q FILE...` on a copy of the
-same tree. Each round starts from fresh copies, made outside the timing. It
+same tree, and, where a C compiler is found, against replace_loop.c, the
+calls each file cannot do without and nothing else: the file system's own
+share of the time. Each round starts from fresh copies, made outside the
+timing. It
 checks that both give the same bytes and keep every file's mode, prints the
 median wall times and their ratio, mirvo's peak memory over 100 and over
 10,000 files, and, where GNU parallel is installed, the time of its two
@@ -107,19 +110,25 @@ def main():
         theirs = os.path.join(directory, "unix2dos")
         mirvo_argv = [mirvo, "-q", "-i", "@unix2pc"] + names
         unix2dos_argv = ["unix2dos", "-q"] + names
-        times = {"mirvo": [], "unix2dos": []}
+        commands = [("mirvo", mirvo_argv), ("unix2dos", unix2dos_argv)]
+        compiler = shutil.which("cc") or shutil.which("gcc")
+        if compiler:
+            loop = os.path.join(directory, "replace_loop")
+            subprocess.run([compiler, "-O2", "-o", loop,
+                            os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                         "replace_loop.c")], check=True)
+            commands.append(("loop", [loop] + names))
+        times = {label: [] for label, _ in commands}
         for round_number in range(reps + 1):
-            mine = os.path.join(directory, f"mirvo{round_number}")
-            theirs = os.path.join(directory, f"unix2dos{round_number}")
-            copy_tree(origin, mine)
-            copy_tree(origin, theirs)
-            order = [("mirvo", mirvo_argv, mine), ("unix2dos", unix2dos_argv, theirs)]
-            if round_number % 2:
-                order.reverse()
-            for label, argv, cwd in order:
+            order = commands if round_number % 2 == 0 else commands[::-1]
+            for label, argv in order:
+                cwd = os.path.join(directory, f"{label}{round_number}")
+                copy_tree(origin, cwd)
                 elapsed = timed(argv, cwd)
                 if round_number > 0:  # the first round warms up
                     times[label].append(elapsed)
+        mine = os.path.join(directory, f"mirvo{reps}")
+        theirs = os.path.join(directory, f"unix2dos{reps}")
         differs = same_trees(mine, theirs, names)
         mirvo_median = statistics.median(times["mirvo"])
         unix2dos_median = statistics.median(times["unix2dos"])
@@ -130,6 +139,11 @@ def main():
               + (f"   OUTPUT DIFFERS: {differs}" if differs else ""))
         print(f"{'unix2dos -q FILE...':34} {unix2dos_median:9.3f} "
               f"{mirvo_median / unix2dos_median:11.2f}")
+        if "loop" in times:
+            loop_median = statistics.median(times["loop"])
+            print(f"{'the floor: replace_loop FILE...':34} {loop_median:9.3f} "
+                  f"{mirvo_median / loop_median:11.2f}   (unix2dos / it: "
+                  f"{unix2dos_median / loop_median:.2f})")
 
         copy_tree(origin, os.path.join(directory, "few"))
         few_kb = peak_memory_kb([mirvo, "-q", "-i", "@unix2pc"] + names[:100],

@@ -241,6 +241,23 @@ TEST(InPlaceRun, KillMidwayLeavesTheFileAsItWasAndAReplacementNamedForWhatItIs) 
     EXPECT_TRUE(dir.Read("big.txt") == text);
 }
 
+// More files than a run keeps the identity of (3072), every one made just
+// before the run: none counts as changed during it.
+TEST(InPlaceRun, ManyFilesMadeJustBeforeTheRunAreAllTranslated) {
+    TempDir dir;
+    dir.Write("unix2pc.XL", kTable);
+    std::vector<std::string> arguments = {"-qi", "@unix2pc"};
+    for (int i = 0; i < 3200; ++i) {
+        arguments.push_back("f" + std::to_string(i));
+        dir.Write(arguments.back(), "x\n");
+    }
+    const Outcome o = Mirvo(dir, arguments);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(dir.Read("f0"), "x\r\n");
+    EXPECT_EQ(dir.Read("f3199"), "x\r\n");
+}
+
 TEST(InPlaceRun, OptionsComeFirstAndDoubleDashEndsThem) {
     struct Case {
         const char* what;

@@ -299,9 +299,14 @@ TEST(MadeFiles, OnceFullAFileChangedSinceTheRunBeganIsRefused) {
     }
     platform.AddFile("old", "o");
     platform.facts["old"].changed = {4999, 999999999};
+    // Changed at the very moment the run began: before it, as far as the
+    // clock can tell.
+    platform.AddFile("then", "t");
+    platform.facts["then"].changed = {5000, 0};
     platform.AddFile("new", "n");
-    platform.facts["new"].changed = {5000, 0};
+    platform.facts["new"].changed = {5000, 1};
     EXPECT_EQ(TranslateInPlace(platform, run, stream, store, "old").stop, InPlaceStop::Done);
+    EXPECT_EQ(TranslateInPlace(platform, run, stream, store, "then").stop, InPlaceStop::Done);
     EXPECT_EQ(TranslateInPlace(platform, run, stream, store, "new").stop,
               InPlaceStop::ChangedDuringRun);
 }

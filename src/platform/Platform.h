@@ -180,8 +180,8 @@ public:
     virtual int RemoveFile(std::string_view name) = 0;
     // A number that tells this process from the others running now.
     virtual std::uint32_t ProcessNumber() = 0;
-    // The present moment as the file system's change times count it: a
-    // change made from now on is recorded at this moment or later.
+    // The present moment, as the file system's change times count it: a
+    // change made before now is recorded at this moment or earlier.
     virtual FileTime Now() = 0;
 };
 

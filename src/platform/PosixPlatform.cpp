@@ -489,10 +489,10 @@ std::uint32_t PosixPlatform::ProcessNumber() {
 }
 
 FileTime PosixPlatform::Now() {
-    // The file systems stamp changes with the coarse clock (or a finer one
-    // that never runs behind it).
+    // The fine clock: the file systems stamp changes with a coarser one that
+    // runs behind it, or with this one.
     struct timespec now {};
-    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    clock_gettime(CLOCK_REALTIME, &now);
     return {now.tv_sec, now.tv_nsec};
 }
 

@@ -155,7 +155,9 @@ FileOutcome TranslateInPlace(Platform& platform, const InPlaceRun& run, StreamSt
     if (facts.links > 1) return Refused(InPlaceStop::OtherLinks);
     if (facts.SameFile(run.tableFacts)) return Refused(InPlaceStop::TableFile);
     if (store.made.Holds(facts)) return Refused(InPlaceStop::Repeated);
-    if (!store.made.Complete() && facts.changed >= run.started) {
+    // A file changed in the run's first moments may carry a time a little
+    // before it began; those are among the first made, which are all held.
+    if (!store.made.Complete() && facts.changed > run.started) {
         return Refused(InPlaceStop::ChangedDuringRun);
     }
 

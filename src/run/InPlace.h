@@ -21,7 +21,7 @@ namespace mirvo {
 
 // The files a run has made, by identity, so that a later name that leads to
 // one of them is known: translating it again would apply the table twice. The
-// room is fixed; once it is used up, a file changed since the run began is
+// room is fixed; once it is used up, a file changed after the run began is
 // taken for one of them.
 class MadeFiles {
 public:
