@@ -108,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     std::optional<int> stop;
+    bool noTable = false;
     mirvo::RunNames names = settled.names;
     if (settled.stop != mirvo::CommandStop::None) {
         // The screens end well; --list as its directories can be read.
@@ -121,7 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         mirvo::FindStandardStreams(platform, names);
         mirvo::Reporter report(platform, names.outfile.isStandardStream);
-        if (!report.Take(mirvo::FindFiles(platform, names, state.Names))) stop = report.Status();
+        const mirvo::Step found = mirvo::FindFiles(platform, names, state.Names);
+        noTable = found.outcome == mirvo::Outcome::NoTable;
+        if (!report.Take(found)) stop = report.Status();
         FUZZ_CHECK(!stop || *stop == 1);
     }
     FUZZ_CHECK(platform.files == filesBefore);
@@ -168,7 +171,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The same lines, the reason an infile cannot be opened on standard
         // error among them.
         if (settled.stop == mirvo::CommandStop::None) {
-            FUZZ_CHECK(run.out + run.err == platform.out + platform.err);
+            // After a table not found, and only then, the run says where it
+            // looked for it: one more line, the last on standard error.
+            // A name in a line has its CR and LF escaped: the last CR LF
+            // before the end starts the last line.
+            std::string runErr = run.err;
+            const std::size_t before =
+                runErr.size() < 4 ? std::string::npos : runErr.rfind("\r\n", runErr.size() - 3);
+            const std::size_t last = before == std::string::npos ? 0 : before + 2;
+            const bool hinted = std::string_view(runErr).substr(last).starts_with("Looked for ");
+            FUZZ_CHECK(hinted == noTable);
+            if (hinted) runErr.resize(last);
+            FUZZ_CHECK(run.out + runErr == platform.out + platform.err);
         }
         FUZZ_CHECK(run.files == filesBefore);
         return 0;

@@ -156,6 +156,39 @@ TEST(EndToEnd, ListsEveryShippedTableWithWhatItDoes) {
     }
 }
 
+TEST(EndToEnd, ATableWithLfLineEndsIsNamedAndReadAsOneLine) {
+    TempDir dir;
+    dir.Write("t.XL", "a b\nc d\n");
+    dir.Write("in", "ac");
+    const Outcome o = Mirvo(dir, {"@t", "in", "out"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "Using local translation file.\r\nTranslation succesful!\r\n");
+    EXPECT_EQ(o.err, "Warning: t.XL has LF line ends but no CR: it is read as one single line.\r\n");
+    EXPECT_EQ(dir.Read("out"), "b\nc d\nc");
+}
+
+TEST(EndToEnd, ANearMissOfAShippedTableIsAnswered) {
+    TempDir dir;
+    dir.Write("DOS.TXT", "x");
+    // On Windows, where names are one whatever their letter case, @UTF437
+    // finds the table.
+#ifdef _WIN32
+    for (const char* table : {"@cp437", "@utf437.XL"}) {
+#else
+    for (const char* table : {"@cp437", "@UTF437", "@utf437.XL"}) {
+#endif
+        SCOPED_TRACE(table);
+        const Outcome o = Mirvo(dir, {table, "DOS.TXT"});
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out, "No translation file found! Program aborted.\r\n");
+        EXPECT_TRUE(o.err.starts_with(std::string("Looked for ") + (table + 1) + ".XL in the "
+                                      "current directory and in "))
+            << o.err;
+        EXPECT_TRUE(o.err.ends_with(" (beside the program): did you mean @utf437?\r\n"))
+            << o.err;
+    }
+}
+
 TEST(EndToEnd, SwappedWordsCreateNoFileNamedLikeATable) {
     TempDir dir;
     dir.Write("DOS.TXT", "x");

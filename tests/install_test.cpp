@@ -90,6 +90,24 @@ TEST_F(InstalledProgram, FindsEachShippedTableFromAnotherDirectory) {
     }
 }
 
+// Through the symlink in bin/, --list finds the shipped tables in
+// libexec/mirvo/ and says what each does, from the descriptions installed
+// with them.
+TEST_F(InstalledProgram, ListsTheShippedTablesWithWhatTheyDo) {
+    const fs::path programDir = fs::canonical(prefix_ / "libexec" / "mirvo");
+    EXPECT_EQ(ReadFile(programDir / "tables.txt"), ReadFile(kTables / "tables.txt"));
+    const Outcome o = Run(prefix_ / "bin" / "mirvo", {"--list"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_NE(o.out.find("@unix2pc     " + (programDir / "unix2pc.XL").string() +
+                         "     LF line ends to CR LF\r\n"),
+              std::string::npos)
+        << o.out;
+    EXPECT_NE(o.out.find("@utf437      " + (programDir / "utf437.XL").string() +
+                         "      code page 437 (DOS Latin US) to UTF-8\r\n"),
+              std::string::npos)
+        << o.out;
+}
+
 TEST_F(InstalledProgram, ALocalTableComesFirst) {
     work_.Write("unix2pc.XL", "a A\r\n");
     work_.Write("in.txt", "a\n");

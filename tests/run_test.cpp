@@ -351,6 +351,90 @@ TEST(Run, ANewOutfileTakesThePermissionsOfInfile) {
     }
 }
 
+TEST(Run, TheTrapsOfATableAreNamedOnStandardErrorOnceEach) {
+    const std::string w = "Warning: t.XL ";
+    const std::string lf = w + "has LF line ends but no CR: it is read as one single line.\r\n";
+    const std::string mixed = w +
+                              "mixes CR LF and LF line ends: an LF without a CR before it is "
+                              "read as a byte of its line.\r\n";
+    struct Case {
+        std::string name;
+        std::string table;
+        std::vector<std::string_view> words;
+        std::string translated, out, err;
+    };
+    const std::string local = "Using local translation file.\r\n";
+    const std::string done = "Translation succesful!\r\n";
+    const Case cases[] = {
+        {"clean", "a b\r\nc d\r\n", {"@t", "in", "out"}, "bbd\n", local + done, ""},
+        // The table reads as the format says: a maps to "b", LF, "c d", LF.
+        {"LF line ends", "a b\nc d\n", {"@t", "in", "out"}, "b\nc d\nb\nc d\nc\n", local + done,
+         lf},
+        {"a line appended with echo", "a b\r\nc d\n", {"@t", "in", "out"}, "bbd\n\n",
+         local + done, mixed},
+        {"blanks only", "a   \r\nc  \r\n", {"@t", "in", "out"}, "\n", local + done,
+         w + "line 1 maps byte 0x61 to blanks only, which are trimmed: the byte is removed (2 "
+             "such lines in all).\r\n"},
+        {"all three kinds but one, to standard output", "a  \r\nc d\n", {"@t", "in", "-"},
+         "d\n\n", "", local + mixed +
+             w + "line 1 maps byte 0x61 to blanks only, which are trimmed: the byte is "
+                 "removed.\r\n" + done},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform platform;
+        platform.AddFile("t.XL", c.table);
+        platform.AddFile("in", "aac\n");
+        EXPECT_EQ(RunMirvo(platform, c.words), 0);
+        const bool toStandardOutput = c.words.back() == "-";
+        EXPECT_EQ(platform.Contents(toStandardOutput ? "<stdout>" : "out"), c.translated);
+        EXPECT_EQ(platform.out, c.out);
+        EXPECT_EQ(platform.err, c.err);
+    }
+}
+
+TEST(Run, ATableNotFoundIsFollowedByWhereItWasLookedFor) {
+    struct Case {
+        std::vector<std::string_view> words;
+        std::string out, err;
+    };
+    const std::string notFound = "No translation file found! Program aborted.\r\n";
+    const Case cases[] = {
+        {{"@UTF437", "in", "out"}, notFound,
+         "Looked for UTF437.XL in the current directory and in /prog/ (beside the program): did "
+         "you mean @utf437?\r\n"},
+        {{"@utf437.XL", "in", "out"}, notFound,
+         "Looked for utf437.XL.XL in the current directory and in /prog/ (beside the program): "
+         "did you mean @utf437?\r\n"},
+        {{"@mine", "in", "out"}, notFound,
+         "Looked for mine.XL in the current directory and in /prog/ (beside the program); mirvo "
+         "--list shows the tables.\r\n"},
+        {{"@dir/mine", "in", "out"}, notFound,
+         "Looked for dir/mine.XL in the current directory and in /prog/ (beside the program); "
+         "mirvo --list shows the tables.\r\n"},
+        // The run's own line goes where its messages go; this one always to
+        // standard error.
+        {{"@cp437", "in", "-"}, "",
+         notFound + "Looked for cp437.XL in the current directory and in /prog/ (beside the "
+                    "program): did you mean @utf437?\r\n"},
+        {{"in", "out"}, notFound,
+         "Looked for MIRVO.XL in the current directory and in /prog/ (beside the program); mirvo "
+         "--list shows the tables.\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words[0]);
+        FakePlatform platform;
+        platform.programPath = "/prog/mirvo";
+        platform.directories.insert("/prog/");
+        platform.AddFile("/prog/utf437.XL", "");
+        platform.AddFile("in", "x");
+        EXPECT_EQ(RunMirvo(platform, c.words), 1);
+        EXPECT_EQ(platform.out, c.out);
+        EXPECT_EQ(platform.err, c.err);
+        EXPECT_EQ(platform.files.count("out"), 0U) << "nothing created";
+    }
+}
+
 TEST(Run, AMessageThatCannotBeWrittenMakesTheStatusOne) {
     struct Case {
         std::string name;
@@ -365,12 +449,14 @@ TEST(Run, AMessageThatCannotBeWrittenMakesTheStatusOne) {
         {"a translation", {"@t", "in", "out"}, true, false, "Abc"},
         {"a translation to standard output", {"@t", "in", "-"}, false, true, "Abc"},
         {"--show", {"--show", "@w"}, false, true, ""},
+        {"a trap of the table", {"@w", "in", "out"}, false, true, "A\nb B\nbc"},
+        {"where a table was looked for", {"@none", "in", "out"}, false, true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakePlatform platform;
         platform.AddFile("t.XL", "a A");
-        // A table whose slip (LF line ends) is warned of.
+        // A table whose trap (LF line ends) is warned of.
         platform.AddFile("w.XL", "a A\nb B\n");
         platform.AddFile("in", "abc");
         platform.standardOutputFails = c.outputFails;

@@ -64,6 +64,14 @@ struct Shown {
     std::string err;
 };
 
+// The table is data: it goes to standard output as bytes, as a translation
+// does, not through the message channel.
+std::string TableOut(const FakePlatform& platform) {
+    return platform.files.count(platform.standardOutputFile)
+               ? platform.Contents(platform.standardOutputFile)
+               : "";
+}
+
 Shown Show(const std::string& contents) {
     FakePlatform platform;
     platform.AddFile("t.XL", contents);
@@ -72,8 +80,9 @@ Shown Show(const std::string& contents) {
     Reporter report(platform, true);
     report.Take(ShowTable(platform, report, "t.XL", table));
     shown.status = report.Status();
-    shown.out = platform.out;
+    shown.out = TableOut(platform);
     shown.err = platform.err;
+    EXPECT_EQ(platform.out, "");
     EXPECT_EQ(platform.openHandles, 0);
     return shown;
 }
@@ -291,7 +300,11 @@ TEST(ShowTable, FromTheCommandLine) {
         {"beside the program", {"--show", "@p"}, 0, "p q\r\n", ""},
         {"the default table", {"--show"}, 0, "m n\r\n", ""},
         {"no such table", {"--show", "@none"}, 1, "",
-         "No translation file found! Program aborted.\r\n"},
+         "No translation file found! Program aborted.\r\nLooked for none.XL in the current "
+         "directory and in /opt/mirvo/ (beside the program); mirvo --list shows the tables.\r\n"},
+        {"a near miss", {"--show", "@P"}, 1, "",
+         "No translation file found! Program aborted.\r\nLooked for P.XL in the current "
+         "directory and in /opt/mirvo/ (beside the program): did you mean @p?\r\n"},
         {"a word too many", {"--show", "@t", "x"}, 1, "Too many arguments: x\r\n", ""},
         {"no @ before the name", {"--show", "t"}, 1, "Too many arguments: t\r\n", ""},
     };
@@ -299,13 +312,14 @@ TEST(ShowTable, FromTheCommandLine) {
         SCOPED_TRACE(c.name);
         FakePlatform platform;
         platform.programPath = "/opt/mirvo/mirvo";
+        platform.directories.insert("/opt/mirvo/");
         platform.AddFile("t.XL", "a b\r\n");
         platform.AddFile("/opt/mirvo/p.XL", "p q\r\n");
         platform.AddFile("/opt/mirvo/MIRVO.XL", "m n\r\n");
         static RunState state;
         state = RunState{};
         EXPECT_EQ(RunProgram(platform, state, c.words), c.status);
-        EXPECT_EQ(platform.out, c.out);
+        EXPECT_EQ(platform.out + TableOut(platform), c.out);
         EXPECT_EQ(platform.err, c.err);
     }
 }

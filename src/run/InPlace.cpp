@@ -4,7 +4,9 @@
 
 #include "run/FindFiles.h"
 #include "run/Step.h"
+#include "run/TrapWarnings.h"
 #include "table/TableLoader.h"
+#include "table/TableTraps.h"
 #include "text/TextOps.h"
 
 namespace mirvo {
@@ -226,10 +228,14 @@ int RunInPlace(Platform& platform, const Options& options, const Words& words, N
     names.localTable.TryAssign({run.base, ".XL"});
     run.transfile = names.localTable.View();
     if (!report.Take(FindTable(platform, run, names))) return report.Status();
-    if (const std::optional<IoFailure> failure = LoadTable(platform, run.transfile, table)) {
+    // The traps of the table file, as a translation to an outfile tells them.
+    TrapDetector traps;
+    if (const std::optional<IoFailure> failure =
+            LoadTable(platform, run.transfile, table, &traps)) {
         report.Take(Failed(*failure));
         return report.Status();
     }
+    report.Count(WarnOfTraps(Messages(platform, true), run.transfile, traps.Traps()));
     const InPlaceRun each{table, platform.LookAt(run.transfile), platform.Now(), options.keepDate};
     store.made.Clear();
     for (std::size_t i = first; i < words.size(); ++i) {

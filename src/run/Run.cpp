@@ -7,7 +7,10 @@
 #include "run/ListTables.h"
 #include "run/ShowTable.h"
 #include "run/Step.h"
+#include "run/TableHint.h"
+#include "run/TrapWarnings.h"
 #include "table/TableLoader.h"
+#include "table/TableTraps.h"
 
 namespace mirvo {
 
@@ -28,9 +31,24 @@ Step CommandStep(const Settled& settled) {
     return GoOn();
 }
 
-Step LoadStep(Platform& platform, std::string_view transfile, TranslationTable& table) {
-    const std::optional<IoFailure> failure = LoadTable(platform, transfile, table);
+// Loading tells the traps of the table file on the way; the run names them
+// on standard error whatever its other lines' channel.
+Step LoadStep(Platform& platform, std::string_view transfile, TranslationTable& table,
+              TrapDetector& traps) {
+    const std::optional<IoFailure> failure = LoadTable(platform, transfile, table, &traps);
     return failure ? Failed(*failure) : GoOn();
+}
+
+// Takes the step of the table's look-up. When no table was found, one more
+// line on standard error says where it was looked for.
+bool TakeLookup(Platform& platform, RunState& state, Reporter& report, const RunNames& names,
+                const Step& step) {
+    const bool goesOn = report.Take(step);
+    if (step.outcome == Outcome::NoTable && !names.transfile.empty()) {
+        report.Count(WriteTableHint(platform, Messages(platform, true), names.base,
+                                    names.transfile, state.Listing.besideProgram));
+    }
+    return goesOn;
 }
 
 Step OpenStep(Platform& platform, StreamState& stream, const RunNames& names) {
@@ -67,7 +85,7 @@ int ListRun(Platform& platform, RunState& state) {
 // standard error.
 int ShowRun(Platform& platform, RunState& state, RunNames& names) {
     Reporter report(platform, true);
-    if (report.Take(FindTable(platform, names, state.Names))) {
+    if (TakeLookup(platform, state, report, names, FindTable(platform, names, state.Names))) {
         report.Take(ShowTable(platform, report, names.transfile, state.Table));
     }
     return report.Status();
@@ -102,11 +120,16 @@ int RunProgram(Platform& platform, RunState& state, const Words& words) {
     FindStandardStreams(platform, names);
     // When the translation goes to standard output, nothing else may.
     report.SendToStandardError(names.outfile.isStandardStream);
-    if (const Step found = FindFiles(platform, names, state.Names); !report.Take(found)) {
+    if (const Step found = FindFiles(platform, names, state.Names);
+        !TakeLookup(platform, state, report, names, found)) {
         PointToHelp(platform, report, options, found);
         return report.Status();
     }
-    if (!report.Take(LoadStep(platform, names.transfile, state.Table))) return report.Status();
+    TrapDetector traps;
+    if (!report.Take(LoadStep(platform, names.transfile, state.Table, traps))) {
+        return report.Status();
+    }
+    report.Count(WarnOfTraps(Messages(platform, true), names.transfile, traps.Traps()));
     if (!report.Take(OpenStep(platform, state.Stream, names))) return report.Status();
     const Step pass = PassStep(platform, state.Stream, state.Table);
     const Step closed = CloseStep(platform, state.Stream);

@@ -95,7 +95,13 @@ Step ShowTable(Platform& platform, Reporter& report, std::string_view transfile,
                            "without its leading blanks."});
         }
         const WrittenLine line = RenderTableLine(table, source);
-        if (!line.Empty() && !platform.WriteStandardOutput(line.View())) {
+        // The lines are data, bytes from 0x80 up in whatever code page the
+        // table has: not text to show as characters, as a message is.
+        const std::string_view bytes = line.View();
+        if (!line.Empty() &&
+            platform.WriteAll(platform.StandardOutput(),
+                              {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}) !=
+                0) {
             return Ended(Outcome::OutputLost);
         }
     }
