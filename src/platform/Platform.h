@@ -44,12 +44,12 @@ struct FileTime {
     auto operator<=>(const FileTime&) const = default;
 };
 
-enum class FileKind { Regular, Directory, Other };
+enum class EntryKind { Regular, Directory, Other };
 
 // What replacing a file needs to know of it.
 struct FileFacts {
     int error = 0;  // 0, or why the file could not be looked at
-    FileKind kind = FileKind::Other;
+    EntryKind kind = EntryKind::Other;
     bool isLink = false;       // the name itself is a symbolic link
     std::uint64_t links = 0;   // the number of names the file has
     std::uint64_t device = 0;  // with inode, which file it is

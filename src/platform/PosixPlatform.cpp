@@ -280,9 +280,9 @@ namespace {
 
 FileFacts FactsOf(const struct stat& st) {
     FileFacts facts;
-    facts.kind = S_ISREG(st.st_mode)   ? FileKind::Regular
-                 : S_ISDIR(st.st_mode) ? FileKind::Directory
-                                       : FileKind::Other;
+    facts.kind = S_ISREG(st.st_mode)   ? EntryKind::Regular
+                 : S_ISDIR(st.st_mode) ? EntryKind::Directory
+                                       : EntryKind::Other;
     facts.links = st.st_nlink;
     facts.device = st.st_dev;
     facts.inode = st.st_ino;

@@ -566,9 +566,9 @@ bool FactsOf(HANDLE handle, FileFacts& facts) {
         return false;
     }
     const bool directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    facts.kind = GetFileType(handle) != FILE_TYPE_DISK ? FileKind::Other
-                 : directory                           ? FileKind::Directory
-                                                       : FileKind::Regular;
+    facts.kind = GetFileType(handle) != FILE_TYPE_DISK ? EntryKind::Other
+                 : directory                           ? EntryKind::Directory
+                                                       : EntryKind::Regular;
     facts.links = info.nNumberOfLinks;
     facts.device = info.dwVolumeSerialNumber;
     facts.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;

@@ -152,8 +152,8 @@ FileOutcome TranslateInPlace(Platform& platform, const InPlaceRun& run, StreamSt
     const FileFacts facts = platform.LookAt(name);
     if (facts.error == ENOENT || facts.error == ENOTDIR) return Refused(InPlaceStop::NotFound);
     if (facts.error != 0) return FailedAt(IoOperation::Open, name, facts.error);
-    if (facts.kind == FileKind::Directory) return Refused(InPlaceStop::Directory);
-    if (facts.kind != FileKind::Regular) return Refused(InPlaceStop::NotRegular);
+    if (facts.kind == EntryKind::Directory) return Refused(InPlaceStop::Directory);
+    if (facts.kind != EntryKind::Regular) return Refused(InPlaceStop::NotRegular);
     if (facts.links > 1) return Refused(InPlaceStop::OtherLinks);
     if (facts.SameFile(run.tableFacts)) return Refused(InPlaceStop::TableFile);
     if (store.made.Holds(facts)) return Refused(InPlaceStop::Repeated);

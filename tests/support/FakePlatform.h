@@ -230,7 +230,7 @@ class FakePlatform : public Platform {
         const std::string file = Resolve(name);
         FileFacts f;
         if (directories.count(file)) {
-            f.kind = FileKind::Directory;
+            f.kind = EntryKind::Directory;
         } else if (!files.count(file)) {
             f.error = ENOENT;
             return f;
@@ -239,7 +239,7 @@ class FakePlatform : public Platform {
             if (known != facts.end()) f = known->second;
             if (known == facts.end()) f.mode = modes.count(file) ? modes.at(file) : defaultMode;
             if (known == facts.end()) f.owner = f.group = 1000;
-            f.kind = devices.count(file) ? FileKind::Other : FileKind::Regular;
+            f.kind = devices.count(file) ? EntryKind::Other : EntryKind::Regular;
         }
         f.isLink = symlinks.count(std::string(name)) != 0;
         f.links = 1;
