@@ -313,7 +313,7 @@ class FakePlatform : public Platform {
     std::uint32_t ProcessNumber() override { return 4242; }
     FileTime Now() override { return now; }
 
-private:
+   private:
     std::uint64_t InodeOf(const std::string& file) {
         const auto known = inodes_.find(file);
         if (known != inodes_.end()) return known->second;
