@@ -6,6 +6,7 @@
 // or an errno); the platform keeps no state of a run.
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -32,6 +33,37 @@ struct Opened {
 struct ReadCount {
     std::size_t count = 0;
     int error = 0;
+};
+
+// A moment as the file system records it: seconds and nanoseconds since the
+// system's own epoch, handed back to it unchanged.
+struct FileTime {
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+
+    auto operator<=>(const FileTime&) const = default;
+};
+
+enum class EntryKind { Regular, Directory, Other };
+
+// What replacing a file needs to know of it.
+struct FileFacts {
+    int error = 0;  // 0, or why the file could not be looked at
+    EntryKind kind = EntryKind::Other;
+    bool isLink = false;       // the name itself is a symbolic link
+    std::uint64_t links = 0;   // the number of names the file has
+    std::uint64_t device = 0;  // with inode, which file it is
+    std::uint64_t inode = 0;
+    std::uint32_t mode = 0;  // permission bits, with set-id and sticky bits
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    FileTime accessed;
+    FileTime modified;
+    FileTime changed;  // when the file or its facts last changed
+
+    bool SameFile(const FileFacts& other) const {
+        return device == other.device && inode == other.inode;
+    }
 };
 
 // What the existence probe found under a name. Missing: nothing of that
@@ -120,6 +152,37 @@ public:
     // The system's own words for an error that a call above answered with,
     // as one line without its line end.
     virtual std::string_view Reason(int error) = 0;
+
+    // ---- Replacing a file by its translation ----
+
+    // Looks at name without opening it; a symbolic link is followed, and
+    // isLink tells that name is one.
+    virtual FileFacts LookAt(std::string_view name) = 0;
+    // The name of the file that name leads to through all its symbolic
+    // links, written into target (kMaxPath + 1 bytes); empty when it cannot
+    // be found, with the error in error.
+    virtual std::string_view FollowLinks(std::string_view name, std::span<char> target,
+                                         int& error) = 0;
+    // Opens the regular file name for reading, following no link and never
+    // waiting; facts are those of the open file.
+    virtual Opened OpenToReplace(std::string_view name, FileFacts& facts) = 0;
+    // Creates name for writing; EEXIST when the name is taken. The new file
+    // gets like's permission bits, and its owner and group where the system
+    // allows; until it is removed or has replaced another, it is readable by
+    // no one who could not read like, and a signal that ends the process
+    // removes it first. made gets the facts of the new file.
+    virtual Opened CreateReplacement(std::string_view name, const FileFacts& like,
+                                     FileFacts& made) = 0;
+    // Gives the closed file name like's access and modification times.
+    virtual int CopyTimes(std::string_view name, const FileFacts& like) = 0;
+    // Puts the file from in the place of the file to, in one step.
+    virtual int MoveOver(std::string_view from, std::string_view to) = 0;
+    virtual int RemoveFile(std::string_view name) = 0;
+    // A number that tells this process from the others running now.
+    virtual std::uint32_t ProcessNumber() = 0;
+    // The present moment, as the file system's change times count it: a
+    // change made before now is recorded at this moment or earlier.
+    virtual FileTime Now() = 0;
 };
 
 }  // namespace mirvo

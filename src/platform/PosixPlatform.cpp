@@ -2,11 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 namespace mirvo {
@@ -267,5 +273,227 @@ std::string_view PosixPlatform::ProgramPath() {
 }
 
 std::string_view PosixPlatform::Reason(int error) { return std::strerror(error); }
+
+// ---- Replacing a file by its translation ----
+
+namespace {
+
+FileFacts FactsOf(const struct stat& st) {
+    FileFacts facts;
+    facts.kind = S_ISREG(st.st_mode)   ? EntryKind::Regular
+                 : S_ISDIR(st.st_mode) ? EntryKind::Directory
+                                       : EntryKind::Other;
+    facts.links = st.st_nlink;
+    facts.device = st.st_dev;
+    facts.inode = st.st_ino;
+    facts.mode = st.st_mode & 07777;
+    facts.owner = st.st_uid;
+    facts.group = st.st_gid;
+    facts.accessed = {st.st_atim.tv_sec, st.st_atim.tv_nsec};
+    facts.modified = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    facts.changed = {st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+    return facts;
+}
+
+// The replacement being written, for the signal handlers: a signal that ends
+// the process removes it first, so that only SIGKILL (or a crash) can leave
+// it behind, under a name that says what it is.
+char gReplacement[kMaxPath + 1];
+volatile std::sig_atomic_t gHasReplacement = 0;
+
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
+                                  SIGXFSZ, SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2};
+
+extern "C" void RemoveReplacementAndEnd(int signal) {
+    if (gHasReplacement != 0) unlink(gReplacement);
+    std::signal(signal, SIG_DFL);
+    // Delivered once the handler returns, with the default action: the
+    // process ends as the signal asked.
+    raise(signal);
+}
+
+// A signal ignored when the run began (nohup, a test's SIGXFSZ) stays
+// ignored.
+void CatchEndingSignals() {
+    for (const int signal : kEndingSignals) {
+        struct sigaction old {};
+        if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        struct sigaction catcher {};
+        catcher.sa_handler = RemoveReplacementAndEnd;
+        sigemptyset(&catcher.sa_mask);
+        sigaction(signal, &catcher, nullptr);
+    }
+}
+
+void Forget() {
+    gHasReplacement = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+void Remember(const SystemName& path, std::string_view name) {
+    Forget();
+    std::memcpy(gReplacement, path.CStr(), name.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    gHasReplacement = 1;
+}
+
+// The permission bits of a replacement whose group could not be made like's:
+// its group gets no more than everyone else.
+std::uint32_t ModeFor(const FileFacts& like, bool groupKept) {
+    if (groupKept) return like.mode;
+    return (like.mode & ~std::uint32_t{070}) | ((like.mode & 07) << 3);
+}
+
+}  // namespace
+
+FileFacts PosixPlatform::LookAt(std::string_view name) {
+    const SystemName path(name);
+    FileFacts facts;
+    if (!path.Fits()) {
+        facts.error = ENAMETOOLONG;
+        return facts;
+    }
+    struct stat st {};
+    if (lstat(path.CStr(), &st) != 0) {
+        facts.error = errno;
+        return facts;
+    }
+    const bool link = S_ISLNK(st.st_mode);
+    if (link && stat(path.CStr(), &st) != 0) {
+        facts.error = errno;
+        facts.isLink = true;
+        return facts;
+    }
+    facts = FactsOf(st);
+    facts.isLink = link;
+    return facts;
+}
+
+std::string_view PosixPlatform::FollowLinks(std::string_view name, std::span<char> target,
+                                            int& error) {
+    const SystemName path(name);
+    error = 0;
+    if (!path.Fits()) {
+        error = ENAMETOOLONG;
+        return {};
+    }
+    // realpath writes at most PATH_MAX bytes, its NUL included.
+    static_assert(kMaxPath + 1 >= PATH_MAX);
+    if (target.size() < PATH_MAX || realpath(path.CStr(), target.data()) == nullptr) {
+        error = target.size() < PATH_MAX ? ENAMETOOLONG : errno;
+        return {};
+    }
+    return {target.data(), std::strlen(target.data())};
+}
+
+Opened PosixPlatform::OpenToReplace(std::string_view name, FileFacts& facts) {
+    // A FIFO or a device put in its place since it was looked at neither
+    // blocks the open nor gets read: the caller compares the facts.
+    const Opened opened = Open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    if (opened.file == kNoFile) return opened;
+    struct stat st {};
+    if (fstat(opened.file, &st) != 0) {
+        const int error = errno;
+        close(opened.file);
+        return {kNoFile, error};
+    }
+    facts = FactsOf(st);
+    return opened;
+}
+
+Opened PosixPlatform::CreateReplacement(std::string_view name, const FileFacts& like,
+                                        FileFacts& made) {
+    const SystemName path(name);
+    if (!path.Fits()) return {kNoFile, ENAMETOOLONG};
+    if (!replacing_) {
+        // Every file from here on is a replacement created with the bits it
+        // must have; the creation mask would only take some away.
+        umask(0);
+        CatchEndingSignals();
+        user_ = geteuid();
+        group_ = getegid();
+        replacing_ = true;
+    }
+    // Made with its final bits when it will have like's owner and group as
+    // made; for its owner alone until they are changed otherwise.
+    const bool likelyKept = like.owner == user_ && like.group == group_;
+    const mode_t first = likelyKept ? like.mode : like.mode & 0700;
+    Remember(path, name);
+    int fd;
+    do {
+        fd = open(path.CStr(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                  first);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int error = errno;
+        Forget();
+        return {kNoFile, error};
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        const int error = errno;
+        close(fd);
+        RemoveFile(name);
+        return {kNoFile, error};
+    }
+    made = FactsOf(st);
+    if (made.owner != like.owner || made.group != like.group) {
+        // Only a privileged process gives a file away; anyone may give it a
+        // group of their own.
+        if (fchown(fd, like.owner, like.group) == 0) {
+            made.owner = like.owner;
+            made.group = like.group;
+        } else if (made.group != like.group &&
+                   fchown(fd, static_cast<uid_t>(-1), like.group) == 0) {
+            made.group = like.group;
+        }
+        // A change of owner clears the set-id bits; they are given back
+        // below.
+        if (fstat(fd, &st) == 0) made.mode = st.st_mode & 07777;
+    }
+    const std::uint32_t mode = ModeFor(like, made.group == like.group);
+    if (made.mode != mode && fchmod(fd, mode) == 0) made.mode = mode;
+    return {fd, 0};
+}
+
+int PosixPlatform::CopyTimes(std::string_view name, const FileFacts& like) {
+    const SystemName path(name);
+    if (!path.Fits()) return ENAMETOOLONG;
+    const struct timespec times[2] = {
+        {static_cast<time_t>(like.accessed.seconds), static_cast<long>(like.accessed.nanoseconds)},
+        {static_cast<time_t>(like.modified.seconds), static_cast<long>(like.modified.nanoseconds)},
+    };
+    return utimensat(AT_FDCWD, path.CStr(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+int PosixPlatform::MoveOver(std::string_view from, std::string_view to) {
+    const SystemName source(from);
+    const SystemName target(to);
+    if (!source.Fits() || !target.Fits()) return ENAMETOOLONG;
+    if (rename(source.CStr(), target.CStr()) != 0) return errno;
+    Forget();
+    return 0;
+}
+
+int PosixPlatform::RemoveFile(std::string_view name) {
+    const SystemName path(name);
+    if (!path.Fits()) return ENAMETOOLONG;
+    const int result = unlink(path.CStr()) == 0 ? 0 : errno;
+    Forget();
+    return result;
+}
+
+std::uint32_t PosixPlatform::ProcessNumber() {
+    if (process_ == 0) process_ = static_cast<std::uint32_t>(getpid());
+    return process_;
+}
+
+FileTime PosixPlatform::Now() {
+    // The fine clock: the file systems stamp changes with a coarser one that
+    // runs behind it, or with this one.
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return {now.tv_sec, now.tv_nsec};
+}
 
 }  // namespace mirvo

@@ -48,9 +48,28 @@ public:
     std::string_view ProgramPath() override;
     std::string_view Reason(int error) override;
 
+    FileFacts LookAt(std::string_view name) override;
+    std::string_view FollowLinks(std::string_view name, std::span<char> target,
+                                 int& error) override;
+    Opened OpenToReplace(std::string_view name, FileFacts& facts) override;
+    Opened CreateReplacement(std::string_view name, const FileFacts& like,
+                             FileFacts& made) override;
+    int CopyTimes(std::string_view name, const FileFacts& like) override;
+    int MoveOver(std::string_view from, std::string_view to) override;
+    int RemoveFile(std::string_view name) override;
+    std::uint32_t ProcessNumber() override;
+    FileTime Now() override;
+
 private:
     std::array<char, kMaxPath + 1> programPath_{};
     std::size_t programPathLength_ = 0;
+    // Set once the first replacement is made: the permission bits of a new
+    // file are then exactly those asked for.
+    bool replacing_ = false;
+    // Asked once, at the first replacement.
+    std::uint32_t user_ = 0;
+    std::uint32_t group_ = 0;
+    std::uint32_t process_ = 0;
     bool standardInputClosed_ = false;
 };
 

@@ -524,4 +524,177 @@ std::string_view WindowsPlatform::Reason(int error) {
     return {reason_.data() + first, length - first};
 }
 
+// ---- Replacing a file by its translation ----
+// Windows keeps no POSIX mode or owner: a replacement gets the system's
+// defaults, the read-only attribute aside, and no signal removes it.
+
+namespace {
+
+// FILETIME counts 100 ns from 1601; FileTime keeps it as seconds and
+// nanoseconds of the same count.
+FileTime TimeOf(const FILETIME& t) {
+    const std::uint64_t ticks =
+        (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    return {static_cast<std::int64_t>(ticks / 10000000),
+            static_cast<std::int64_t>(ticks % 10000000) * 100};
+}
+
+FILETIME FileTimeOf(const FileTime& t) {
+    const std::uint64_t ticks = static_cast<std::uint64_t>(t.seconds) * 10000000 +
+                                static_cast<std::uint64_t>(t.nanoseconds / 100);
+    FILETIME f;
+    f.dwLowDateTime = static_cast<DWORD>(ticks);
+    f.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    return f;
+}
+
+// The errno values the in-place run tells apart, else the system's code.
+int ReplaceError(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return ENOENT;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS: return EEXIST;
+        default: return WindowsPlatform::OfSystemError(error);
+    }
+}
+
+bool FactsOf(HANDLE handle, FileFacts& facts) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info)) {
+        facts.error = ReplaceError(GetLastError());
+        return false;
+    }
+    const bool directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    facts.kind = GetFileType(handle) != FILE_TYPE_DISK ? EntryKind::Other
+                 : directory                           ? EntryKind::Directory
+                                                       : EntryKind::Regular;
+    facts.links = info.nNumberOfLinks;
+    facts.device = info.dwVolumeSerialNumber;
+    facts.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    facts.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+    facts.accessed = TimeOf(info.ftLastAccessTime);
+    facts.modified = TimeOf(info.ftLastWriteTime);
+    facts.changed = facts.modified;
+    return true;
+}
+
+}  // namespace
+
+FileFacts WindowsPlatform::LookAt(std::string_view name) {
+    FileFacts facts;
+    const WideName wide(name);
+    if (wide.Error() != 0) {
+        facts.error = wide.Error();
+        return facts;
+    }
+    const DWORD attributes = GetFileAttributesW(wide.CStr());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        facts.error = ReplaceError(GetLastError());
+        return facts;
+    }
+    const HANDLE handle = OpenName(wide, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    if (handle == INVALID_HANDLE_VALUE) {
+        facts.error = ReplaceError(GetLastError());
+        return facts;
+    }
+    FactsOf(handle, facts);
+    CloseHandle(handle);
+    facts.isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    return facts;
+}
+
+std::string_view WindowsPlatform::FollowLinks(std::string_view name, std::span<char> target,
+                                              int& error) {
+    error = 0;
+    const WideName wide(name);
+    if (wide.Error() != 0) {
+        error = wide.Error();
+        return {};
+    }
+    const HANDLE handle = OpenName(wide, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = ReplaceError(GetLastError());
+        return {};
+    }
+    std::array<wchar_t, kMaxPath + 1> units{};
+    const DWORD length = GetFinalPathNameByHandleW(handle, units.data(),
+                                                   static_cast<DWORD>(units.size()), 0);
+    CloseHandle(handle);
+    if (length == 0 || length >= units.size()) {
+        error = length == 0 ? ReplaceError(GetLastError()) : ENAMETOOLONG;
+        return {};
+    }
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, units.data(), static_cast<int>(length),
+                                          target.data(), static_cast<int>(target.size() - 1),
+                                          nullptr, nullptr);
+    if (bytes <= 0) {
+        error = ENAMETOOLONG;
+        return {};
+    }
+    return {target.data(), static_cast<std::size_t>(bytes)};
+}
+
+Opened WindowsPlatform::OpenToReplace(std::string_view name, FileFacts& facts) {
+    const WideName wide(name);
+    if (wide.Error() != 0) return {kNoFile, wide.Error()};
+    const HANDLE handle = OpenName(wide, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (handle == INVALID_HANDLE_VALUE) return {kNoFile, OpenError(wide)};
+    if (!FactsOf(handle, facts)) {
+        CloseHandle(handle);
+        return {kNoFile, facts.error};
+    }
+    return Keep(handle);
+}
+
+Opened WindowsPlatform::CreateReplacement(std::string_view name, const FileFacts& like,
+                                          FileFacts& made) {
+    static_cast<void>(like);
+    const WideName wide(name);
+    if (wide.Error() != 0) return {kNoFile, wide.Error()};
+    const HANDLE handle = CreateFileW(wide.CStr(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {kNoFile, ReplaceError(GetLastError())};
+    FactsOf(handle, made);
+    return Keep(handle);
+}
+
+int WindowsPlatform::CopyTimes(std::string_view name, const FileFacts& like) {
+    const WideName wide(name);
+    if (wide.Error() != 0) return wide.Error();
+    const HANDLE handle = OpenName(wide, FILE_WRITE_ATTRIBUTES, OPEN_EXISTING);
+    if (handle == INVALID_HANDLE_VALUE) return ReplaceError(GetLastError());
+    const FILETIME accessed = FileTimeOf(like.accessed);
+    const FILETIME modified = FileTimeOf(like.modified);
+    const bool set = SetFileTime(handle, nullptr, &accessed, &modified) != 0;
+    const int error = set ? 0 : ReplaceError(GetLastError());
+    CloseHandle(handle);
+    return error;
+}
+
+int WindowsPlatform::MoveOver(std::string_view from, std::string_view to) {
+    const WideName source(from);
+    const WideName target(to);
+    if (source.Error() != 0) return source.Error();
+    if (target.Error() != 0) return target.Error();
+    if (!MoveFileExW(source.CStr(), target.CStr(), MOVEFILE_REPLACE_EXISTING)) {
+        return ReplaceError(GetLastError());
+    }
+    return 0;
+}
+
+int WindowsPlatform::RemoveFile(std::string_view name) {
+    const WideName wide(name);
+    if (wide.Error() != 0) return wide.Error();
+    return DeleteFileW(wide.CStr()) ? 0 : ReplaceError(GetLastError());
+}
+
+std::uint32_t WindowsPlatform::ProcessNumber() { return GetCurrentProcessId(); }
+
+FileTime WindowsPlatform::Now() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return TimeOf(now);
+}
+
 }  // namespace mirvo

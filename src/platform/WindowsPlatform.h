@@ -58,6 +58,18 @@ public:
     // until the next call.
     std::string_view Reason(int error) override;
 
+    FileFacts LookAt(std::string_view name) override;
+    std::string_view FollowLinks(std::string_view name, std::span<char> target,
+                                 int& error) override;
+    Opened OpenToReplace(std::string_view name, FileFacts& facts) override;
+    Opened CreateReplacement(std::string_view name, const FileFacts& like,
+                             FileFacts& made) override;
+    int CopyTimes(std::string_view name, const FileFacts& like) override;
+    int MoveOver(std::string_view from, std::string_view to) override;
+    int RemoveFile(std::string_view name) override;
+    std::uint32_t ProcessNumber() override;
+    FileTime Now() override;
+
     // The error value of a code from GetLastError: kept apart from the errno
     // values as its negative, EIO for no code at all.
     static int OfSystemError(unsigned long code);

@@ -81,20 +81,23 @@ std::size_t CommandWords(int argc, const char* const* argv, std::span<std::strin
 
 std::span<const std::string_view> UsageLines() { return kUsage; }
 
-Settled SettleNames(std::span<const std::string_view> words, NameStore& store) {
+Settled SettleNames(std::span<const std::string_view> words, NameStore& store,
+                    bool optionsEnded) {
     Settled settled;
     if (words.empty()) {
         settled.stop = CommandStop::Usage;
         return settled;
     }
     std::size_t takes = 1;
-    if (words[0] == kHelp || words[0] == kShortHelp) {
+    // After "--" every word is a file's name.
+    const bool command = !optionsEnded;
+    if (command && (words[0] == kHelp || words[0] == kShortHelp)) {
         settled.stop = CommandStop::Help;
-    } else if (words[0] == kVersion || words[0] == kShortVersion) {
+    } else if (command && (words[0] == kVersion || words[0] == kShortVersion)) {
         settled.stop = CommandStop::Version;
-    } else if (words[0] == kList) {
+    } else if (command && words[0] == kList) {
         settled.stop = CommandStop::List;
-    } else if (words[0] == kShow) {
+    } else if (command && words[0] == kShow) {
         // --show [@transfile]: the table alone, found as a run finds it.
         settled.show = true;
         RunNames& names = settled.names;

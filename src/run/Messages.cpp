@@ -16,6 +16,9 @@ std::string_view Wording(IoOperation operation) {
         case IoOperation::Read: return "Read error in file: ";
         case IoOperation::Write: return "Write error in file: ";
         case IoOperation::Close: return "Cannot close file: ";
+        case IoOperation::Replace: return "Cannot replace file: ";
+        case IoOperation::Remove: return "Cannot remove file: ";
+        case IoOperation::SetTimes: return "Cannot set the times of file: ";
     }
     return "File error: ";
 }

@@ -1,5 +1,8 @@
 #include "run/Run.h"
 
+#include <algorithm>
+#include <array>
+
 #include "run/FindFiles.h"
 #include "run/ListTables.h"
 #include "run/ShowTable.h"
@@ -90,17 +93,36 @@ int ShowRun(Platform& platform, RunState& state, RunNames& names) {
 
 }  // namespace
 
-int RunProgram(Platform& platform, RunState& state, std::span<const std::string_view> words) {
-    Settled settled = SettleNames(words, state.Names);
+int RunProgram(Platform& platform, RunState& state, const Words& words) {
+    const Options options = ParseOptions(words);
+    const Words rest = words.From(options.count);
+    if (options.inPlace) {
+        return RunInPlace(platform, options, rest, state.Names, state.Table, state.Stream,
+                          state.InPlace);
+    }
+    Reporter report(platform, false);
+    report.Quiet(options.quiet);
+    if (options.keepDate) {
+        const std::string_view line[] = {"--keep-date keeps the dates of files translated "
+                                         "--in-place"};
+        report.Line(line);
+        return 1;
+    }
+    // No command takes more than three words; a fourth shows there are more.
+    std::array<std::string_view, 4> first{};
+    const std::size_t count = std::min(rest.size(), first.size());
+    for (std::size_t i = 0; i < count; ++i) first[i] = rest[i];
+    Settled settled = SettleNames({first.data(), count}, state.Names, options.ended);
     if (settled.stop == CommandStop::List) return ListRun(platform, state);
     RunNames& names = settled.names;
-    Reporter report(platform, false);
     if (!report.Take(CommandStep(settled))) return report.Status();
     if (settled.show) return ShowRun(platform, state, names);
     FindStandardStreams(platform, names);
     // When the translation goes to standard output, nothing else may.
     report.SendToStandardError(names.outfile.isStandardStream);
-    if (!TakeLookup(platform, state, report, names, FindFiles(platform, names, state.Names))) {
+    if (const Step found = FindFiles(platform, names, state.Names);
+        !TakeLookup(platform, state, report, names, found)) {
+        PointToHelp(platform, report, options, found);
         return report.Status();
     }
     TrapDetector traps;

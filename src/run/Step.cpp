@@ -18,7 +18,7 @@ Step Ended(Outcome outcome, std::string_view name, std::optional<IoFailure> fail
         case Outcome::Translated: success = true; break;
         default: break;
     }
-    return {outcome, name, failure, success ? 0 : 1};
+    return {outcome, name, failure, success ? 0 : 1, {}};
 }
 
 bool Reporter::Take(const Step& step) {
@@ -29,7 +29,9 @@ bool Reporter::Take(const Step& step) {
     };
     switch (step.outcome) {
         case Outcome::GoOn: break;
-        case Outcome::LocalTable: line({"Using local translation file."}); break;
+        case Outcome::LocalTable:
+            if (!quiet_) line({"Using local translation file."});
+            break;
         case Outcome::Usage:
             for (const std::string_view text : UsageLines()) line({text});
             break;
@@ -58,7 +60,10 @@ bool Reporter::Take(const Step& step) {
             break;
         case Outcome::OutputLost: line({"Write error on standard output."}); break;
         // "succesful" is spelled as it always was: scripts compare this line.
-        case Outcome::Translated: line({"Translation succesful!"}); break;
+        case Outcome::Translated:
+            if (!quiet_) line({"Translation succesful!"});
+            break;
+        case Outcome::NotTranslated: line({"Not translated: ", step.name, " (", step.why, ")"}); break;
     }
     return step.GoesOn();
 }

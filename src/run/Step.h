@@ -33,6 +33,7 @@ enum class Outcome {
     OutfileIsTable,  // "Outfile is the translation file: " and outfile
     Failed,          // the line of the failed call
     OutputLost,      // "Write error on standard output." (the table inspector)
+    NotTranslated,   // "Not translated: ", the file and why (in place)
     Translated,      // "Translation succesful!"
 };
 
@@ -44,6 +45,8 @@ struct [[nodiscard]] Step {
     // cannot be opened, when it is.
     std::optional<IoFailure> failure;
     int status = 0;
+    // NotTranslated: the rule that refused the file.
+    std::string_view why;
 
     bool GoesOn() const { return outcome == Outcome::GoOn || outcome == Outcome::LocalTable; }
 };
@@ -66,6 +69,10 @@ public:
         : platform_(platform), toStandardError_(toStandardError) {}
 
     void SendToStandardError(bool toStandardError) { toStandardError_ = toStandardError; }
+    // A quiet run (--quiet, --in-place) leaves out the lines that tell how it
+    // goes, "Using local translation file." and "Translation succesful!";
+    // every line of a failure stays.
+    void Quiet(bool quiet) { quiet_ = quiet; }
 
     // Writes the lines of step and takes its status; true when the run goes
     // on. A line says why an infile that is there cannot be opened on
@@ -86,6 +93,7 @@ public:
 private:
     Platform& platform_;
     bool toStandardError_;
+    bool quiet_ = false;
     int status_ = 0;
     bool linesLost_ = false;
 };

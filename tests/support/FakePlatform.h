@@ -16,7 +16,18 @@
 
 namespace mirvo::testing {
 
-enum class Call { OpenForReading, CreateOrEmpty, Read, Write, Close };
+// OpenForReading also counts the opens of a file to replace.
+enum class Call {
+    OpenForReading,
+    CreateOrEmpty,
+    Read,
+    Write,
+    Close,
+    CreateReplacement,
+    CopyTimes,
+    MoveOver,
+    RemoveFile
+};
 
 struct Failure {
     Call call;
@@ -42,8 +53,14 @@ class FakePlatform : public Platform {
     // Message channels that refuse every write (closed, a full disk).
     bool standardOutputFails = false;
     bool standardErrorFails = false;
-    // Names that are one file: alias -> the file it leads to.
+    // Names that are one file: alias -> the file it leads to. An alias in
+    // symlinks is a symbolic link; any other is another hard link.
     std::map<std::string, std::string> links;
+    std::set<std::string> symlinks;
+    // What replacing a file looks at, by file; a file not listed has its
+    // mode from modes, owner and group 1000 and every time 0.
+    std::map<std::string, FileFacts> facts;
+    FileTime now{1000, 0};
     std::vector<Failure> failures;
     // Largest count a read delivers (a pipe delivers less than asked).
     std::size_t readLimit = SIZE_MAX;
@@ -209,7 +226,102 @@ class FakePlatform : public Platform {
     std::string_view ProgramPath() override { return programPath; }
     std::string_view Reason(int error) override { return std::strerror(error); }
 
+    FileFacts LookAt(std::string_view name) override {
+        const std::string file = Resolve(name);
+        FileFacts f;
+        if (directories.count(file)) {
+            f.kind = EntryKind::Directory;
+        } else if (!files.count(file)) {
+            f.error = ENOENT;
+            return f;
+        } else {
+            const auto known = facts.find(file);
+            if (known != facts.end()) f = known->second;
+            if (known == facts.end()) f.mode = modes.count(file) ? modes.at(file) : defaultMode;
+            if (known == facts.end()) f.owner = f.group = 1000;
+            f.kind = devices.count(file) ? EntryKind::Other : EntryKind::Regular;
+        }
+        f.isLink = symlinks.count(std::string(name)) != 0;
+        f.links = 1;
+        for (const auto& [alias, to] : links) {
+            if (to == file && !symlinks.count(alias)) ++f.links;
+        }
+        f.device = 1;
+        f.inode = InodeOf(file);
+        return f;
+    }
+    std::string_view FollowLinks(std::string_view name, std::span<char> target,
+                                 int& error) override {
+        const std::string file = Resolve(name);
+        error = 0;
+        std::copy(file.begin(), file.end(), target.begin());
+        return {target.data(), file.size()};
+    }
+    Opened OpenToReplace(std::string_view name, FileFacts& opened) override {
+        if (symlinks.count(std::string(name))) return {kNoFile, ELOOP};
+        const Opened o = OpenForReading(name);
+        if (o.file != kNoFile) opened = LookAt(name);
+        return o;
+    }
+    Opened CreateReplacement(std::string_view name, const FileFacts& like,
+                             FileFacts& made) override {
+        int error = 0;
+        if (Failing(Call::CreateReplacement, error)) return {kNoFile, error};
+        const std::string file(name);
+        if (files.count(file) || directories.count(file)) return {kNoFile, EEXIST};
+        files[file];
+        FileFacts& f = facts[file];
+        f = FileFacts{};
+        f.mode = like.mode;
+        f.owner = like.owner;
+        f.group = like.group;
+        f.accessed = f.modified = f.changed = now;
+        inodes_.erase(file);
+        made = LookAt(file);
+        return {Open(file), 0};
+    }
+    int CopyTimes(std::string_view name, const FileFacts& like) override {
+        int error = 0;
+        if (Failing(Call::CopyTimes, error)) return error;
+        FileFacts& f = facts[std::string(name)];
+        f.accessed = like.accessed;
+        f.modified = like.modified;
+        return 0;
+    }
+    int MoveOver(std::string_view from, std::string_view to) override {
+        int error = 0;
+        if (Failing(Call::MoveOver, error)) return error;
+        const std::string source(from);
+        const std::string target(to);
+        files[target] = std::move(files.at(source));
+        files.erase(source);
+        facts[target] = facts[source];
+        facts[target].changed = now;
+        facts.erase(source);
+        inodes_[target] = InodeOf(source);
+        inodes_.erase(source);
+        return 0;
+    }
+    int RemoveFile(std::string_view name) override {
+        int error = 0;
+        if (Failing(Call::RemoveFile, error)) return error;
+        files.erase(std::string(name));
+        facts.erase(std::string(name));
+        inodes_.erase(std::string(name));
+        return 0;
+    }
+    std::uint32_t ProcessNumber() override { return 4242; }
+    FileTime Now() override { return now; }
+
    private:
+    std::uint64_t InodeOf(const std::string& file) {
+        const auto known = inodes_.find(file);
+        if (known != inodes_.end()) return known->second;
+        return inodes_[file] = nextInode_++;
+    }
+    std::map<std::string, std::uint64_t> inodes_;
+    std::uint64_t nextInode_ = 100;
+
     struct Handle {
         std::string name;
         std::size_t pos = 0;
