@@ -48,30 +48,39 @@ TEST(SettleNames, DerivesOutfileFromInfileAndTableName) {
         {{"@@x", "in.txt"}, "in.txt", "in.@x", "@x.XL"},
         // The extension comes from the table's name without its drive and directory.
         {{"@D:\\T\\unix2pc", "model.pas"}, "model.pas", "model.uni", "D:\\T\\unix2pc.XL"},
-        {{"@C:\\t\\unix2pc", "D:\\x\\model.pas"}, "D:\\x\\model.pas", "D:\\x\\model.uni",
+        {{"@C:\\t\\unix2pc", "D:\\x\\model.pas"},
+         "D:\\x\\model.pas",
+         "D:\\x\\model.uni",
          "C:\\t\\unix2pc.XL"},
         {{"@tables/tex", "story.pct"}, "story.pct", "story.tex", "tables/tex.XL"},
         {{"@../MIRVO", "a.txt"}, "a.txt", "a.XLT", "../MIRVO.XL"},
         {{"@dir/", "a.txt"}, "a.txt", "a.", "dir/.XL"},
-        {{"@unix2pc", "D:\\TEXTS\\verylongname.txt"}, "D:\\TEXTS\\verylongname.txt",
-         "D:\\TEXTS\\verylong.uni", "unix2pc.XL"},
-        {{"@unix2pc", "..\\old.src\\readme"}, "..\\old.src\\readme", "..\\old.src\\readme.uni",
+        {{"@unix2pc", "D:\\TEXTS\\verylongname.txt"},
+         "D:\\TEXTS\\verylongname.txt",
+         "D:\\TEXTS\\verylong.uni",
+         "unix2pc.XL"},
+        {{"@unix2pc", "..\\old.src\\readme"},
+         "..\\old.src\\readme",
+         "..\\old.src\\readme.uni",
          "unix2pc.XL"},
         {{"@unix2pc", "a.b.c"}, "a.b.c", "a.uni", "unix2pc.XL"},
-        {{"@unix2pc", "../docs/model.pas"}, "../docs/model.pas", "../docs/model.uni",
-         "unix2pc.XL"},
+        {{"@unix2pc", "../docs/model.pas"}, "../docs/model.pas", "../docs/model.uni", "unix2pc.XL"},
         {{"doc.txt"}, "doc.txt", "doc.XLT", "MIRVO.XL"},
         {{"model.pas", "./@tex"}, "model.pas", "./@tex", "MIRVO.XL"},
         // Whole names: a long directory part stays whole.
-        {{"@unix2pc", longDirectory + "file.txt"}, longDirectory + "file.txt",
-         longDirectory + "file.uni", "unix2pc.XL"},
+        {{"@unix2pc", longDirectory + "file.txt"},
+         longDirectory + "file.txt",
+         longDirectory + "file.uni",
+         "unix2pc.XL"},
         {{"@" + std::string(78, 'b'), "in"}, "in", "in.bbb", std::string(78, 'b') + ".XL"},
         // A UTF-8 name part or table name is cut at a whole character.
         {{"@unix2pc", "日本語のファイル.txt"}, "日本語のファイル.txt", "日本.uni", "unix2pc.XL"},
         {{"@unix2pc", "ab日本.txt"}, "ab日本.txt", "ab日本.uni", "unix2pc.XL"},
         {{"@aé", "x.txt"}, "x.txt", "x.aé", "aé.XL"},
         {{"@abé", "x.txt"}, "x.txt", "x.ab", "abé.XL"},
-        {{"@unix2pc", "abcdefg\xff\xfe.txt"}, "abcdefg\xff\xfe.txt", "abcdefg\xff.uni",
+        {{"@unix2pc", "abcdefg\xff\xfe.txt"},
+         "abcdefg\xff\xfe.txt",
+         "abcdefg\xff.uni",
          "unix2pc.XL"},
     };
     for (const Case& c : cases) {
@@ -193,7 +202,8 @@ TEST(FindFiles, Stops) {
         std::string message;
     };
     const Case cases[] = {
-        {{"@unix2pc", "gone.txt", "out.txt"}, {"unix2pc.XL", "out.txt"},
+        {{"@unix2pc", "gone.txt", "out.txt"},
+         {"unix2pc.XL", "out.txt"},
          "File not found: gone.txt\r\n"},
         {{"@unix2pc", "in.txt"}, {"in.txt"}, "No translation file found! Program aborted.\r\n"},
         {{"in.txt"}, {"in.txt"}, "No translation file found! Program aborted.\r\n"},
@@ -277,14 +287,16 @@ TEST(Messages, ControlBytesOfNamesAreShownEscaped) {
         {std::string("nul\0", 4), "nul^@"},
         {"caf\xc3\xa9", "caf\xc3\xa9"},  // UTF-8 stays readable
         // C1 controls in UTF-8, first and last, and the first character past them.
-        {"a\xc2\x9b" "2J", "a\\xC2\\x9B2J"},
+        {"a\xc2\x9b"
+         "2J",
+         "a\\xC2\\x9B2J"},
         {"\xc2\x80\xc2\x9f\xc2\xa0", "\\xC2\\x80\\xC2\\x9F\xc2\xa0"},
         // Stray bytes 0x80 to 0x9F, and one past; continuation bytes of a
         // whole character stay.
         {"\x9b\x80\x9f\xa0", "\\x9B\\x80\\x9F\xa0"},
         {"\xe2\x82\xac", "\xe2\x82\xac"},
-        {"\xe2\x82", "\xe2\\x82"},        // a character cut short
-        {"\xc0\x9b", "\xc0\\x9B"},        // an overlong CSI
+        {"\xe2\x82", "\xe2\\x82"},  // a character cut short
+        {"\xc0\x9b", "\xc0\\x9B"},  // an overlong CSI
         {"\xc2\x7f", "\xc2^?"},
         {std::string(3000, 'n'), std::string(3000, 'n')},
     };

@@ -47,14 +47,17 @@ TEST(EndToEnd, TranslatesThroughATableFile) {
 TEST(EndToEnd, TableRulesHoldThroughTheBinary) {
     TempDir dir;
     dir.Write("rules.XL",
-              "a\r\n"                    // a removed
-              "b  B b  \r\n"             // inner and trailing blanks stay
-              "^M\r"                     // CR removed, CR line end
-              "^@ NUL\r\n"               // 0x00 named by caret
-              "e " + std::string(60, 'E') + "\r\n"
-              "\xe9 \\'e\r\n"            // high byte as source
-              "z first\r\nz second\r\n"  // the later line wins
-              "\x1a" "x never\r\n");     // nothing after 0x1A
+              "a\r\n"         // a removed
+              "b  B b  \r\n"  // inner and trailing blanks stay
+              "^M\r"          // CR removed, CR line end
+              "^@ NUL\r\n"    // 0x00 named by caret
+              "e " +
+                  std::string(60, 'E') +
+                  "\r\n"
+                  "\xe9 \\'e\r\n"            // high byte as source
+                  "z first\r\nz second\r\n"  // the later line wins
+                  "\x1a"
+                  "x never\r\n");  // nothing after 0x1A
     dir.Write("in", std::string("abc\r\0ez\xe9x", 9));
     const Outcome o = Mirvo(dir, {"@rules", "in", "out"});
     EXPECT_EQ(o.status, 0);
@@ -126,15 +129,19 @@ TEST(EndToEnd, ListsTheTablesARunFindsInItsOrder) {
     work.Write("up.XL", "a b\r\n");
     work.Write("mine.XL", "");
     std::filesystem::create_directory(work.Path() / "dir.XL");
-    const std::string beside =
-        (std::filesystem::canonical(programDir.Path()) / "").string();
+    const std::string beside = (std::filesystem::canonical(programDir.Path()) / "").string();
     const Outcome o = RunIn(work.Path(), copy, {"--list"});
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, "@mine  mine.XL\r\n"
-                     "@up    up.XL\r\n"
-                     "@tab   " + beside + "tab.XL  shows tabs\r\n"
-                     "@up    " + beside + "up.XL   upper-cases a (hidden by the one in the "
-                     "current directory)\r\n");
+    EXPECT_EQ(o.out,
+              "@mine  mine.XL\r\n"
+              "@up    up.XL\r\n"
+              "@tab   " +
+                  beside +
+                  "tab.XL  shows tabs\r\n"
+                  "@up    " +
+                  beside +
+                  "up.XL   upper-cases a (hidden by the one in the "
+                  "current directory)\r\n");
     EXPECT_EQ(o.err, "");
 }
 
@@ -163,7 +170,8 @@ TEST(EndToEnd, ATableWithLfLineEndsIsNamedAndReadAsOneLine) {
     const Outcome o = Mirvo(dir, {"@t", "in", "out"});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, "Using local translation file.\r\nTranslation succesful!\r\n");
-    EXPECT_EQ(o.err, "Warning: t.XL has LF line ends but no CR: it is read as one single line.\r\n");
+    EXPECT_EQ(o.err,
+              "Warning: t.XL has LF line ends but no CR: it is read as one single line.\r\n");
     EXPECT_EQ(dir.Read("out"), "b\nc d\nc");
 }
 
@@ -181,11 +189,11 @@ TEST(EndToEnd, ANearMissOfAShippedTableIsAnswered) {
         const Outcome o = Mirvo(dir, {table, "DOS.TXT"});
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(o.out, "No translation file found! Program aborted.\r\n");
-        EXPECT_TRUE(o.err.starts_with(std::string("Looked for ") + (table + 1) + ".XL in the "
+        EXPECT_TRUE(o.err.starts_with(std::string("Looked for ") + (table + 1) +
+                                      ".XL in the "
                                       "current directory and in "))
             << o.err;
-        EXPECT_TRUE(o.err.ends_with(" (beside the program): did you mean @utf437?\r\n"))
-            << o.err;
+        EXPECT_TRUE(o.err.ends_with(" (beside the program): did you mean @utf437?\r\n")) << o.err;
     }
 }
 

@@ -190,11 +190,17 @@ TEST(Fault, FilesThatAreThereButMayNotBeReadAreReportedWithTheirReason) {
         std::string out, err;
     };
     const Case cases[] = {
-        {"local table", {"@unix2pc", "in", "out"},
-         "Cannot open file: unix2pc.XL (Permission denied)\r\n", ""},
-        {"local table, --show", {"--show", "@unix2pc"}, "",
+        {"local table",
+         {"@unix2pc", "in", "out"},
+         "Cannot open file: unix2pc.XL (Permission denied)\r\n",
+         ""},
+        {"local table, --show",
+         {"--show", "@unix2pc"},
+         "",
          "Cannot open file: unix2pc.XL (Permission denied)\r\n"},
-        {"infile", {"@t", "secret", "out"}, "File not found: secret\r\n",
+        {"infile",
+         {"@t", "secret", "out"},
+         "File not found: secret\r\n",
          "Cannot open file: secret (Permission denied)\r\n"},
     };
     for (const Case& c : cases) {
@@ -315,11 +321,14 @@ TEST(Fault, FailuresBeforeOutfileIsCreatedLeaveItUntouched) {
     const EarlyCase cases[] = {
         {"missing infile", {"@t", "gone", "out"}, "File not found: gone\r\n"},
         {"infile is a directory", {"@t", "adir", "out"}, "File not found: adir\r\n"},
-        {"missing table", {"@nosuchtable", "in", "out"},
+        {"missing table",
+         {"@nosuchtable", "in", "out"},
          "No translation file found! Program aborted.\r\n"},
-        {"table is a directory", {"@dirtable", "in", "out"},
+        {"table is a directory",
+         {"@dirtable", "in", "out"},
          "No translation file found! Program aborted.\r\n"},
-        {"table cannot be read", {"@memtable", "in", "out"},
+        {"table cannot be read",
+         {"@memtable", "in", "out"},
          kLocal + "Read error in file: memtable.XL (Input/output error)\r\n"},
         {"a word too many", {"@t", "in", "out", "extra"}, "Too many arguments: extra\r\n"},
         {"an empty infile word", {"@t", "", "out"}, "File not found: \r\n"},
@@ -367,8 +376,8 @@ pid_t WriteOnceInto(const std::string& fifo, const std::string& bytes) {
         alarm(60);
         const int fd = open(fifo.c_str(), O_WRONLY);
         if (fd < 0) _exit(1);
-        const bool whole = write(fd, bytes.data(), bytes.size()) ==
-                           static_cast<ssize_t>(bytes.size());
+        const bool whole =
+            write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
         close(fd);
         _exit(whole ? 0 : 2);
     }
@@ -434,8 +443,8 @@ TEST(Fault, AnyTableFileTranslatesWithoutHarm) {
         {"a 1 MB line of carets", "x" + std::string(1 << 20, '^'), "abc"},
     };
     for (unsigned seed = 1; seed <= 8; ++seed) {
-        cases.push_back({"random bytes, seed " + std::to_string(seed),
-                         RandomBytes(seed * 3000, seed), ""});
+        cases.push_back(
+            {"random bytes, seed " + std::to_string(seed), RandomBytes(seed * 3000, seed), ""});
     }
     for (const TableCase& c : cases) {
         SCOPED_TRACE(c.what);

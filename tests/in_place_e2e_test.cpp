@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <random>
 #include <csignal>
+#include <random>
 #include <thread>
 
 #include "E2eHelpers.h"
@@ -268,12 +268,21 @@ TEST(InPlaceRun, OptionsComeFirstAndDoubleDashEndsThem) {
     };
     const Case cases[] = {
         {"quiet", {"-q", "@unix2pc", "a", "out"}, "", "", 0},
-        {"a file named like an option", {"--", "@unix2pc", "-i", "out"},
-         "Using local translation file.\r\nTranslation succesful!\r\n", "", 0},
-        {"an unknown option", {"-z", "out"}, "File not found: -z\r\n",
-         "No such option: -z (mirvo --help lists the options)\r\n", 1},
-        {"an option after the table is infile", {"@unix2pc", "-q", "out"},
-         "File not found: -q\r\n", "No such option: -q (mirvo --help lists the options)\r\n", 1},
+        {"a file named like an option",
+         {"--", "@unix2pc", "-i", "out"},
+         "Using local translation file.\r\nTranslation succesful!\r\n",
+         "",
+         0},
+        {"an unknown option",
+         {"-z", "out"},
+         "File not found: -z\r\n",
+         "No such option: -z (mirvo --help lists the options)\r\n",
+         1},
+        {"an option after the table is infile",
+         {"@unix2pc", "-q", "out"},
+         "File not found: -q\r\n",
+         "No such option: -q (mirvo --help lists the options)\r\n",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -293,7 +302,9 @@ TEST(InPlaceRun, OptionsComeFirstAndDoubleDashEndsThem) {
 
 // ---- GNU parallel ----
 
-bool HasParallel() { return std::system("command -v parallel >/dev/null 2>&1") == 0; }
+bool HasParallel() {
+    return std::system("command -v parallel >/dev/null 2>&1") == 0;
+}
 
 Outcome Shell(const TempDir& dir, const std::string& command) {
     return RunIn(dir.Path(), "/bin/sh", {"-c", command}, {}, 120);
@@ -309,8 +320,7 @@ TEST(Parallel, ManyFilesOverAllCoresGiveWhatOneRunGives) {
         dir.Write(name, Lines(static_cast<std::size_t>(i) * 37));
         names += " " + name;
     }
-    const Outcome o =
-        Shell(dir, "ls f*.txt | parallel -X '" + kBinary + "' -q -i @unix2pc");
+    const Outcome o = Shell(dir, "ls f*.txt | parallel -X '" + kBinary + "' -q -i @unix2pc");
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, "");
     for (int i = 0; i < 300; ++i) {

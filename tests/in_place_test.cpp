@@ -70,15 +70,20 @@ TEST(InPlace, RefusesWhatCannotBeReplacedAndGoesOnWithTheNext) {
         {"standard input", {"-"}, "Not translated: - (standard input is no file to replace)\r\n"},
         {"a directory", {"dir"}, "Not translated: dir (Is a directory)\r\n"},
         {"a device", {"tty"}, "Not translated: tty (not a regular file)\r\n"},
-        {"a file with another hard link", {"linked"},
+        {"a file with another hard link",
+         {"linked"},
          "Not translated: linked (it has other names, which would keep the old bytes)\r\n"},
-        {"the table itself", {"unix2pc.XL"},
+        {"the table itself",
+         {"unix2pc.XL"},
          "Not translated: unix2pc.XL (it is the translation table)\r\n"},
-        {"the table through a link", {"table-link"},
+        {"the table through a link",
+         {"table-link"},
          "Not translated: table-link (it is the translation table)\r\n"},
-        {"a file given twice", {"b.txt", "b.txt"},
+        {"a file given twice",
+         {"b.txt", "b.txt"},
          "Not translated: b.txt (translated already in this run, under another name)\r\n"},
-        {"a file given again under a link", {"b.txt", "b-link"},
+        {"a file given again under a link",
+         {"b.txt", "b-link"},
          "Not translated: b-link (translated already in this run, under another name)\r\n"},
     };
     for (const Case& c : cases) {
@@ -133,23 +138,32 @@ TEST(InPlace, AFailureLeavesTheFileAsItWasAndNoReplacement) {
     };
     const std::string partial = "big.mirvo-partial-39u-0";
     const Case cases[] = {
-        {"the file cannot be opened", {Call::OpenForReading, 2, EACCES},
+        {"the file cannot be opened",
+         {Call::OpenForReading, 2, EACCES},
          "Cannot open file: big (Permission denied)\r\n"},
-        {"the first read fails", {Call::Read, 3, EIO},
+        {"the first read fails",
+         {Call::Read, 3, EIO},
          "Read error in file: big (Input/output error)\r\n"},
-        {"a read midway fails", {Call::Read, 4, EIO},
+        {"a read midway fails",
+         {Call::Read, 4, EIO},
          "Read error in file: big (Input/output error)\r\n"},
-        {"the disk is full midway", {Call::Write, 2, ENOSPC, 100},
+        {"the disk is full midway",
+         {Call::Write, 2, ENOSPC, 100},
          "Write error in file: big (No space left on device)\r\n"},
-        {"the last write fails", {Call::Write, 3, ENOSPC},
+        {"the last write fails",
+         {Call::Write, 3, ENOSPC},
          "Write error in file: big (No space left on device)\r\n"},
-        {"closing the replacement fails", {Call::Close, 2, EIO},
+        {"closing the replacement fails",
+         {Call::Close, 2, EIO},
          "Cannot close file: big (Input/output error)\r\n"},
-        {"the replacement cannot be made", {Call::CreateReplacement, 1, EACCES},
+        {"the replacement cannot be made",
+         {Call::CreateReplacement, 1, EACCES},
          "Cannot create file: " + partial + " (Permission denied)\r\n"},
-        {"the replacement cannot take the file's place", {Call::MoveOver, 1, EXDEV},
+        {"the replacement cannot take the file's place",
+         {Call::MoveOver, 1, EXDEV},
          "Cannot replace file: big (Invalid cross-device link)\r\n"},
-        {"the times cannot be kept", {Call::CopyTimes, 1, EPERM},
+        {"the times cannot be kept",
+         {Call::CopyTimes, 1, EPERM},
          "Cannot set the times of file: " + partial + " (Operation not permitted)\r\n"},
     };
     // Three blocks in, each line end doubled: three writes out. The table
@@ -206,8 +220,9 @@ TEST(InPlace, KeepsTheModeAndOwnerAndWithKeepDateTheTimes) {
         facts.accessed = {500, 1};
         facts.modified = {600, 2};
         platform.now = {2000, 0};
-        EXPECT_EQ(RunMirvo(platform, {keepDate ? "--keep-date" : "-q", "--in-place", "@unix2pc", "a"}),
-                  0);
+        EXPECT_EQ(
+            RunMirvo(platform, {keepDate ? "--keep-date" : "-q", "--in-place", "@unix2pc", "a"}),
+            0);
         const FileFacts& now = platform.facts.at("a");
         EXPECT_EQ(now.mode, 0640U);
         EXPECT_EQ(now.owner, 7U);
@@ -225,7 +240,11 @@ TEST(InPlace, ASmallFileIsReadOnce) {
         std::size_t size;
         int fileReads;
     };
-    const Case cases[] = {{0, 1}, {1, 1}, {kBlockSize - 1, 1}, {kBlockSize, 2}, {kBlockSize + 1, 2},
+    const Case cases[] = {{0, 1},
+                          {1, 1},
+                          {kBlockSize - 1, 1},
+                          {kBlockSize, 2},
+                          {kBlockSize + 1, 2},
                           {2 * kBlockSize, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
@@ -321,7 +340,8 @@ TEST(ReplacementName, StandsBesideTheFileAndFitsOneDirectoryEntry) {
         SCOPED_TRACE(length);
         const std::string entry(length, 'n');
         ASSERT_TRUE(FormReplacementName("d/" + entry, 1, 0, name));
-        EXPECT_EQ(name.View(), "d/" + entry.substr(0, std::min(length, room)) + ".mirvo-partial-1-0");
+        EXPECT_EQ(name.View(),
+                  "d/" + entry.substr(0, std::min(length, room)) + ".mirvo-partial-1-0");
     }
 }
 
@@ -382,8 +402,11 @@ TEST(Options, AnUnknownOptionThatNamesNoFilePointsToHelp) {
         {"an unknown option", {"-x", "a.txt"}, "File not found: -x\r\n", hint, 1},
         {"after other options", {"-q", "-x"}, "File not found: -x\r\n", hint, 1},
         {"in place", {"-i", "@unix2pc", "-x"}, "", "File not found: -x\r\n" + hint, 1},
-        {"a file of that name", {"@unix2pc", "-y"},
-         "Using local translation file.\r\nTranslation succesful!\r\n", "", 0},
+        {"a file of that name",
+         {"@unix2pc", "-y"},
+         "Using local translation file.\r\nTranslation succesful!\r\n",
+         "",
+         0},
         {"after --", {"--", "-x"}, "File not found: -x\r\n", "", 1},
         {"a plain missing name", {"nothing"}, "File not found: nothing\r\n", "", 1},
     };

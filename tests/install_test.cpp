@@ -31,7 +31,7 @@ Outcome Install(const fs::path& prefix) {
 }
 
 class InstalledProgram : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         ASSERT_FALSE(root_.Path().empty());
         prefix_ = root_.Path() / "p";
@@ -76,7 +76,11 @@ TEST_F(InstalledProgram, FindsEachShippedTableFromAnotherDirectory) {
         {{"@pc2unix", "in.txt"}, "one\r\ntwo\r\n", "in.pc2", "one\ntwo\n"},
         {{"@pc2iso", "in.txt", "out.iso"}, "caf\x82", "out.iso", "caf\xe9"},
         {{"@iso2pc", "in.txt", "out.pc"}, "caf\xe9", "out.pc", "caf\x82"},
-        {{"@tex", "in.txt"}, "Gr\x94\xe1" "e", "in.tex", R"(Gr\"o\ss{}e)"},
+        {{"@tex", "in.txt"},
+         "Gr\x94\xe1"
+         "e",
+         "in.tex",
+         R"(Gr\"o\ss{}e)"},
         // The default table copies.
         {{"in.txt"}, "caf\x82\r\n", "in.XLT", "caf\x82\r\n"},
     };

@@ -27,12 +27,14 @@ namespace mirvo::testing {
 namespace {
 
 std::atomic<int> signalsSeen{0};
-void CountSignal(int) { ++signalsSeen; }
+void CountSignal(int) {
+    ++signalsSeen;
+}
 
 // A periodic SIGALRM whose handler is installed without SA_RESTART, so that
 // a write waiting on a full socket returns what it stored so far, or EINTR.
 class InterruptingTimer {
-public:
+   public:
     InterruptingTimer() {
         struct sigaction action {};
         action.sa_handler = CountSignal;
@@ -48,7 +50,7 @@ public:
         sigaction(SIGALRM, &previous_, nullptr);
     }
 
-private:
+   private:
     struct sigaction previous_ {};
 };
 
@@ -59,7 +61,8 @@ TEST(PosixPlatform, AWriteCutShortBySignalsDeliversEveryByteOnce) {
     setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
     setsockopt(pair[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     std::vector<std::uint8_t> bytes(4 << 20);
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
     std::vector<std::uint8_t> received;
     // The reader takes small pieces so that the writer waits on a full
     // socket again and again.
@@ -92,7 +95,7 @@ TEST(PosixPlatform, AWriteCutShortBySignalsDeliversEveryByteOnce) {
 }
 
 class PosixFiles : public ::testing::Test {
-protected:
+   protected:
     PosixPlatform platform_{nullptr};
     TempDir dir_;
 };
@@ -163,7 +166,8 @@ TEST_F(PosixFiles, OneFileIsSameUnlessItIsACharacterDevice) {
     // A handle that is no open file has no identity to compare.
     EXPECT_EQ(platform_.CompareFiles(a.file, 9999), Sameness::Unknown);
     EXPECT_EQ(platform_.CompareWithName(9999, dir_ / "a"), Sameness::Unknown);
-    for (const int fd : {a.file, again.file, null.file, nullAgain.file, ends[0], ends[1]}) close(fd);
+    for (const int fd : {a.file, again.file, null.file, nullAgain.file, ends[0], ends[1]})
+        close(fd);
 }
 
 TEST_F(PosixFiles, ANewFileTakesThePermissionBitsOfItsModel) {

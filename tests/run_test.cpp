@@ -1,6 +1,8 @@
 // The whole run over the fake platform: its last line, where its messages go
 // and its exit status, for success, the command's own stops and each kind of
 // file failure.
+#include "run/Run.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "FakePlatform.h"
-#include "run/Run.h"
 
 namespace mirvo {
 namespace {
@@ -41,10 +42,12 @@ TEST(Run, CommandStopsWriteTheirLineAndStatus) {
         {{"--version"}, "mirvo " MIRVO_VERSION "\r\n", 0},
         {{"@t"}, "No file to translate!\r\n", 1},
         {{"@t", "a", "b", "c\x1b"}, "Too many arguments: c^[\r\n", 1},
-        {{"a", "@t"}, "Only the first word can name a table: @t (a file of that name is ./@t)\r\n",
+        {{"a", "@t"},
+         "Only the first word can name a table: @t (a file of that name is ./@t)\r\n",
          1},
         {{"@t", "a", "@b"},
-         "Only the first word can name a table: @b (a file of that name is ./@b)\r\n", 1},
+         "Only the first word can name a table: @b (a file of that name is ./@b)\r\n",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.out);
@@ -64,8 +67,9 @@ TEST(Run, CommandStopsWriteTheirLineAndStatus) {
         EXPECT_EQ(RunMirvo(help, {word}), 0);
         EXPECT_TRUE(help.out.starts_with("mirvo - ")) << help.out;
         EXPECT_NE(help.out.find("mirvo --list "), std::string::npos);
-        EXPECT_TRUE(help.out.ends_with("See mirvo(1) for the table format, the messages and the "
-                                       "exit status.\r\n"));
+        EXPECT_TRUE(
+            help.out.ends_with("See mirvo(1) for the table format, the messages and the "
+                               "exit status.\r\n"));
         EXPECT_EQ(help.err, "");
     }
     FakePlatform version;
@@ -151,8 +155,9 @@ TEST(Run, StandardStreams) {
     full.AddFile("in", "abc");
     full.Fail(Call::Write, 1, ENOSPC);
     EXPECT_EQ(RunMirvo(full, {"@t", "in", "-"}), 1);
-    EXPECT_EQ(full.err,
-              "Using local translation file.\r\nWrite error in file: - (No space left on device)\r\n");
+    EXPECT_EQ(
+        full.err,
+        "Using local translation file.\r\nWrite error in file: - (No space left on device)\r\n");
 }
 
 TEST(Run, StandardInputThatCannotBeReadIsRefusedBeforeOutfileIsTouched) {
@@ -209,8 +214,10 @@ TEST(Run, ATableThatIsThereButCannotBeReadStopsTheRun) {
     const Case cases[] = {
         {"local", {"@t", "in", "out"}, "Cannot open file: t.XL (Permission denied)\r\n", ""},
         {"--show", {"--show", "@t"}, "", "Cannot open file: t.XL (Permission denied)\r\n"},
-        {"beside the program", {"@p", "in", "out"},
-         "Cannot open file: /opt/p.XL (Permission denied)\r\n", ""},
+        {"beside the program",
+         {"@p", "in", "out"},
+         "Cannot open file: /opt/p.XL (Permission denied)\r\n",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,13 +256,25 @@ TEST(Run, AnOutfileThatIsTheTableIsRefused) {
         std::string out, err;
     };
     const Case cases[] = {
-        {"derived", {"@XL", "XL.foo"}, false,
-         local + "Outfile is the translation file: XL.XL\r\n", ""},
-        {"given", {"@XL", "in", "XL.XL"}, false,
-         local + "Outfile is the translation file: XL.XL\r\n", ""},
-        {"another name", {"@XL", "in", "link"}, false,
-         local + "Outfile is the translation file: link\r\n", ""},
-        {"standard output", {"@XL", "in", "-"}, true, "",
+        {"derived",
+         {"@XL", "XL.foo"},
+         false,
+         local + "Outfile is the translation file: XL.XL\r\n",
+         ""},
+        {"given",
+         {"@XL", "in", "XL.XL"},
+         false,
+         local + "Outfile is the translation file: XL.XL\r\n",
+         ""},
+        {"another name",
+         {"@XL", "in", "link"},
+         false,
+         local + "Outfile is the translation file: link\r\n",
+         ""},
+        {"standard output",
+         {"@XL", "in", "-"},
+         true,
+         "",
          local + "Outfile is the translation file: -\r\n"},
     };
     for (const Case& c : cases) {
@@ -368,17 +387,34 @@ TEST(Run, TheTrapsOfATableAreNamedOnStandardErrorOnceEach) {
     const Case cases[] = {
         {"clean", "a b\r\nc d\r\n", {"@t", "in", "out"}, "bbd\n", local + done, ""},
         // The table reads as the format says: a maps to "b", LF, "c d", LF.
-        {"LF line ends", "a b\nc d\n", {"@t", "in", "out"}, "b\nc d\nb\nc d\nc\n", local + done,
+        {"LF line ends",
+         "a b\nc d\n",
+         {"@t", "in", "out"},
+         "b\nc d\nb\nc d\nc\n",
+         local + done,
          lf},
-        {"a line appended with echo", "a b\r\nc d\n", {"@t", "in", "out"}, "bbd\n\n",
-         local + done, mixed},
-        {"blanks only", "a   \r\nc  \r\n", {"@t", "in", "out"}, "\n", local + done,
+        {"a line appended with echo",
+         "a b\r\nc d\n",
+         {"@t", "in", "out"},
+         "bbd\n\n",
+         local + done,
+         mixed},
+        {"blanks only",
+         "a   \r\nc  \r\n",
+         {"@t", "in", "out"},
+         "\n",
+         local + done,
          w + "line 1 maps byte 0x61 to blanks only, which are trimmed: the byte is removed (2 "
              "such lines in all).\r\n"},
-        {"all three kinds but one, to standard output", "a  \r\nc d\n", {"@t", "in", "-"},
-         "d\n\n", "", local + mixed +
-             w + "line 1 maps byte 0x61 to blanks only, which are trimmed: the byte is "
-                 "removed.\r\n" + done},
+        {"all three kinds but one, to standard output",
+         "a  \r\nc d\n",
+         {"@t", "in", "-"},
+         "d\n\n",
+         "",
+         local + mixed + w +
+             "line 1 maps byte 0x61 to blanks only, which are trimmed: the byte is "
+             "removed.\r\n" +
+             done},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -400,24 +436,30 @@ TEST(Run, ATableNotFoundIsFollowedByWhereItWasLookedFor) {
     };
     const std::string notFound = "No translation file found! Program aborted.\r\n";
     const Case cases[] = {
-        {{"@UTF437", "in", "out"}, notFound,
+        {{"@UTF437", "in", "out"},
+         notFound,
          "Looked for UTF437.XL in the current directory and in /prog/ (beside the program): did "
          "you mean @utf437?\r\n"},
-        {{"@utf437.XL", "in", "out"}, notFound,
+        {{"@utf437.XL", "in", "out"},
+         notFound,
          "Looked for utf437.XL.XL in the current directory and in /prog/ (beside the program): "
          "did you mean @utf437?\r\n"},
-        {{"@mine", "in", "out"}, notFound,
+        {{"@mine", "in", "out"},
+         notFound,
          "Looked for mine.XL in the current directory and in /prog/ (beside the program); mirvo "
          "--list shows the tables.\r\n"},
-        {{"@dir/mine", "in", "out"}, notFound,
+        {{"@dir/mine", "in", "out"},
+         notFound,
          "Looked for dir/mine.XL in the current directory and in /prog/ (beside the program); "
          "mirvo --list shows the tables.\r\n"},
         // The run's own line goes where its messages go; this one always to
         // standard error.
-        {{"@cp437", "in", "-"}, "",
+        {{"@cp437", "in", "-"},
+         "",
          notFound + "Looked for cp437.XL in the current directory and in /prog/ (beside the "
                     "program): did you mean @utf437?\r\n"},
-        {{"in", "out"}, notFound,
+        {{"in", "out"},
+         notFound,
          "Looked for MIRVO.XL in the current directory and in /prog/ (beside the program); mirvo "
          "--list shows the tables.\r\n"},
     };

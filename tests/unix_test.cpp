@@ -5,8 +5,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -37,7 +37,7 @@ Outcome Shell(const TempDir& dir, const std::string& line) {
 }
 
 class Streams : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         dir_.Write("t.XL", "x XYZ\r\n");
         dir_.Write("in", "axbx\n");
@@ -124,8 +124,8 @@ TEST_F(Streams, StandardOutputOnInfileIsRefusedAndInfileKept) {
         const Outcome o = Shell(dir_, line);
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(dir_.Read("in"), "axbx\n");
-        EXPECT_TRUE(o.err.ends_with("\r\n") && o.err.find("Infile and outfile are the same file: ") !=
-                                                   std::string::npos)
+        EXPECT_TRUE(o.err.ends_with("\r\n") &&
+                    o.err.find("Infile and outfile are the same file: ") != std::string::npos)
             << o.err;
     }
 }
@@ -166,9 +166,11 @@ TEST_F(Streams, OneFifoPipeOrSocketGivenTwiceIsRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        const Outcome o = RunIn(dir_.Path(), "/bin/sh", {"-c", "M=" + kBinary + "; " + c.line}, {}, 10);
+        const Outcome o =
+            RunIn(dir_.Path(), "/bin/sh", {"-c", "M=" + kBinary + "; " + c.line}, {}, 10);
         EXPECT_EQ(o.status, 1);
-        EXPECT_EQ(o.out + o.err, kLocal + "Infile and outfile are the same file: " + c.named + "\r\n");
+        EXPECT_EQ(o.out + o.err,
+                  kLocal + "Infile and outfile are the same file: " + c.named + "\r\n");
     }
     // A socket as both standard input and standard output.
     const Outcome socket = Mirvo(dir_, {"@t", "-", "-"}, [] {
@@ -200,7 +202,8 @@ TEST_F(Streams, AClosedStandardOutputIsNeverAFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        const Outcome o = RunIn(dir_.Path(), "/bin/sh", {"-c", "M=" + kBinary + "; " + c.line}, {}, 10);
+        const Outcome o =
+            RunIn(dir_.Path(), "/bin/sh", {"-c", "M=" + kBinary + "; " + c.line}, {}, 10);
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(o.err, kLocal + "Write error in file: " + c.named + " (Bad file descriptor)\r\n");
         EXPECT_EQ(dir_.Read("in"), "axbx\n");
@@ -213,12 +216,9 @@ TEST_F(Streams, OutputThatIsLostMakesTheStatusOne) {
         bool translated;  // out holds the translation all the same
     };
     const Case cases[] = {
-        {"exec $M @t in out >/dev/full", true},
-        {"exec $M @t in out >&-", true},
-        {"exec $M @t in - 2>/dev/full >out", true},
-        {"exec $M --help >/dev/full", false},
-        {"exec $M --version >/dev/full", false},
-        {"exec $M --version >&-", false},
+        {"exec $M @t in out >/dev/full", true},     {"exec $M @t in out >&-", true},
+        {"exec $M @t in - 2>/dev/full >out", true}, {"exec $M --help >/dev/full", false},
+        {"exec $M --version >/dev/full", false},    {"exec $M --version >&-", false},
         {"exec $M --show @t >/dev/full", false},
     };
     for (const Case& c : cases) {
@@ -428,7 +428,10 @@ TEST(Words, ADerivedNameKeepsWholeCharacters) {
 TEST(Words, NamesAreShownWithTheirControlBytesVisible) {
     TempDir dir;
     dir.Write("t.XL", "");
-    const std::string name = "a\x1b[2Jb\r\nTranslation succesful!\x7f\xc2\x9b" "2J\x9b" "2J\xc3\xa9";
+    const std::string name =
+        "a\x1b[2Jb\r\nTranslation succesful!\x7f\xc2\x9b"
+        "2J\x9b"
+        "2J\xc3\xa9";
     const Outcome o = RunIn(dir.Path(), kBinary, {"@t", name});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out,

@@ -242,7 +242,7 @@ TEST(WindowsEndToEnd, TheProgramCarriesAManifestForLongNames) {
 // A pipe server with one instance, serving one client on a thread of its
 // own: it sends its bytes, or takes every byte the client sends.
 class PipeServer {
-public:
+   public:
     enum class Direction { Sends, Takes };
     PipeServer(const std::string& name, Direction direction, std::string bytes = {})
         : name_(name),
@@ -274,7 +274,7 @@ public:
         return sent_;
     }
 
-private:
+   private:
     // The server closes its end when done: the client still reads what is
     // in the pipe, then its end (a disconnect would drop that).
     void Serve(Direction direction, const std::string& bytes) {

@@ -456,14 +456,14 @@ TEST_F(WindowsFiles, TheTableOfOpenFilesIsReusedAfterClose) {
 
 // A pipe server with one instance, waiting for its one client.
 class PipeServer {
-public:
+   public:
     explicit PipeServer(const std::wstring& name)
         : handle_(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
                                    1, 4096, 4096, 0, nullptr)) {}
     ~PipeServer() { CloseHandle(handle_); }
     HANDLE Handle() const { return handle_; }
 
-private:
+   private:
     HANDLE handle_;
 };
 

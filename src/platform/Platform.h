@@ -83,15 +83,15 @@ enum class Sameness { Different, Same, Unknown };
 
 // Told the names in a directory, one call each.
 class DirectoryVisitor {
-public:
+   public:
     virtual void Entry(std::string_view name) = 0;
 
-protected:
+   protected:
     ~DirectoryVisitor() = default;
 };
 
 class Platform {
-public:
+   public:
     virtual ~Platform() = default;
 
     // Opens an existing file for reading only; never creates or truncates.

@@ -22,7 +22,7 @@ namespace {
 // A name as the NUL-terminated string the system takes, in fixed storage.
 // A name longer than kMaxPath is none the system would accept.
 class SystemName {
-public:
+   public:
     explicit SystemName(std::string_view name) : fits_(name.size() <= kMaxPath) {
         if (!fits_) return;
         std::copy_n(name.data(), name.size(), bytes_.data());
@@ -31,7 +31,7 @@ public:
     bool Fits() const { return fits_; }
     const char* CStr() const { return bytes_.data(); }
 
-private:
+   private:
     bool fits_;
     std::array<char, kMaxPath + 1> bytes_;
 };
@@ -131,7 +131,9 @@ PosixPlatform::PosixPlatform(const char* argv0) {
     }
 }
 
-Opened PosixPlatform::OpenForReading(std::string_view name) { return Open(name, O_RDONLY); }
+Opened PosixPlatform::OpenForReading(std::string_view name) {
+    return Open(name, O_RDONLY);
+}
 
 Opened PosixPlatform::CreateOrEmpty(std::string_view name) {
     return Open(name, O_WRONLY | O_CREAT | O_TRUNC);
@@ -191,8 +193,12 @@ Sameness PosixPlatform::CompareNames(std::string_view a, std::string_view b) {
     return StatName(a, first) && StatName(b, second) ? Compare(first, second) : Sameness::Different;
 }
 
-FileHandle PosixPlatform::StandardInput() { return STDIN_FILENO; }
-FileHandle PosixPlatform::StandardOutput() { return STDOUT_FILENO; }
+FileHandle PosixPlatform::StandardInput() {
+    return STDIN_FILENO;
+}
+FileHandle PosixPlatform::StandardOutput() {
+    return STDOUT_FILENO;
+}
 
 bool PosixPlatform::LeadsToStandardInput(std::string_view name) {
     return LeadsToDescriptor(name, STDIN_FILENO);
@@ -272,7 +278,9 @@ std::string_view PosixPlatform::ProgramPath() {
     return {programPath_.data(), programPathLength_};
 }
 
-std::string_view PosixPlatform::Reason(int error) { return std::strerror(error); }
+std::string_view PosixPlatform::Reason(int error) {
+    return std::strerror(error);
+}
 
 // ---- Replacing a file by its translation ----
 

@@ -18,7 +18,7 @@
 namespace mirvo {
 
 class PosixPlatform final : public Platform {
-public:
+   public:
     // argv0 is the fallback for the program's path where /proc has none.
     explicit PosixPlatform(const char* argv0);
 
@@ -60,7 +60,7 @@ public:
     std::uint32_t ProcessNumber() override;
     FileTime Now() override;
 
-private:
+   private:
     std::array<char, kMaxPath + 1> programPath_{};
     std::size_t programPathLength_ = 0;
     // Set once the first replacement is made: the permission bits of a new

@@ -33,7 +33,7 @@ constexpr std::size_t kSystemNameUnits = 2 * (kMaxPath + 1) + 8;
 // extended-length form; any other name goes as written, so that the system
 // treats it as it treats every name (trailing blanks and dots, devices).
 class WideName {
-public:
+   public:
     explicit WideName(std::string_view name) {
         if (name.size() > kMaxPath) {
             error_ = ENAMETOOLONG;
@@ -58,7 +58,7 @@ public:
     // The name as written, before any change of form.
     std::wstring_view Written() const { return {written_.data(), length_}; }
 
-private:
+   private:
     void UseLongFormWhereNeeded() {
         const DWORD units = GetFullPathNameW(written_.data(), static_cast<DWORD>(long_.size()),
                                              long_.data(), nullptr);
@@ -104,7 +104,7 @@ bool MeansMissing(DWORD error) {
 
 // What could be read of the identity of an open file, in storage of its own.
 class IdentityReading {
-public:
+   public:
     // The identity of an open file.
     explicit IdentityReading(HANDLE handle) { Read(handle); }
     // The identity of what a name leads to, asked for without any access to
@@ -133,7 +133,7 @@ public:
     // For a reading by name: whether the name led to anything.
     bool Exists() const { return exists_; }
 
-private:
+   private:
     void Read(HANDLE handle) {
         if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
         switch (GetFileType(handle)) {
@@ -387,8 +387,12 @@ Sameness WindowsPlatform::CompareNames(std::string_view a, std::string_view b) {
     return sameness == Sameness::Same ? Sameness::Same : Sameness::Different;
 }
 
-FileHandle WindowsPlatform::StandardInput() { return kStandardInputSlot; }
-FileHandle WindowsPlatform::StandardOutput() { return kStandardOutputSlot; }
+FileHandle WindowsPlatform::StandardInput() {
+    return kStandardInputSlot;
+}
+FileHandle WindowsPlatform::StandardOutput() {
+    return kStandardOutputSlot;
+}
 
 bool WindowsPlatform::LeadsToStandardInput(std::string_view name) {
     return LeadsToHandle(name, GetStdHandle(STD_INPUT_HANDLE));
@@ -417,7 +421,8 @@ Probe WindowsPlatform::ProbeForReading(std::string_view name) {
 
 Probe WindowsPlatform::ProbeStandardInput() {
     const HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return {ProbeAnswer::Unreadable, EBADF};
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+        return {ProbeAnswer::Unreadable, EBADF};
     return {ProbeAnswer::Readable, 0};
 }
 
@@ -618,16 +623,16 @@ std::string_view WindowsPlatform::FollowLinks(std::string_view name, std::span<c
         return {};
     }
     std::array<wchar_t, kMaxPath + 1> units{};
-    const DWORD length = GetFinalPathNameByHandleW(handle, units.data(),
-                                                   static_cast<DWORD>(units.size()), 0);
+    const DWORD length =
+        GetFinalPathNameByHandleW(handle, units.data(), static_cast<DWORD>(units.size()), 0);
     CloseHandle(handle);
     if (length == 0 || length >= units.size()) {
         error = length == 0 ? ReplaceError(GetLastError()) : ENAMETOOLONG;
         return {};
     }
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, units.data(), static_cast<int>(length),
-                                          target.data(), static_cast<int>(target.size() - 1),
-                                          nullptr, nullptr);
+    const int bytes =
+        WideCharToMultiByte(CP_UTF8, 0, units.data(), static_cast<int>(length), target.data(),
+                            static_cast<int>(target.size() - 1), nullptr, nullptr);
     if (bytes <= 0) {
         error = ENAMETOOLONG;
         return {};
@@ -689,7 +694,9 @@ int WindowsPlatform::RemoveFile(std::string_view name) {
     return DeleteFileW(wide.CStr()) ? 0 : ReplaceError(GetLastError());
 }
 
-std::uint32_t WindowsPlatform::ProcessNumber() { return GetCurrentProcessId(); }
+std::uint32_t WindowsPlatform::ProcessNumber() {
+    return GetCurrentProcessId();
+}
 
 FileTime WindowsPlatform::Now() {
     FILETIME now;

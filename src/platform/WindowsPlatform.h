@@ -17,7 +17,7 @@
 namespace mirvo {
 
 class WindowsPlatform final : public Platform {
-public:
+   public:
     WindowsPlatform();
 
     // The words after the program's name on this process's command line,
@@ -78,7 +78,7 @@ public:
     // table, infile and outfile, and a few more for the identity tests.
     static constexpr std::size_t kMaxOpenFiles = 16;
 
-private:
+   private:
     static Probe ProbePipe(const PipeName& pipe);
     // The slots' HANDLEs as opaque pointers, so that this header needs no
     // <windows.h>; slots 0 and 1 stand for standard input and output.

@@ -67,7 +67,9 @@ StreamFile DeriveOutfile(const StreamFile& infile, std::string_view base, Formed
     return {store.View(), false};
 }
 
-StreamFile Named(std::string_view word) { return {word, word == kStandardStream}; }
+StreamFile Named(std::string_view word) {
+    return {word, word == kStandardStream};
+}
 
 }  // namespace
 
@@ -79,10 +81,11 @@ std::size_t CommandWords(int argc, const char* const* argv, std::span<std::strin
     return count;
 }
 
-std::span<const std::string_view> UsageLines() { return kUsage; }
+std::span<const std::string_view> UsageLines() {
+    return kUsage;
+}
 
-Settled SettleNames(std::span<const std::string_view> words, NameStore& store,
-                    bool optionsEnded) {
+Settled SettleNames(std::span<const std::string_view> words, NameStore& store, bool optionsEnded) {
     Settled settled;
     if (words.empty()) {
         settled.stop = CommandStop::Usage;

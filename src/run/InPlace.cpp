@@ -35,7 +35,9 @@ bool Looks(const FileFacts& file, const FileFacts& other) {
     return file.SameFile(other) && file.kind == other.kind;
 }
 
-FileOutcome Refused(InPlaceStop stop) { return {stop, std::nullopt, std::nullopt}; }
+FileOutcome Refused(InPlaceStop stop) {
+    return {stop, std::nullopt, std::nullopt};
+}
 
 FileOutcome FailedAt(IoOperation operation, std::string_view name, int error) {
     return {InPlaceStop::Failed, IoFailure{operation, name, error}, std::nullopt};

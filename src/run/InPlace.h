@@ -24,7 +24,7 @@ namespace mirvo {
 // room is fixed; once it is used up, a file changed after the run began is
 // taken for one of them.
 class MadeFiles {
-public:
+   public:
     static constexpr std::size_t kSlots = 4096;
     // Linear probing stays short while three slots in four at most are used.
     static constexpr std::size_t kRoom = kSlots / 4 * 3;
@@ -35,7 +35,7 @@ public:
     // Whether every file made so far is held.
     bool Complete() const { return complete_; }
 
-private:
+   private:
     struct Slot {
         std::uint64_t device = 0;
         std::uint64_t inode = 0;  // 0 for an empty slot

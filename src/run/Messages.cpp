@@ -23,8 +23,12 @@ std::string_view Wording(IoOperation operation) {
     return "File error: ";
 }
 
-bool IsC0Control(unsigned char c) { return c < 0x20 || c == 0x7F; }
-bool IsC1Byte(unsigned char c) { return c >= 0x80 && c <= 0x9F; }
+bool IsC0Control(unsigned char c) {
+    return c < 0x20 || c == 0x7F;
+}
+bool IsC1Byte(unsigned char c) {
+    return c >= 0x80 && c <= 0x9F;
+}
 
 }  // namespace
 

@@ -14,7 +14,7 @@ namespace mirvo {
 inline constexpr std::string_view kLineEnd = "\r\n";
 
 class Messages {
-public:
+   public:
     Messages(Platform& platform, bool toStandardError)
         : platform_(platform), toStandardError_(toStandardError) {}
 
@@ -35,7 +35,7 @@ public:
     // the system's reason; true when it was written.
     [[nodiscard]] bool Failure(const IoFailure& failure) const;
 
-private:
+   private:
     Platform& platform_;
     bool toStandardError_;
 };

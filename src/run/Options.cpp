@@ -43,7 +43,9 @@ Options ParseOptions(const Words& words) {
     return options;
 }
 
-bool LooksLikeOption(std::string_view word) { return word.size() > 1 && word[0] == '-'; }
+bool LooksLikeOption(std::string_view word) {
+    return word.size() > 1 && word[0] == '-';
+}
 
 void PointToHelp(Platform& platform, Reporter& report, const Options& options, const Step& step) {
     if (step.outcome != Outcome::InfileNotFound || step.failure || options.ended ||

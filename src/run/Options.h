@@ -19,11 +19,12 @@ namespace mirvo {
 // command line's, a test's). Nothing is copied, so that a run over any
 // number of files holds no more than a run over one.
 class Words {
-public:
+   public:
     Words(std::span<const std::string_view> held) : held_(held), size_(held.size()) {}
     template <class Range>
-        requires std::convertible_to<const Range&, std::span<const std::string_view>>
-    Words(const Range& held) : Words(std::span<const std::string_view>(held)) {}
+    requires std::convertible_to<const Range&, std::span<const std::string_view>> Words(
+        const Range& held)
+        : Words(std::span<const std::string_view>(held)) {}
     // The arguments after the program's own name.
     Words(int argc, const char* const* argv)
         : argv_(argc > 1 ? argv + 1 : nullptr), size_(argc > 1 ? argc - 1 : 0) {}
@@ -42,7 +43,7 @@ public:
         return rest;
     }
 
-private:
+   private:
     std::span<const std::string_view> held_;
     const char* const* argv_ = nullptr;
     std::size_t first_ = 0;

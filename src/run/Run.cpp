@@ -45,8 +45,8 @@ bool TakeLookup(Platform& platform, RunState& state, Reporter& report, const Run
                 const Step& step) {
     const bool goesOn = report.Take(step);
     if (step.outcome == Outcome::NoTable && !names.transfile.empty()) {
-        report.Count(WriteTableHint(platform, Messages(platform, true), names.base,
-                                    names.transfile, state.Listing.besideProgram));
+        report.Count(WriteTableHint(platform, Messages(platform, true), names.base, names.transfile,
+                                    state.Listing.besideProgram));
     }
     return goesOn;
 }
@@ -103,8 +103,9 @@ int RunProgram(Platform& platform, RunState& state, const Words& words) {
     Reporter report(platform, false);
     report.Quiet(options.quiet);
     if (options.keepDate) {
-        const std::string_view line[] = {"--keep-date keeps the dates of files translated "
-                                         "--in-place"};
+        const std::string_view line[] = {
+            "--keep-date keeps the dates of files translated "
+            "--in-place"};
         report.Line(line);
         return 1;
     }

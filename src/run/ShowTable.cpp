@@ -20,7 +20,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Tells of each trap and oddity of the file as the loader comes to it; the
 // traps that a run names too are gathered and told at the end.
 class Warnings final : public LoadObserver {
-public:
+   public:
     Warnings(Reporter& report, std::string_view transfile)
         : report_(report), transfile_(transfile) {}
 
@@ -28,7 +28,8 @@ public:
         traps_.Line(note);
         const Number number(note.number);
         if (note.number == 1 && note.text.starts_with(kByteOrderMark)) {
-            Warn({transfile_, " starts with a UTF-8 byte order mark: its first line maps byte 0xEF."});
+            Warn({transfile_,
+                  " starts with a UTF-8 byte order mark: its first line maps byte 0xEF."});
         }
         if (note.cut) {
             Warn({transfile_, " line ", number.View(),
@@ -70,7 +71,7 @@ public:
         report_.Count(WarnOfTraps(report_.Channel(), transfile_, traps_.Traps()));
     }
 
-private:
+   private:
     Reporter& report_;
     std::string_view transfile_;
     TrapDetector traps_;
@@ -98,10 +99,9 @@ Step ShowTable(Platform& platform, Reporter& report, std::string_view transfile,
         // The lines are data, bytes from 0x80 up in whatever code page the
         // table has: not text to show as characters, as a message is.
         const std::string_view bytes = line.View();
-        if (!line.Empty() &&
-            platform.WriteAll(platform.StandardOutput(),
-                              {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}) !=
-                0) {
+        if (!line.Empty() && platform.WriteAll(platform.StandardOutput(),
+                                               {reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                                bytes.size()}) != 0) {
             return Ended(Outcome::OutputLost);
         }
     }

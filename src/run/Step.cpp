@@ -63,7 +63,9 @@ bool Reporter::Take(const Step& step) {
         case Outcome::Translated:
             if (!quiet_) line({"Translation succesful!"});
             break;
-        case Outcome::NotTranslated: line({"Not translated: ", step.name, " (", step.why, ")"}); break;
+        case Outcome::NotTranslated:
+            line({"Not translated: ", step.name, " (", step.why, ")"});
+            break;
     }
     return step.GoesOn();
 }

@@ -55,14 +55,16 @@ struct [[nodiscard]] Step {
 // that go on, the screens and a translation, 1 for every other.
 Step Ended(Outcome outcome, std::string_view name = {},
            std::optional<IoFailure> failure = std::nullopt);
-inline Step GoOn() { return Ended(Outcome::GoOn); }
+inline Step GoOn() {
+    return Ended(Outcome::GoOn);
+}
 inline Step Failed(const IoFailure& failure) {
     return Ended(Outcome::Failed, failure.file, failure);
 }
 
 // The message lines of a run and its exit status.
 class Reporter {
-public:
+   public:
     // Messages go to standard output, or to standard error when the
     // translation (or the table shown) goes to standard output.
     Reporter(Platform& platform, bool toStandardError)
@@ -90,7 +92,7 @@ public:
     // follows stands.
     int Status() const { return linesLost_ && status_ == 0 ? 1 : status_; }
 
-private:
+   private:
     Platform& platform_;
     bool toStandardError_;
     bool quiet_ = false;
