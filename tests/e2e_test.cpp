@@ -125,7 +125,7 @@ TEST(EndToEnd, ListsTheTablesARunFindsInItsOrder) {
     std::filesystem::copy_file(kBinary, copy);
     programDir.Write("up.XL", "a A\r\n");
     programDir.Write("tab.XL", "^I ^_I\r\n");
-    programDir.Write("tables.txt", "up upper-cases a\r\ntab shows tabs\r\n");
+    programDir.Write("tables.lst", "up upper-cases a\r\ntab shows tabs\r\n");
     work.Write("up.XL", "a b\r\n");
     work.Write("mine.XL", "");
     std::filesystem::create_directory(work.Path() / "dir.XL");

@@ -99,7 +99,7 @@ TEST_F(InstalledProgram, FindsEachShippedTableFromAnotherDirectory) {
 // with them.
 TEST_F(InstalledProgram, ListsTheShippedTablesWithWhatTheyDo) {
     const fs::path programDir = fs::canonical(prefix_ / "libexec" / "mirvo");
-    EXPECT_EQ(ReadFile(programDir / "tables.txt"), ReadFile(kTables / "tables.txt"));
+    EXPECT_EQ(ReadFile(programDir / "tables.lst"), ReadFile(kTables / "tables.lst"));
     const Outcome o = Run(prefix_ / "bin" / "mirvo", {"--list"});
     EXPECT_EQ(o.status, 0);
     EXPECT_NE(o.out.find("@unix2pc     " + (programDir / "unix2pc.XL").string() +
