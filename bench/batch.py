@@ -9,7 +9,7 @@ calls each file cannot do without and nothing else: the file system's own
 share of the time. Each round starts from fresh copies, made outside the
 timing. It
 checks that both give the same bytes and keep every file's mode, prints the
-median wall times and their ratio, mirvo's peak memory over 100 and over
+median wall times and the median of the rounds' ratios, mirvo's peak memory over 100 and over
 10,000 files, and, where GNU parallel is installed, the time of its two
 recipes against one run: many files over all cores (`parallel -X`) and one
 large file cut into blocks (`parallel --pipepart`).
@@ -97,6 +97,8 @@ def main():
     parser.add_argument("--mirvo", default="build/release/mirvo")
     parser.add_argument("--reps", type=int, default=7, help="measured rounds (at least 3)")
     parser.add_argument("--large", type=int, default=200, help="size of the large file in MB")
+    parser.add_argument("--also", action="append", default=[], metavar="LABEL=BINARY",
+                        help="another build of mirvo, timed in the same rounds")
     args = parser.parse_args()
     reps = max(args.reps, 3)
     mirvo = os.path.abspath(args.mirvo)
@@ -111,6 +113,9 @@ def main():
         mirvo_argv = [mirvo, "-q", "-i", "@unix2pc"] + names
         unix2dos_argv = ["unix2dos", "-q"] + names
         commands = [("mirvo", mirvo_argv), ("unix2dos", unix2dos_argv)]
+        for also in args.also:
+            label, _, binary = also.partition("=")
+            commands.append((label, [os.path.abspath(binary)] + mirvo_argv[1:]))
         compiler = shutil.which("cc") or shutil.which("gcc")
         if compiler:
             loop = os.path.join(directory, "replace_loop")
@@ -131,19 +136,31 @@ def main():
         theirs = os.path.join(directory, f"unix2dos{reps}")
         differs = same_trees(mine, theirs, names)
         mirvo_median = statistics.median(times["mirvo"])
-        unix2dos_median = statistics.median(times["unix2dos"])
-        print(f"{FILES} files of 1-10 KB in place, median wall time of {reps} runs after a "
-              f"warm-up, one process each\n")
-        print(f"{'command':34} {'median s':>9} {'mirvo / it':>11}")
-        print(f"{'mirvo -q -i @unix2pc FILE...':34} {mirvo_median:9.3f}"
+
+        def ratio(label, to):
+            """The median of the rounds' ratios: each round's pair ran back to
+            back, so a slow moment of the machine weighs on both alike."""
+            return statistics.median(a / b for a, b in zip(times[label], times[to]))
+
+        print(f"{FILES} files of 1-10 KB in place, {reps} rounds after a warm-up, one "
+              f"process each; the ratio is the median of the rounds' ratios\n")
+        print(f"{'command':34} {'median s':>9} {'/ unix2dos':>11}")
+        print(f"{'mirvo -q -i @unix2pc FILE...':34} {mirvo_median:9.3f} "
+              f"{ratio('mirvo', 'unix2dos'):11.2f}"
               + (f"   OUTPUT DIFFERS: {differs}" if differs else ""))
-        print(f"{'unix2dos -q FILE...':34} {unix2dos_median:9.3f} "
-              f"{mirvo_median / unix2dos_median:11.2f}")
+        for also in args.also:
+            label = also.partition("=")[0]
+            other = same_trees(os.path.join(directory, f"{label}{reps}"), theirs, names)
+            print(f"{label + ' -q -i @unix2pc FILE...':34} {statistics.median(times[label]):9.3f} "
+                  f"{ratio(label, 'unix2dos'):11.2f}   (mirvo / it: "
+                  f"{ratio('mirvo', label):.2f})"
+                  + (f"   OUTPUT DIFFERS: {other}" if other else ""))
+        print(f"{'unix2dos -q FILE...':34} {statistics.median(times['unix2dos']):9.3f} "
+              f"{1:11.2f}")
         if "loop" in times:
-            loop_median = statistics.median(times["loop"])
-            print(f"{'the floor: replace_loop FILE...':34} {loop_median:9.3f} "
-                  f"{mirvo_median / loop_median:11.2f}   (unix2dos / it: "
-                  f"{unix2dos_median / loop_median:.2f})")
+            print(f"{'the floor: replace_loop FILE...':34} {statistics.median(times['loop']):9.3f} "
+                  f"{ratio('loop', 'unix2dos'):11.2f}   (mirvo / it: "
+                  f"{ratio('mirvo', 'loop'):.2f})")
 
         copy_tree(origin, os.path.join(directory, "few"))
         few_kb = peak_memory_kb([mirvo, "-q", "-i", "@unix2pc"] + names[:100],
