@@ -1,0 +1,411 @@
+// The ways for tables that change many bytes into short entries (the pair
+// table) and few bytes into two (the insert way), each held against the
+// plain per-byte loop at its limits and one past them: outfile bytes, write
+// sizes and reads, into a file and into a device, with short reads and
+// failed writes.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "FakePlatform.h"
+#include "PassRun.h"
+#include "TestData.h"
+#include "stream/PairTable.h"
+#include "stream/PassOutput.h"
+#include "stream/PassPlan.h"
+
+#if defined(__x86_64__) || defined(_M_X64)
+#define MIRVO_TEST_X86 1
+#include "stream/x86/DenseWays.h"
+#endif
+
+namespace mirvo {
+namespace {
+
+using testing::Call;
+using testing::FakePlatform;
+using testing::PassOutcome;
+
+// One block of InBuffer, from BufPos to BytesRead, put out by a way under
+// test; the block's number counts from 0.
+using BlockWay = std::function<bool(Platform&, StreamState&, const std::uint8_t*, std::size_t,
+                                    std::size_t block)>;
+
+struct PassSetup {
+    std::string input;
+    std::size_t readLimit = SIZE_MAX;
+    bool device = false;
+    int failingWrite = 0;  // 0: none
+};
+
+FakePlatform MakePlatform(const PassSetup& setup) {
+    FakePlatform platform;
+    platform.AddFile("in", setup.input);
+    platform.readLimit = setup.readLimit;
+    if (setup.device) platform.devices.insert("out");
+    if (setup.failingWrite > 0) platform.Fail(Call::Write, setup.failingWrite, ENOSPC, 100);
+    return platform;
+}
+
+StreamState state;  // as large as the program's, so kept out of the stack
+
+// The pass as the program carries it out a block at a time, with the way
+// under test for each block.
+PassOutcome RunWay(const PassSetup& setup, const BlockWay& way) {
+    FakePlatform platform = MakePlatform(setup);
+    PassOutcome outcome;
+    const OpenOutcome opened = OpenFiles(platform, state, {"in"}, {"out"});
+    EXPECT_TRUE(opened.Opened());
+    outcome.opened = opened.Opened();
+    for (std::size_t block = 0; !state.WriteFailed; ++block) {
+        if (state.BufPos >= state.BytesRead && !ReadIn(platform, state)) break;
+        if (!way(platform, state, state.InBuffer.data() + state.BufPos,
+                 state.BytesRead - state.BufPos, block)) {
+            break;
+        }
+        state.BufPos = state.BytesRead;
+    }
+    outcome.failure = state.Failure;
+    const std::optional<IoFailure> closing = CloseFiles(platform, state);
+    if (!outcome.failure) outcome.failure = closing;
+    outcome.out = platform.Contents("out");
+    outcome.writes = platform.writeSizes["out"];
+    outcome.reads = platform.calls[Call::Read];
+    return outcome;
+}
+
+PassOutcome RunPlain(const TranslationTable& table, const PassSetup& setup) {
+    FakePlatform platform = MakePlatform(setup);
+    return testing::RunPassWay(platform, state, table, PassKind::PerByte);
+}
+
+std::string Entry(std::size_t length, unsigned seed) {
+    std::string s(length, '\0');
+    for (std::size_t i = 0; i < length; ++i)
+        s[i] = static_cast<char>((seed * 31 + i * 7 + 1) & 0xFF);
+    return s;
+}
+
+TranslationTable Identity() {
+    TranslationTable t;
+    t.SetIdentity();
+    return t;
+}
+
+struct NamedTable {
+    const char* name;
+    TranslationTable table;
+};
+
+// Tables whose every entry fits the pair table, up to its limit.
+std::vector<NamedTable> PairTables() {
+    std::vector<NamedTable> tables;
+    const auto add = [&tables](const char* name, auto edit) {
+        NamedTable t{name, Identity()};
+        edit(t.table);
+        tables.push_back(t);
+    };
+    add("code page to UTF-8", [](TranslationTable& t) {
+        for (unsigned b = 0x80; b < 0x100; ++b)
+            t.SetEntry(static_cast<std::uint8_t>(b), Entry(b < 0xB0 ? 2 : 3, b));
+    });
+    add("every byte to 4 bytes: pairs of 8", [](TranslationTable& t) {
+        for (unsigned b = 0; b < 256; ++b) t.SetEntry(static_cast<std::uint8_t>(b), Entry(4, b));
+    });
+    add("entries of 3 and 4 bytes: pairs of 7", [](TranslationTable& t) {
+        for (unsigned b = 0; b < 256; ++b)
+            t.SetEntry(static_cast<std::uint8_t>(b), Entry(3 + b % 2, b));
+    });
+    add("high bytes to 0 to 4 bytes", [](TranslationTable& t) {
+        for (unsigned b = 0x80; b < 0x100; ++b)
+            t.SetEntry(static_cast<std::uint8_t>(b), Entry(b % 5, b));
+    });
+    add("low and high bytes to 0 to 4 bytes", [](TranslationTable& t) {
+        for (unsigned b = 0; b < 256; b += 3)
+            t.SetEntry(static_cast<std::uint8_t>(b), Entry(b % 5, b));
+    });
+    add("a few high bytes stay", [](TranslationTable& t) {
+        for (unsigned b = 0x80; b < 0x100; ++b)
+            t.SetEntry(static_cast<std::uint8_t>(b), Entry(2, b));
+        for (unsigned b = 0xF8; b < 0x100; ++b)
+            t.SetEntry(static_cast<std::uint8_t>(b), std::string(1, static_cast<char>(b)));
+    });
+    return tables;
+}
+
+// Text of mostly unchanged bytes with the given share (per mille) from 0x80
+// up, in runs as words and box-drawn lines have them, with CR LF lines.
+std::string Text(std::size_t size, unsigned perMille, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::string s;
+    while (s.size() < size) {
+        const unsigned run = 1 + generator() % 40;
+        const bool high = generator() % 1000 < perMille;
+        for (unsigned k = 0; k < run && s.size() < size; ++k) {
+            s += static_cast<char>(high ? 0x80 + generator() % 128 : 'a' + generator() % 26);
+        }
+        if (generator() % 8 == 0) s += "\r\n";
+    }
+    s.resize(size);
+    return s;
+}
+
+// Inputs around the pair, window, chunk and block sizes: all byte values,
+// text with few and with many changed bytes.
+std::vector<std::string> Inputs() {
+    std::vector<std::string> inputs;
+    for (const std::size_t size :
+         {0UL,  1UL,  2UL,  3UL,   7UL,   8UL,   9UL,    31UL,   32UL,   33UL,
+          63UL, 64UL, 65UL, 255UL, 256UL, 257UL, 8191UL, 8192UL, 8193UL, 3 * 8192UL + 77}) {
+        inputs.push_back(testing::AllByteValues(size));
+    }
+    inputs.push_back(Text(20000, 30, 1));
+    inputs.push_back(Text(20001, 300, 2));
+    inputs.push_back(std::string(9000, '\xC4'));
+    return inputs;
+}
+
+const std::size_t kReadLimits[] = {SIZE_MAX, 1000, 7, 1};
+
+// Holds a way against the plain loop on every input, read limit and kind of
+// outfile, and with a write that fails.
+void ExpectSameAsPlain(const TranslationTable& table, const BlockWay& way) {
+    for (const std::string& input : Inputs()) {
+        SCOPED_TRACE(input.size());
+        for (const std::size_t limit : kReadLimits) {
+            SCOPED_TRACE(limit);
+            for (const bool device : {false, true}) {
+                SCOPED_TRACE(device ? "device" : "file");
+                const PassSetup setup{input, limit, device};
+                ASSERT_EQ(RunWay(setup, way), RunPlain(table, setup));
+            }
+        }
+    }
+    const std::string input = Text(5 * 8192 + 300, 200, 3);
+    for (const int failing : {1, 2, 4}) {
+        SCOPED_TRACE(failing);
+        const PassSetup setup{input, SIZE_MAX, false, failing};
+        const PassOutcome plain = RunPlain(table, setup);
+        EXPECT_TRUE(plain.Failed());
+        ASSERT_EQ(RunWay(setup, way), plain);
+    }
+}
+
+PairTable pairs;
+
+TEST(PairTable, EverySlotHoldsItsPairsEntriesTheirLengthAndHowManyChange) {
+    for (const NamedTable& t : PairTables()) {
+        SCOPED_TRACE(t.name);
+        ASSERT_TRUE(PairTable::Fits(t.table));
+        pairs.Build(t.table);
+        for (unsigned first = 0; first < 256; ++first) {
+            for (unsigned second = 0; second < 256; ++second) {
+                const auto a = static_cast<std::uint8_t>(first);
+                const auto b = static_cast<std::uint8_t>(second);
+                const std::uint8_t pair[] = {a, b};
+                const std::size_t key = PairTable::Key(pair);
+                const std::string expected =
+                    std::string(t.table.Lookup(a)) + std::string(t.table.Lookup(b));
+                const std::uint8_t info = pairs.info[key];
+                const std::size_t length = info & PairTable::kLengthBits;
+                ASSERT_EQ(length, expected.size()) << first << " " << second;
+                ASSERT_EQ(
+                    std::string(reinterpret_cast<const char*>(pairs.slots[key].data()), length),
+                    expected);
+                ASSERT_EQ(info >> PairTable::kChangedShift,
+                          (t.table.MapsToItself(a) ? 0 : 1) + (t.table.MapsToItself(b) ? 0 : 1));
+            }
+        }
+    }
+}
+
+TEST(PairTable, FitsTablesWhoseLongestEntryIsHalfASlot) {
+    for (const std::size_t longest : {0UL, 1UL, 3UL, 4UL, 5UL, 50UL}) {
+        SCOPED_TRACE(longest);
+        TranslationTable table = Identity();
+        table.SetEntry(0xFF, std::string(longest, 'x'));
+        EXPECT_EQ(PairTable::Fits(table), longest <= PairTable::kMaxEntry);
+    }
+}
+
+TEST(PairTable, PairsPayFromTheirShareOfChangedBytesOn) {
+    for (const std::size_t n : {1000UL, 8192UL}) {
+        const std::size_t least = (n * kPairsFromPerMille + 999) / 1000;
+        EXPECT_TRUE(PairsPayFor(least, n));
+        EXPECT_FALSE(PairsPayFor(least - 1, n));
+    }
+}
+
+TEST(PairTable, PortablePairsGiveThePlainLoopsBytesAndWrites) {
+    for (const NamedTable& t : PairTables()) {
+        SCOPED_TRACE(t.name);
+        pairs.Build(t.table);
+        const PassPlan plan = PlanPass(t.table);
+        for (const bool sign : {false, true}) {
+            // Windows of bytes below 0x80 go out whole only where those stay.
+            if (sign && !plan.lowUnchanged) continue;
+            SCOPED_TRACE(sign ? "sign" : "every pair");
+            ExpectSameAsPlain(t.table, [&](Platform& p, StreamState& s, const std::uint8_t* in,
+                                           std::size_t n, std::size_t) {
+                std::size_t changed = 0;
+                return blockpass::PairsBlock(pairs, sign, p, s, t.table, in, n, changed);
+            });
+        }
+    }
+}
+
+// How many bytes of a pass's input change, as the ways count them.
+std::size_t CountChanged(const TranslationTable& table, const std::string& input) {
+    std::size_t changed = 0;
+    for (const char c : input) changed += table.MapsToItself(static_cast<std::uint8_t>(c)) ? 0 : 1;
+    return changed;
+}
+
+TEST(PairTable, PortablePairsCountTheChangedBytes) {
+    const NamedTable t = PairTables()[4];  // low and high bytes change
+    pairs.Build(t.table);
+    for (const std::string& input : Inputs()) {
+        SCOPED_TRACE(input.size());
+        std::size_t changed = 0;
+        RunWay({input}, [&](Platform& p, StreamState& s, const std::uint8_t* in, std::size_t n,
+                            std::size_t) {
+            return blockpass::PairsBlock(pairs, false, p, s, t.table, in, n, changed);
+        });
+        EXPECT_EQ(changed, CountChanged(t.table, input));
+    }
+}
+
+#if MIRVO_TEST_X86
+
+TEST(PairWindows, GiveThePlainLoopsBytesAndWritesByPairsByEntriesAndBlockByBlock) {
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 here";
+    for (const NamedTable& t : PairTables()) {
+        SCOPED_TRACE(t.name);
+        ASSERT_TRUE(blockpass::x86::PairWindowsFit(t.table));
+        pairs.Build(t.table);
+        const PassPlan plan = PlanPass(t.table);
+        // Pairs, entries, and the two in turn from block to block.
+        for (const int mode : {0, 1, 2}) {
+            SCOPED_TRACE(mode);
+            ExpectSameAsPlain(t.table, [&](Platform& p, StreamState& s, const std::uint8_t* in,
+                                           std::size_t n, std::size_t block) {
+                const bool usePairs = mode == 2 ? block % 2 == 0 : mode == 1;
+                std::size_t changed = 0;
+                return blockpass::x86::PairWindowsBlock(plan, pairs, usePairs, p, s, t.table, in, n,
+                                                        changed);
+            });
+        }
+    }
+}
+
+TEST(PairWindows, CountTheChangedBytes) {
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 here";
+    const NamedTable t = PairTables()[4];  // found by class, not by the sign bit
+    pairs.Build(t.table);
+    const PassPlan plan = PlanPass(t.table);
+    ASSERT_FALSE(SignFindsChanges(plan));
+    for (const bool usePairs : {false, true}) {
+        for (const std::string& input : Inputs()) {
+            SCOPED_TRACE(input.size());
+            std::size_t changed = 0;
+            RunWay({input}, [&](Platform& p, StreamState& s, const std::uint8_t* in, std::size_t n,
+                                std::size_t) {
+                return blockpass::x86::PairWindowsBlock(plan, pairs, usePairs, p, s, t.table, in, n,
+                                                        changed);
+            });
+            EXPECT_EQ(changed, CountChanged(t.table, input));
+        }
+    }
+}
+
+TEST(PairWindows, NeedEntriesThatFitThePairTable) {
+    TranslationTable table = Identity();
+    table.SetEntry(0x80, std::string(PairTable::kMaxEntry + 1, 'x'));
+    EXPECT_FALSE(blockpass::x86::PairWindowsFit(table));
+}
+
+// Tables in which each changed byte becomes two bytes, up to the most the
+// insert way takes.
+std::vector<NamedTable> InsertTables() {
+    std::vector<NamedTable> tables;
+    const auto add = [&tables](const char* name, auto edit) {
+        NamedTable t{name, Identity()};
+        edit(t.table);
+        tables.push_back(t);
+    };
+    add("LF to CR LF", [](TranslationTable& t) { t.SetEntry('\n', "\r\n"); });
+    add("a byte after", [](TranslationTable& t) { t.SetEntry('a', "ab"); });
+    add("two bytes, neither the byte", [](TranslationTable& t) {
+        t.SetEntry(0x00, "\xFF\x80");
+        t.SetEntry(0xFF, "xy");
+    });
+    add("three of the top and bottom bytes", [](TranslationTable& t) {
+        t.SetEntry(0x00, std::string("\x01\x00", 2));
+        t.SetEntry(0x80, "\x80\x80");
+        t.SetEntry(0xFF, "\xFF\x7F");
+    });
+    add("four, the most", [](TranslationTable& t) {
+        t.SetEntry('\n', "\r\n");
+        t.SetEntry('\t', "  ");
+        t.SetEntry(0xC4, "\xC3\x84");
+        t.SetEntry(0x7F, "^?");
+    });
+    return tables;
+}
+
+TEST(Insert, FitsOneToFourChangedBytesThatEachBecomeTwo) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::uint8_t, std::string>> entries;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"none", {}, false},
+        {"one", {{'\n', "\r\n"}}, true},
+        {"four", {{1, "ab"}, {2, "ab"}, {3, "ab"}, {4, "ab"}}, true},
+        {"five", {{1, "ab"}, {2, "ab"}, {3, "ab"}, {4, "ab"}, {5, "ab"}}, false},
+        {"one of one byte", {{'\n', "\r\n"}, {'a', "b"}}, false},
+        {"one of three bytes", {{'\n', "\r\n"}, {'a', "abc"}}, false},
+        {"one deleted", {{'\n', "\r\n"}, {'a', ""}}, false},
+    };
+    if (!__builtin_cpu_supports("ssse3")) GTEST_SKIP() << "no SSSE3 here";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TranslationTable table = Identity();
+        for (const auto& [b, text] : c.entries) table.SetEntry(b, text);
+        EXPECT_EQ(blockpass::x86::InsertFits(PlanPass(table), table), c.fits);
+    }
+}
+
+TEST(Insert, GivesThePlainLoopsBytesAndWrites) {
+    if (!__builtin_cpu_supports("ssse3")) GTEST_SKIP() << "no SSSE3 here";
+    for (const NamedTable& t : InsertTables()) {
+        SCOPED_TRACE(t.name);
+        const PassPlan plan = PlanPass(t.table);
+        ASSERT_TRUE(blockpass::x86::InsertFits(plan, t.table));
+        ExpectSameAsPlain(t.table, [&](Platform& p, StreamState& s, const std::uint8_t* in,
+                                       std::size_t n, std::size_t) {
+            return blockpass::x86::InsertBlock(plan, p, s, t.table, in, n);
+        });
+        // Every byte changed: twice the output.
+        for (const std::size_t size : {15UL, 16UL, 17UL, 4095UL, 4096UL, 4097UL, 8193UL}) {
+            SCOPED_TRACE(size);
+            const PassSetup setup{std::string(size, static_cast<char>(plan.specials[0]))};
+            ASSERT_EQ(RunWay(setup,
+                             [&](Platform& p, StreamState& s, const std::uint8_t* in, std::size_t n,
+                                 std::size_t) {
+                                 return blockpass::x86::InsertBlock(plan, p, s, t.table, in, n);
+                             }),
+                      RunPlain(t.table, setup));
+        }
+    }
+}
+
+#endif
+
+}  // namespace
+}  // namespace mirvo
