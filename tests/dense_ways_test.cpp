@@ -31,9 +31,8 @@ using testing::FakePlatform;
 using testing::PassOutcome;
 
 // One block of InBuffer, from BufPos to BytesRead, put out by a way under
-// test; the block's number counts from 0.
-using BlockWay = std::function<bool(Platform&, StreamState&, const std::uint8_t*, std::size_t,
-                                    std::size_t block)>;
+// test.
+using BlockWay = std::function<bool(Platform&, StreamState&, const std::uint8_t*, std::size_t)>;
 
 struct PassSetup {
     std::string input;
@@ -61,10 +60,10 @@ PassOutcome RunWay(const PassSetup& setup, const BlockWay& way) {
     const OpenOutcome opened = OpenFiles(platform, state, {"in"}, {"out"});
     EXPECT_TRUE(opened.Opened());
     outcome.opened = opened.Opened();
-    for (std::size_t block = 0; !state.WriteFailed; ++block) {
+    while (!state.WriteFailed) {
         if (state.BufPos >= state.BytesRead && !ReadIn(platform, state)) break;
         if (!way(platform, state, state.InBuffer.data() + state.BufPos,
-                 state.BytesRead - state.BufPos, block)) {
+                 state.BytesRead - state.BufPos)) {
             break;
         }
         state.BufPos = state.BytesRead;
@@ -113,20 +112,16 @@ std::vector<NamedTable> PairTables() {
         for (unsigned b = 0x80; b < 0x100; ++b)
             t.SetEntry(static_cast<std::uint8_t>(b), Entry(b < 0xB0 ? 2 : 3, b));
     });
-    add("every byte to 4 bytes: pairs of 8", [](TranslationTable& t) {
-        for (unsigned b = 0; b < 256; ++b) t.SetEntry(static_cast<std::uint8_t>(b), Entry(4, b));
+    add("every byte to 3 bytes: pairs of 6", [](TranslationTable& t) {
+        for (unsigned b = 0; b < 256; ++b) t.SetEntry(static_cast<std::uint8_t>(b), Entry(3, b));
     });
-    add("entries of 3 and 4 bytes: pairs of 7", [](TranslationTable& t) {
-        for (unsigned b = 0; b < 256; ++b)
-            t.SetEntry(static_cast<std::uint8_t>(b), Entry(3 + b % 2, b));
-    });
-    add("high bytes to 0 to 4 bytes", [](TranslationTable& t) {
+    add("high bytes to 0 to 3 bytes", [](TranslationTable& t) {
         for (unsigned b = 0x80; b < 0x100; ++b)
-            t.SetEntry(static_cast<std::uint8_t>(b), Entry(b % 5, b));
+            t.SetEntry(static_cast<std::uint8_t>(b), Entry(b % 4, b));
     });
-    add("low and high bytes to 0 to 4 bytes", [](TranslationTable& t) {
+    add("low and high bytes to 0 to 3 bytes", [](TranslationTable& t) {
         for (unsigned b = 0; b < 256; b += 3)
-            t.SetEntry(static_cast<std::uint8_t>(b), Entry(b % 5, b));
+            t.SetEntry(static_cast<std::uint8_t>(b), Entry(b % 4, b));
     });
     add("a few high bytes stay", [](TranslationTable& t) {
         for (unsigned b = 0x80; b < 0x100; ++b)
@@ -163,6 +158,16 @@ std::vector<std::string> Inputs() {
           63UL, 64UL, 65UL, 255UL, 256UL, 257UL, 8191UL, 8192UL, 8193UL, 3 * 8192UL + 77}) {
         inputs.push_back(testing::AllByteValues(size));
     }
+    // Windows of 32 bytes with each count of changed bytes, 0 to 32, at
+    // places that move from window to window.
+    std::string windows;
+    for (unsigned count = 0; count <= 64; ++count) {
+        std::string window(32, 'a');
+        for (unsigned k = 0; k < count % 33; ++k)
+            window[(k * 7 + count) % 32] = static_cast<char>(0x80 + k);
+        windows += window;
+    }
+    inputs.push_back(windows + windows.substr(5));
     inputs.push_back(Text(20000, 30, 1));
     inputs.push_back(Text(20001, 300, 2));
     inputs.push_back(std::string(9000, '\xC4'));
@@ -197,7 +202,7 @@ void ExpectSameAsPlain(const TranslationTable& table, const BlockWay& way) {
 
 PairTable pairs;
 
-TEST(PairTable, EverySlotHoldsItsPairsEntriesTheirLengthAndHowManyChange) {
+TEST(PairTable, EverySlotHoldsItsPairsEntriesAndTheirLength) {
     for (const NamedTable& t : PairTables()) {
         SCOPED_TRACE(t.name);
         ASSERT_TRUE(PairTable::Fits(t.table));
@@ -210,33 +215,21 @@ TEST(PairTable, EverySlotHoldsItsPairsEntriesTheirLengthAndHowManyChange) {
                 const std::size_t key = PairTable::Key(pair);
                 const std::string expected =
                     std::string(t.table.Lookup(a)) + std::string(t.table.Lookup(b));
-                const std::uint8_t info = pairs.info[key];
-                const std::size_t length = info & PairTable::kLengthBits;
-                ASSERT_EQ(length, expected.size()) << first << " " << second;
-                ASSERT_EQ(
-                    std::string(reinterpret_cast<const char*>(pairs.slots[key].data()), length),
-                    expected);
-                ASSERT_EQ(info >> PairTable::kChangedShift,
-                          (t.table.MapsToItself(a) ? 0 : 1) + (t.table.MapsToItself(b) ? 0 : 1));
+                std::uint8_t out[PairTable::kSlot];
+                const std::size_t length = PairTable::Put(out, pairs.slots[key]);
+                ASSERT_EQ(std::string(reinterpret_cast<const char*>(out), length), expected)
+                    << first << " " << second;
             }
         }
     }
 }
 
-TEST(PairTable, FitsTablesWhoseLongestEntryIsHalfASlot) {
-    for (const std::size_t longest : {0UL, 1UL, 3UL, 4UL, 5UL, 50UL}) {
+TEST(PairTable, FitsTablesWhoseEntriesAreAtMostThreeBytes) {
+    for (const std::size_t longest : {0UL, 1UL, 3UL, 4UL, 50UL}) {
         SCOPED_TRACE(longest);
         TranslationTable table = Identity();
         table.SetEntry(0xFF, std::string(longest, 'x'));
         EXPECT_EQ(PairTable::Fits(table), longest <= PairTable::kMaxEntry);
-    }
-}
-
-TEST(PairTable, PairsPayFromTheirShareOfChangedBytesOn) {
-    for (const std::size_t n : {1000UL, 8192UL}) {
-        const std::size_t least = (n * kPairsFromPerMille + 999) / 1000;
-        EXPECT_TRUE(PairsPayFor(least, n));
-        EXPECT_FALSE(PairsPayFor(least - 1, n));
     }
 }
 
@@ -249,76 +242,27 @@ TEST(PairTable, PortablePairsGiveThePlainLoopsBytesAndWrites) {
             // Windows of bytes below 0x80 go out whole only where those stay.
             if (sign && !plan.lowUnchanged) continue;
             SCOPED_TRACE(sign ? "sign" : "every pair");
-            ExpectSameAsPlain(t.table, [&](Platform& p, StreamState& s, const std::uint8_t* in,
-                                           std::size_t n, std::size_t) {
-                std::size_t changed = 0;
-                return blockpass::PairsBlock(pairs, sign, p, s, t.table, in, n, changed);
-            });
+            ExpectSameAsPlain(
+                t.table, [&](Platform& p, StreamState& s, const std::uint8_t* in, std::size_t n) {
+                    return blockpass::PairsBlock(pairs, sign, p, s, t.table, in, n);
+                });
         }
-    }
-}
-
-// How many bytes of a pass's input change, as the ways count them.
-std::size_t CountChanged(const TranslationTable& table, const std::string& input) {
-    std::size_t changed = 0;
-    for (const char c : input) changed += table.MapsToItself(static_cast<std::uint8_t>(c)) ? 0 : 1;
-    return changed;
-}
-
-TEST(PairTable, PortablePairsCountTheChangedBytes) {
-    const NamedTable t = PairTables()[4];  // low and high bytes change
-    pairs.Build(t.table);
-    for (const std::string& input : Inputs()) {
-        SCOPED_TRACE(input.size());
-        std::size_t changed = 0;
-        RunWay({input}, [&](Platform& p, StreamState& s, const std::uint8_t* in, std::size_t n,
-                            std::size_t) {
-            return blockpass::PairsBlock(pairs, false, p, s, t.table, in, n, changed);
-        });
-        EXPECT_EQ(changed, CountChanged(t.table, input));
     }
 }
 
 #if MIRVO_TEST_X86
 
-TEST(PairWindows, GiveThePlainLoopsBytesAndWritesByPairsByEntriesAndBlockByBlock) {
+TEST(PairWindows, GiveThePlainLoopsBytesAndWritesWhateverTheirWindowsHold) {
     if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 here";
     for (const NamedTable& t : PairTables()) {
         SCOPED_TRACE(t.name);
         ASSERT_TRUE(blockpass::x86::PairWindowsFit(t.table));
         pairs.Build(t.table);
         const PassPlan plan = PlanPass(t.table);
-        // Pairs, entries, and the two in turn from block to block.
-        for (const int mode : {0, 1, 2}) {
-            SCOPED_TRACE(mode);
-            ExpectSameAsPlain(t.table, [&](Platform& p, StreamState& s, const std::uint8_t* in,
-                                           std::size_t n, std::size_t block) {
-                const bool usePairs = mode == 2 ? block % 2 == 0 : mode == 1;
-                std::size_t changed = 0;
-                return blockpass::x86::PairWindowsBlock(plan, pairs, usePairs, p, s, t.table, in, n,
-                                                        changed);
+        ExpectSameAsPlain(
+            t.table, [&](Platform& p, StreamState& s, const std::uint8_t* in, std::size_t n) {
+                return blockpass::x86::PairWindowsBlock(plan, pairs, p, s, t.table, in, n);
             });
-        }
-    }
-}
-
-TEST(PairWindows, CountTheChangedBytes) {
-    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 here";
-    const NamedTable t = PairTables()[4];  // found by class, not by the sign bit
-    pairs.Build(t.table);
-    const PassPlan plan = PlanPass(t.table);
-    ASSERT_FALSE(SignFindsChanges(plan));
-    for (const bool usePairs : {false, true}) {
-        for (const std::string& input : Inputs()) {
-            SCOPED_TRACE(input.size());
-            std::size_t changed = 0;
-            RunWay({input}, [&](Platform& p, StreamState& s, const std::uint8_t* in, std::size_t n,
-                                std::size_t) {
-                return blockpass::x86::PairWindowsBlock(plan, pairs, usePairs, p, s, t.table, in, n,
-                                                        changed);
-            });
-            EXPECT_EQ(changed, CountChanged(t.table, input));
-        }
     }
 }
 
@@ -387,20 +331,20 @@ TEST(Insert, GivesThePlainLoopsBytesAndWrites) {
         SCOPED_TRACE(t.name);
         const PassPlan plan = PlanPass(t.table);
         ASSERT_TRUE(blockpass::x86::InsertFits(plan, t.table));
-        ExpectSameAsPlain(t.table, [&](Platform& p, StreamState& s, const std::uint8_t* in,
-                                       std::size_t n, std::size_t) {
-            return blockpass::x86::InsertBlock(plan, p, s, t.table, in, n);
-        });
+        ExpectSameAsPlain(t.table,
+                          [&](Platform& p, StreamState& s, const std::uint8_t* in, std::size_t n) {
+                              return blockpass::x86::InsertBlock(plan, p, s, t.table, in, n);
+                          });
         // Every byte changed: twice the output.
         for (const std::size_t size : {15UL, 16UL, 17UL, 4095UL, 4096UL, 4097UL, 8193UL}) {
             SCOPED_TRACE(size);
             const PassSetup setup{std::string(size, static_cast<char>(plan.specials[0]))};
-            ASSERT_EQ(RunWay(setup,
-                             [&](Platform& p, StreamState& s, const std::uint8_t* in, std::size_t n,
-                                 std::size_t) {
-                                 return blockpass::x86::InsertBlock(plan, p, s, t.table, in, n);
-                             }),
-                      RunPlain(t.table, setup));
+            ASSERT_EQ(
+                RunWay(setup,
+                       [&](Platform& p, StreamState& s, const std::uint8_t* in, std::size_t n) {
+                           return blockpass::x86::InsertBlock(plan, p, s, t.table, in, n);
+                       }),
+                RunPlain(t.table, setup));
         }
     }
 }

@@ -1,5 +1,5 @@
 // The x86 ways for tables that change many bytes into short entries, or a
-// few bytes into two: the pair table with windows of 32 bytes (AVX2), and the
+// few bytes into two: the pair table over windows of 32 bytes (AVX2), and the
 // insert way (SSSE3).
 #pragma once
 
@@ -18,14 +18,13 @@ inline constexpr int kMaxInserted = 4;
 // Whether the table fits the pair table and the processor has AVX2.
 bool PairWindowsFit(const TranslationTable& table);
 
-// Windows of 32 bytes, found by the plan's class: a window with no byte that
-// changes goes out whole; the others go through the pair table when pairs is
-// set, or, byte by byte, through the table entries of the bytes that change.
-// Adds to changed how many bytes of the block change (from 0x80 up, when the
-// sign bit finds them). Only where PairWindowsFit.
-bool PairWindowsBlock(const PassPlan& plan, const PairTable& table, bool pairs, Platform& platform,
+// Windows of 32 bytes, found by the plan's class: a window with a few bytes
+// that change goes out whole, each of those bytes followed by its entry and
+// the rest of the window; a window with more goes through the pair table.
+// Only where PairWindowsFit; table must be built from entries.
+bool PairWindowsBlock(const PassPlan& plan, const PairTable& table, Platform& platform,
                       StreamState& state, const TranslationTable& entries, const std::uint8_t* in,
-                      std::size_t n, std::size_t& changed);
+                      std::size_t n);
 
 // Whether every byte that changes, 1 to kMaxInserted of them, becomes 2 bytes,
 // and the processor has SSSE3.

@@ -24,35 +24,32 @@ namespace mirvo::blockpass::x86 {
 
 namespace {
 
-// A window goes out whole at the fill position. When it holds a byte that
-// changes, the pair table puts out its 16 pairs, one slot each, over it; or,
-// the other way, at each byte that changes the fill stops there, the byte's
+// A window with more changed bytes than this goes through the pair table:
+// on code page text, finding each changed byte and copying its entry and the
+// bytes after it costs about what four pairs cost.
+constexpr int kScanAtMost = 3;
+
+// Each window is found out first. With more than kScanAtMost changed bytes,
+// its 16 pairs go out one slot each. Otherwise it goes out whole at the fill
+// position, and at each byte that changes the fill stops there, the byte's
 // entry follows in one copy of a slot, and the window's bytes after it go out
 // again in one copy of a window. Such a copy reads up to a window past its
 // own, so the windows stop two windows before the end of the input, and the
 // pairs finish it. A window puts out at most 16 slots or 32 entries of
 // kMaxEntry, well within kOutSlack, so the fill is looked at once a window.
-template <bool Pairs, class Finder>
+template <class Finder>
 bool Windows(const Finder& finder, const PairTable& table, Platform& platform, StreamState& state,
-             const TranslationTable& entries, const std::uint8_t* in, std::size_t n,
-             std::size_t& changed) {
+             const TranslationTable& entries, const std::uint8_t* in, std::size_t n) {
     constexpr std::size_t kWindow = Finder::kWindow;
     static_assert(kWindow / 2 * PairTable::kSlot + PairTable::kSlot <= kOutSlack);
     std::uint8_t* out = state.OutBuffer.data();
     std::size_t fill = state.Fill;
-    std::size_t count = 0;
     std::size_t i = 0;
     for (; i + 2 * kWindow <= n; i += kWindow) {
         std::uint64_t hits = finder.Hits(in + i);
-        count += static_cast<std::size_t>(std::popcount(hits));
-        if (hits == 0) {
-            Finder::CopyWindow(out + fill, in + i);
-            fill += kWindow;
-        } else if constexpr (Pairs) {
+        if (std::popcount(hits) > kScanAtMost) {
             for (std::size_t j = i; j < i + kWindow; j += 2) {
-                const std::size_t key = PairTable::Key(in + j);
-                std::memcpy(out + fill, table.slots[key].data(), PairTable::kSlot);
-                fill += table.info[key] & PairTable::kLengthBits;
+                fill += PairTable::Put(out + fill, table.slots[PairTable::Key(in + j)]);
             }
         } else {
             Finder::CopyWindow(out + fill, in + i);
@@ -72,16 +69,7 @@ bool Windows(const Finder& finder, const PairTable& table, Platform& platform, S
         if (!WriteIfFull(platform, state, fill)) return false;
     }
     state.Fill = fill;
-    changed += count;
-    return PairsBlock(table, false, platform, state, entries, in + i, n - i, changed);
-}
-
-template <class Finder>
-bool Windows(const Finder& finder, const PairTable& table, bool pairs, Platform& platform,
-             StreamState& state, const TranslationTable& entries, const std::uint8_t* in,
-             std::size_t n, std::size_t& changed) {
-    return pairs ? Windows<true>(finder, table, platform, state, entries, in, n, changed)
-                 : Windows<false>(finder, table, platform, state, entries, in, n, changed);
+    return PairsBlock(table, false, platform, state, entries, in + i, n - i);
 }
 
 }  // namespace
@@ -91,13 +79,12 @@ bool PairWindowsFit(const TranslationTable& table) {
            __builtin_cpu_supports("bmi") && PairTable::Fits(table);
 }
 
-bool PairWindowsBlock(const PassPlan& plan, const PairTable& table, bool pairs, Platform& platform,
+bool PairWindowsBlock(const PassPlan& plan, const PairTable& table, Platform& platform,
                       StreamState& state, const TranslationTable& entries, const std::uint8_t* in,
-                      std::size_t n, std::size_t& changed) {
-    if (SignFindsChanges(plan)) {
-        return Windows(SignFinder{}, table, pairs, platform, state, entries, in, n, changed);
-    }
-    return Windows(ClassFinder(plan), table, pairs, platform, state, entries, in, n, changed);
+                      std::size_t n) {
+    if (SignFindsChanges(plan))
+        return Windows(SignFinder{}, table, platform, state, entries, in, n);
+    return Windows(ClassFinder(plan), table, platform, state, entries, in, n);
 }
 
 }  // namespace mirvo::blockpass::x86
