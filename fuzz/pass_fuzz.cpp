@@ -1,4 +1,4 @@
-// A table and an input from the fuzzer's bytes: every way of the pass that
+// A table and an input from the fuzzer's bytes: every kernel of the pass that
 // fits the table must give what the plain per-byte loop gives (outfile's
 // bytes, the size of every write, the reads), into a file and into a device,
 // with reads that deliver less than asked and, now and then, a failing write;
@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "FakePlatform.h"
-#include "PassRun.h"
 #include "FuzzCheck.h"
-#include "stream/PassHooks.h"
+#include "PassRun.h"
+#include "stream/Kernels.h"
 
 namespace {
 
@@ -53,12 +53,10 @@ struct Setup {
     int failingWrite = 0;  // 0: none
 };
 
-// Every way runs under the sanitizers and the fuzzer's tracing for each
+// Every kernel runs under the sanitizers and the fuzzer's tracing for each
 // input byte, so most inputs stay short.
 constexpr std::size_t kShortInput = 2000;
 constexpr std::size_t kLongInput = 9000;
-
-mirvo::StreamState state;
 
 Outcome Run(const TranslationTable& table, PassKind kind, const Setup& setup) {
     FakePlatform platform;
@@ -66,8 +64,9 @@ Outcome Run(const TranslationTable& table, PassKind kind, const Setup& setup) {
     platform.readLimit = setup.readLimit;
     if (setup.device) platform.devices.insert("out");
     if (setup.failingWrite > 0) platform.Fail(Call::Write, setup.failingWrite, ENOSPC, 100);
-    const Outcome outcome = mirvo::testing::RunPassWay(platform, state, table, kind);
+    const Outcome outcome = mirvo::testing::RunPass(platform, table, {.kernel = kind});
     FUZZ_CHECK(outcome.opened);
+    FUZZ_CHECK(outcome.stayedInState);
     return outcome;
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the shipped translation tables into the directory of this script.
+"""Writes the shipped translation tables into the directory of this script,
+or into DIR.
 
-    python3 tables/make_tables.py
+    python3 tables/make_tables.py [DIR]
 
 Each table is a transfile: one line per byte it changes, the source byte,
 a blank, then the replacement; control bytes and the caret in caret
@@ -11,6 +12,7 @@ UTF_TABLES to UTF-8), the TeX table from the list below.
 """
 
 import pathlib
+import sys
 import unicodedata
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -225,8 +227,9 @@ TABLES = {
 
 
 def main():
+    out = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else HERE
     for name, lines in TABLES.items():
-        (HERE / name).write_bytes(b"".join(lines))
+        (out / name).write_bytes(b"".join(lines))
 
 
 if __name__ == "__main__":

@@ -13,12 +13,13 @@ include(GoogleTest)
 # The drive through which wine shows this machine's root, for the paths that
 # the tests hand to the Windows program.
 set(MIRVO_WINE_ROOT_DRIVE "Z:" CACHE STRING "Drive letter under which wine shows /")
+set(MIRVO_TEST_PATH_PREFIX "${MIRVO_WINE_ROOT_DRIVE}")
 
 include_directories(support)
 
 # Each test is its own wine process; discovering them when ctest starts
 # keeps the build from waiting on wine.
-function(mirvo_windows_tests target)
+function(mirvo_discover_tests target)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
 endfunction()
 
@@ -30,17 +31,6 @@ target_compile_options(mirvo_unit_tests PRIVATE -Wno-restrict)
 target_compile_definitions(mirvo_unit_tests PRIVATE
   MIRVO_VERSION="${PROJECT_VERSION}"
   MIRVO_SOURCE_DIR="${MIRVO_WINE_ROOT_DRIVE}${PROJECT_SOURCE_DIR}")
-mirvo_windows_tests(mirvo_unit_tests)
-
-function(mirvo_binary_test target)
-  add_executable(${target} ${ARGN})
-  target_link_libraries(${target} PRIVATE GTest::gtest_main)
-  target_compile_definitions(${target} PRIVATE
-    MIRVO_BINARY="${MIRVO_WINE_ROOT_DRIVE}$<TARGET_FILE:mirvo>"
-    MIRVO_SOURCE_DIR="${MIRVO_WINE_ROOT_DRIVE}${PROJECT_SOURCE_DIR}"
-    MIRVO_VERSION="${PROJECT_VERSION}")
-  add_dependencies(${target} mirvo)
-  mirvo_windows_tests(${target})
-endfunction()
+mirvo_discover_tests(mirvo_unit_tests)
 
 mirvo_binary_test(mirvo_e2e_tests e2e_test.cpp windows_e2e_test.cpp)

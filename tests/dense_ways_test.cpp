@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,14 +13,8 @@
 #include "FakePlatform.h"
 #include "PassRun.h"
 #include "TestData.h"
+#include "stream/Kernels.h"
 #include "stream/PairTable.h"
-#include "stream/PassOutput.h"
-#include "stream/PassPlan.h"
-
-#if defined(__x86_64__) || defined(_M_X64)
-#define MIRVO_TEST_X86 1
-#include "stream/x86/DenseWays.h"
-#endif
 
 namespace mirvo {
 namespace {
@@ -30,10 +23,6 @@ using testing::Call;
 using testing::FakePlatform;
 using testing::PassOutcome;
 
-// One block of InBuffer, from BufPos to BytesRead, put out by a way under
-// test.
-using BlockWay = std::function<bool(Platform&, StreamState&, const std::uint8_t*, std::size_t)>;
-
 struct PassSetup {
     std::string input;
     std::size_t readLimit = SIZE_MAX;
@@ -41,45 +30,16 @@ struct PassSetup {
     int failingWrite = 0;  // 0: none
 };
 
-FakePlatform MakePlatform(const PassSetup& setup) {
+PassOutcome RunWith(const TranslationTable& table, PassKind kind, const PassSetup& setup) {
     FakePlatform platform;
     platform.AddFile("in", setup.input);
     platform.readLimit = setup.readLimit;
     if (setup.device) platform.devices.insert("out");
     if (setup.failingWrite > 0) platform.Fail(Call::Write, setup.failingWrite, ENOSPC, 100);
-    return platform;
-}
-
-StreamState state;  // as large as the program's, so kept out of the stack
-
-// The pass as the program carries it out a block at a time, with the way
-// under test for each block.
-PassOutcome RunWay(const PassSetup& setup, const BlockWay& way) {
-    FakePlatform platform = MakePlatform(setup);
-    PassOutcome outcome;
-    const OpenOutcome opened = OpenFiles(platform, state, {"in"}, {"out"});
-    EXPECT_TRUE(opened.Opened());
-    outcome.opened = opened.Opened();
-    while (!state.WriteFailed) {
-        if (state.BufPos >= state.BytesRead && !ReadIn(platform, state)) break;
-        if (!way(platform, state, state.InBuffer.data() + state.BufPos,
-                 state.BytesRead - state.BufPos)) {
-            break;
-        }
-        state.BufPos = state.BytesRead;
-    }
-    outcome.failure = state.Failure;
-    const std::optional<IoFailure> closing = CloseFiles(platform, state);
-    if (!outcome.failure) outcome.failure = closing;
-    outcome.out = platform.Contents("out");
-    outcome.writes = platform.writeSizes["out"];
-    outcome.reads = platform.calls[Call::Read];
+    const PassOutcome outcome = testing::RunPass(platform, table, {.kernel = kind});
+    EXPECT_TRUE(outcome.opened);
+    EXPECT_TRUE(outcome.stayedInState);
     return outcome;
-}
-
-PassOutcome RunPlain(const TranslationTable& table, const PassSetup& setup) {
-    FakePlatform platform = MakePlatform(setup);
-    return testing::RunPassWay(platform, state, table, PassKind::PerByte);
 }
 
 std::string Entry(std::size_t length, unsigned seed) {
@@ -176,9 +136,10 @@ std::vector<std::string> Inputs() {
 
 const std::size_t kReadLimits[] = {SIZE_MAX, 1000, 7, 1};
 
-// Holds a way against the plain loop on every input, read limit and kind of
-// outfile, and with a write that fails.
-void ExpectSameAsPlain(const TranslationTable& table, const BlockWay& way) {
+// Holds a kernel against the plain loop on every input, read limit and kind
+// of outfile, and with a write that fails.
+void ExpectSameAsPlain(const TranslationTable& table, PassKind kind) {
+    ASSERT_TRUE(PassFits(kind, table)) << PassKindName(kind);
     for (const std::string& input : Inputs()) {
         SCOPED_TRACE(input.size());
         for (const std::size_t limit : kReadLimits) {
@@ -186,7 +147,7 @@ void ExpectSameAsPlain(const TranslationTable& table, const BlockWay& way) {
             for (const bool device : {false, true}) {
                 SCOPED_TRACE(device ? "device" : "file");
                 const PassSetup setup{input, limit, device};
-                ASSERT_EQ(RunWay(setup, way), RunPlain(table, setup));
+                ASSERT_EQ(RunWith(table, kind, setup), RunWith(table, PassKind::PerByte, setup));
             }
         }
     }
@@ -194,10 +155,24 @@ void ExpectSameAsPlain(const TranslationTable& table, const BlockWay& way) {
     for (const int failing : {1, 2, 4}) {
         SCOPED_TRACE(failing);
         const PassSetup setup{input, SIZE_MAX, false, failing};
-        const PassOutcome plain = RunPlain(table, setup);
+        const PassOutcome plain = RunWith(table, PassKind::PerByte, setup);
         EXPECT_TRUE(plain.Failed());
-        ASSERT_EQ(RunWay(setup, way), plain);
+        ASSERT_EQ(RunWith(table, kind, setup), plain);
     }
+}
+
+bool MachineHas(Cpu cpu) {
+#if defined(__x86_64__) || defined(_M_X64)
+    switch (cpu) {
+        case Cpu::Ssse3: return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+        case Cpu::Avx2:
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+                   __builtin_cpu_supports("bmi");
+        default: return true;
+    }
+#else
+    return cpu == Cpu::Any;
+#endif
 }
 
 PairTable pairs;
@@ -225,51 +200,28 @@ TEST(PairTable, EverySlotHoldsItsPairsEntriesAndTheirLength) {
 }
 
 TEST(PairTable, FitsTablesWhoseEntriesAreAtMostThreeBytes) {
-    for (const std::size_t longest : {0UL, 1UL, 3UL, 4UL, 50UL}) {
+    for (const std::size_t longest : {0UL, 1UL, 2UL, 3UL, 4UL, 50UL}) {
         SCOPED_TRACE(longest);
         TranslationTable table = Identity();
         table.SetEntry(0xFF, std::string(longest, 'x'));
+        table.SetEntry('a', "xy");
         EXPECT_EQ(PairTable::Fits(table), longest <= PairTable::kMaxEntry);
-    }
-}
-
-TEST(PairTable, PortablePairsGiveThePlainLoopsBytesAndWrites) {
-    for (const NamedTable& t : PairTables()) {
-        SCOPED_TRACE(t.name);
-        pairs.Build(t.table);
-        const PassPlan plan = PlanPass(t.table);
-        for (const bool sign : {false, true}) {
-            // Windows of bytes below 0x80 go out whole only where those stay.
-            if (sign && !plan.lowUnchanged) continue;
-            SCOPED_TRACE(sign ? "sign" : "every pair");
-            ExpectSameAsPlain(
-                t.table, [&](Platform& p, StreamState& s, const std::uint8_t* in, std::size_t n) {
-                    return blockpass::PairsBlock(pairs, sign, p, s, t.table, in, n);
-                });
+        for (const PassKind kind : {PassKind::Pairs, PassKind::PairWindows}) {
+            if (!MachineHas(KernelOf(kind).needs.cpu)) continue;
+            EXPECT_EQ(PassFits(kind, table), longest <= PairTable::kMaxEntry) << PassKindName(kind);
         }
     }
 }
 
-#if MIRVO_TEST_X86
-
-TEST(PairWindows, GiveThePlainLoopsBytesAndWritesWhateverTheirWindowsHold) {
-    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 here";
-    for (const NamedTable& t : PairTables()) {
-        SCOPED_TRACE(t.name);
-        ASSERT_TRUE(blockpass::x86::PairWindowsFit(t.table));
-        pairs.Build(t.table);
-        const PassPlan plan = PlanPass(t.table);
-        ExpectSameAsPlain(
-            t.table, [&](Platform& p, StreamState& s, const std::uint8_t* in, std::size_t n) {
-                return blockpass::x86::PairWindowsBlock(plan, pairs, p, s, t.table, in, n);
-            });
+TEST(PairTable, PairsAndPairWindowsGiveThePlainLoopsBytesAndWrites) {
+    for (const PassKind kind : {PassKind::Pairs, PassKind::PairWindows}) {
+        if (!MachineHas(KernelOf(kind).needs.cpu)) continue;
+        SCOPED_TRACE(PassKindName(kind));
+        for (const NamedTable& t : PairTables()) {
+            SCOPED_TRACE(t.name);
+            ExpectSameAsPlain(t.table, kind);
+        }
     }
-}
-
-TEST(PairWindows, NeedEntriesThatFitThePairTable) {
-    TranslationTable table = Identity();
-    table.SetEntry(0x80, std::string(PairTable::kMaxEntry + 1, 'x'));
-    EXPECT_FALSE(blockpass::x86::PairWindowsFit(table));
 }
 
 // Tables in which each changed byte becomes two bytes, up to the most the
@@ -316,40 +268,30 @@ TEST(Insert, FitsOneToFourChangedBytesThatEachBecomeTwo) {
         {"one of three bytes", {{'\n', "\r\n"}, {'a', "abc"}}, false},
         {"one deleted", {{'\n', "\r\n"}, {'a', ""}}, false},
     };
-    if (!__builtin_cpu_supports("ssse3")) GTEST_SKIP() << "no SSSE3 here";
+    if (!MachineHas(Cpu::Ssse3)) GTEST_SKIP() << "no SSSE3 here";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TranslationTable table = Identity();
         for (const auto& [b, text] : c.entries) table.SetEntry(b, text);
-        EXPECT_EQ(blockpass::x86::InsertFits(PlanPass(table), table), c.fits);
+        EXPECT_EQ(PassFits(PassKind::Insert, table), c.fits);
     }
 }
 
 TEST(Insert, GivesThePlainLoopsBytesAndWrites) {
-    if (!__builtin_cpu_supports("ssse3")) GTEST_SKIP() << "no SSSE3 here";
+    if (!MachineHas(Cpu::Ssse3)) GTEST_SKIP() << "no SSSE3 here";
     for (const NamedTable& t : InsertTables()) {
         SCOPED_TRACE(t.name);
-        const PassPlan plan = PlanPass(t.table);
-        ASSERT_TRUE(blockpass::x86::InsertFits(plan, t.table));
-        ExpectSameAsPlain(t.table,
-                          [&](Platform& p, StreamState& s, const std::uint8_t* in, std::size_t n) {
-                              return blockpass::x86::InsertBlock(plan, p, s, t.table, in, n);
-                          });
+        ExpectSameAsPlain(t.table, PassKind::Insert);
         // Every byte changed: twice the output.
+        const std::uint8_t changed = PlanPass(t.table).specials[0];
         for (const std::size_t size : {15UL, 16UL, 17UL, 4095UL, 4096UL, 4097UL, 8193UL}) {
             SCOPED_TRACE(size);
-            const PassSetup setup{std::string(size, static_cast<char>(plan.specials[0]))};
-            ASSERT_EQ(
-                RunWay(setup,
-                       [&](Platform& p, StreamState& s, const std::uint8_t* in, std::size_t n) {
-                           return blockpass::x86::InsertBlock(plan, p, s, t.table, in, n);
-                       }),
-                RunPlain(t.table, setup));
+            const PassSetup setup{std::string(size, static_cast<char>(changed))};
+            ASSERT_EQ(RunWith(t.table, PassKind::Insert, setup),
+                      RunWith(t.table, PassKind::PerByte, setup));
         }
     }
 }
-
-#endif
 
 }  // namespace
 }  // namespace mirvo

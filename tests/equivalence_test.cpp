@@ -1,23 +1,27 @@
-// Every way of carrying out the pass against the plain per-byte loop, on the
-// same tables and inputs, into a file and into a device: outfile bytes, write
-// sizes, reads, and what a failed read or write leaves behind must all be the
-// same; and which way each shape of table gets.
+// Every kernel of the pass against the plain per-byte loop, on the same
+// tables and inputs: outfile bytes, write sizes, reads, what a failed read or
+// write leaves behind, and that nothing is stored past OutBuffer. The tables
+// are built at every limit the kernels declare, one below and one above it,
+// beside tables of the shapes real translations have; and which kernel each
+// shape of table gets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "FakePlatform.h"
 #include "PassRun.h"
-#include "stream/PassHooks.h"
+#include "TestData.h"
+#include "stream/Kernels.h"
 
 namespace mirvo {
 namespace {
 
+using testing::AllByteValues;
 using testing::Call;
 using testing::FakePlatform;
-
 using Outcome = testing::PassOutcome;
 
 struct Failing {
@@ -26,8 +30,16 @@ struct Failing {
     std::size_t stored;
 };
 
-// Whether the processor running the tests has what the way needs; a way of
-// another processor, or one that looks up an instruction set, may be absent.
+struct PassSetup {
+    std::size_t readLimit = SIZE_MAX;
+    std::vector<std::size_t> readSizes{};  // the first reads' sizes
+    bool device = false;
+    std::vector<Failing> failures{};
+};
+
+// Whether the processor running the tests has what the kernel needs; a
+// kernel of another processor, or one that looks up an instruction set, may
+// be absent.
 bool MachineHas(PassKind kind) {
     TranslationTable table;
     table.SetIdentity();
@@ -35,24 +47,37 @@ bool MachineHas(PassKind kind) {
         case PassKind::ByteRanges: break;
         case PassKind::SqueezeSimd: table.SetEntry('e', ""); break;
         case PassKind::Runs: table.SetEntry('e', "ee"); break;
-        case PassKind::ScanAvx2: table.SetEntry(0x80, "ee"); break;
+        case PassKind::ScanAvx2:
+        case PassKind::PairWindows: table.SetEntry(0x80, "ee"); break;
+        case PassKind::Insert: table.SetEntry('\n', "\r\n"); break;
         default: return true;
     }
     return PassFits(kind, table);
 }
 
 Outcome RunPass(const TranslationTable& table, PassKind kind, const std::string& input,
-                std::size_t readLimit, const std::vector<Failing>& failures = {},
-                bool device = false) {
+                const PassSetup& setup = {}) {
     FakePlatform platform;
     platform.AddFile("in", input);
-    platform.readLimit = readLimit;
-    if (device) platform.devices.insert("out");
-    for (const Failing& f : failures) platform.Fail(f.call, f.nth, EIO, f.stored);
-    static StreamState state;  // as large as the program's, so kept out of the stack
-    const Outcome outcome = testing::RunPassWay(platform, state, table, kind);
+    platform.readLimit = setup.readLimit;
+    platform.readSizes = setup.readSizes;
+    if (setup.device) platform.devices.insert("out");
+    for (const Failing& f : setup.failures) platform.Fail(f.call, f.nth, EIO, f.stored);
+    const Outcome outcome = testing::RunPass(platform, table, {.kernel = kind});
     EXPECT_TRUE(outcome.opened);
     return outcome;
+}
+
+// Every kernel that fits the table gives what PerByte gives.
+void ExpectEveryKernelAsPlain(const TranslationTable& table, const std::string& input,
+                              const PassSetup& setup, std::set<PassKind>* tried = nullptr) {
+    const Outcome plain = RunPass(table, PassKind::PerByte, input, setup);
+    for (const PassKind kind : kPassKinds) {
+        if (kind == PassKind::PerByte || !PassFits(kind, table)) continue;
+        if (tried != nullptr) tried->insert(kind);
+        SCOPED_TRACE(PassKindName(kind));
+        ASSERT_EQ(RunPass(table, kind, input, setup), plain);
+    }
 }
 
 std::string Entry(std::size_t length, int seed) {
@@ -65,8 +90,9 @@ std::string Entry(std::size_t length, int seed) {
 // to UTF-8 has them.
 void CodePageToUtf8(TranslationTable& t) {
     for (int b = 0x80; b < 0x100; ++b) {
-        t.SetEntry(static_cast<std::uint8_t>(b), b < 0xB0 ? std::string{'\xC3', static_cast<char>(b - 0x40)}
-                                                          : std::string{'\xE2', '\x94', static_cast<char>(b - 0x30)});
+        t.SetEntry(static_cast<std::uint8_t>(b),
+                   b < 0xB0 ? std::string{'\xC3', static_cast<char>(b - 0x40)}
+                            : std::string{'\xE2', '\x94', static_cast<char>(b - 0x30)});
     }
 }
 
@@ -85,16 +111,20 @@ std::vector<NamedTable> Tables() {
     };
     add("identity", [](TranslationTable&) {});
     add("upper-casing", [](TranslationTable& t) {
-        for (int c = 'a'; c <= 'z'; ++c) t.SetEntry(static_cast<std::uint8_t>(c), std::string(1, static_cast<char>(c - 32)));
+        for (int c = 'a'; c <= 'z'; ++c)
+            t.SetEntry(static_cast<std::uint8_t>(c), std::string(1, static_cast<char>(c - 32)));
     });
     add("four ranges with wrap-around", [](TranslationTable& t) {
-        for (int b = 0; b < 10; ++b) t.SetEntry(static_cast<std::uint8_t>(b), std::string(1, static_cast<char>(b + 200)));
-        for (int b = 250; b < 256; ++b) t.SetEntry(static_cast<std::uint8_t>(b), std::string(1, static_cast<char>(b - 250)));
+        for (int b = 0; b < 10; ++b)
+            t.SetEntry(static_cast<std::uint8_t>(b), std::string(1, static_cast<char>(b + 200)));
+        for (int b = 250; b < 256; ++b)
+            t.SetEntry(static_cast<std::uint8_t>(b), std::string(1, static_cast<char>(b - 250)));
         t.SetEntry('A', "B");
         t.SetEntry('C', "D");
     });
     add("reversed bytes", [](TranslationTable& t) {
-        for (int b = 0; b < 256; ++b) t.SetEntry(static_cast<std::uint8_t>(b), std::string(1, static_cast<char>(255 - b)));
+        for (int b = 0; b < 256; ++b)
+            t.SetEntry(static_cast<std::uint8_t>(b), std::string(1, static_cast<char>(255 - b)));
     });
     add("deleting e", [](TranslationTable& t) { t.SetEntry('e', ""); });
     add("deleting four bytes", [](TranslationTable& t) {
@@ -108,20 +138,30 @@ std::vector<NamedTable> Tables() {
     add("LF to CR LF", [](TranslationTable& t) { t.SetEntry('\n', "\r\n"); });
     add("eight entries of 0, 1 and 50 bytes", [](TranslationTable& t) {
         const int bytes[] = {0x00, 0x0A, 0x20, 0x41, 0x61, 0x7F, 0x80, 0xFF};
-        for (int k = 0; k < 8; ++k) t.SetEntry(static_cast<std::uint8_t>(bytes[k]), Entry(k % 3 == 0 ? 0 : k % 3 == 1 ? 1 : 50, k));
+        for (int k = 0; k < 8; ++k)
+            t.SetEntry(static_cast<std::uint8_t>(bytes[k]), Entry(k % 3 == 0   ? 0
+                                                                  : k % 3 == 1 ? 1
+                                                                               : 50,
+                                                                  k));
     });
     add("every byte to 50 bytes", [](TranslationTable& t) {
         for (int b = 0; b < 256; ++b) t.SetEntry(static_cast<std::uint8_t>(b), Entry(50, b));
     });
     add("every byte to 0 to 16 bytes", [](TranslationTable& t) {
-        for (int b = 0; b < 256; ++b) t.SetEntry(static_cast<std::uint8_t>(b), Entry(static_cast<std::size_t>(b % 17), b));
+        for (int b = 0; b < 256; ++b)
+            t.SetEntry(static_cast<std::uint8_t>(b), Entry(static_cast<std::size_t>(b % 17), b));
     });
     add("every byte to 0, 1 or 50 bytes", [](TranslationTable& t) {
-        for (int b = 0; b < 256; ++b) t.SetEntry(static_cast<std::uint8_t>(b), Entry(b % 3 == 0 ? 0 : b % 3 == 1 ? 1 : 50, b));
+        for (int b = 0; b < 256; ++b)
+            t.SetEntry(static_cast<std::uint8_t>(b), Entry(b % 3 == 0   ? 0
+                                                           : b % 3 == 1 ? 1
+                                                                        : 50,
+                                                           b));
     });
     add("code page to UTF-8", [](TranslationTable& t) { CodePageToUtf8(t); });
     add("some high bytes to up to 20 bytes", [](TranslationTable& t) {
-        for (int b = 0x80; b < 0x100; b += 3) t.SetEntry(static_cast<std::uint8_t>(b), Entry(static_cast<std::size_t>(b % 21), b));
+        for (int b = 0x80; b < 0x100; b += 3)
+            t.SetEntry(static_cast<std::uint8_t>(b), Entry(static_cast<std::size_t>(b % 21), b));
     });
     add("many bytes below 0x80 to 2 bytes", [](TranslationTable& t) {
         for (int b = 0; b < 0x80; b += 4) t.SetEntry(static_cast<std::uint8_t>(b), Entry(2, b));
@@ -134,9 +174,7 @@ std::vector<std::string> Inputs() {
     std::vector<std::string> inputs;
     for (const std::size_t size : {0UL, 1UL, 15UL, 16UL, 17UL, 127UL, 128UL, 129UL, 255UL, 256UL,
                                    8191UL, 8192UL, 8193UL, 3 * 8192UL + 77}) {
-        std::string s(size, '\0');
-        for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 131 + i / 256) & 0xFF);
-        inputs.push_back(s);
+        inputs.push_back(AllByteValues(size));
     }
     // Text-like: long runs of unchanged bytes with line ends and e's.
     std::string text;
@@ -145,56 +183,228 @@ std::vector<std::string> Inputs() {
     return inputs;
 }
 
-TEST(Equivalence, EveryWayGivesThePlainLoopsBytesAndWrites) {
-    std::set<PassKind> exercised;
+TEST(Equivalence, EveryKernelGivesThePlainLoopsBytesAndWrites) {
+    std::set<PassKind> tried;
     const std::vector<std::string> inputs = Inputs();
     for (const NamedTable& t : Tables()) {
         SCOPED_TRACE(t.name);
-        for (const PassKind kind : kPassKinds) {
-            if (kind == PassKind::PerByte || !PassFits(kind, t.table)) continue;
-            exercised.insert(kind);
-            SCOPED_TRACE(PassKindName(kind));
-            for (const std::string& input : inputs) {
-                SCOPED_TRACE(input.size());
-                for (const std::size_t limit : {SIZE_MAX, std::size_t{1000}, std::size_t{7}}) {
-                    SCOPED_TRACE(limit);
-                    for (const bool device : {false, true}) {
-                        SCOPED_TRACE(device ? "device" : "file");
-                        ASSERT_EQ(RunPass(t.table, kind, input, limit, {}, device),
-                                  RunPass(t.table, PassKind::PerByte, input, limit, {}, device));
-                    }
+        for (const std::string& input : inputs) {
+            SCOPED_TRACE(input.size());
+            for (const std::size_t limit : {SIZE_MAX, std::size_t{1000}, std::size_t{7}}) {
+                SCOPED_TRACE(limit);
+                for (const bool device : {false, true}) {
+                    SCOPED_TRACE(device ? "device" : "file");
+                    ExpectEveryKernelAsPlain(t.table, input, {.readLimit = limit, .device = device},
+                                             &tried);
                 }
             }
         }
     }
-    // Every way this machine has was tried on some table.
+    // Every kernel this machine has was tried on some table.
     for (const PassKind kind : kPassKinds) {
         if (kind != PassKind::PerByte && MachineHas(kind)) {
-            EXPECT_TRUE(exercised.count(kind)) << PassKindName(kind);
+            EXPECT_TRUE(tried.count(kind)) << PassKindName(kind);
         }
+    }
+}
+
+// A table for the limits: count bytes from start on (modulo 256) change, to
+// entries of length bytes (one byte: the next byte value; none: deleted),
+// and the last of them to longest bytes.
+struct LimitTable {
+    std::string name;
+    TranslationTable table;
+};
+
+LimitTable MakeLimitTable(int start, int count, std::size_t length, std::size_t longest) {
+    LimitTable t;
+    t.name = ::testing::PrintToString(count) + " bytes from " + ::testing::PrintToString(start) +
+             " to " + ::testing::PrintToString(length) + " bytes, the last to " +
+             ::testing::PrintToString(longest);
+    t.table.SetIdentity();
+    for (int i = 0; i < count; ++i) {
+        const auto b = static_cast<std::uint8_t>(start + i);
+        const std::size_t n = i + 1 == count ? longest : length;
+        t.table.SetEntry(b, n == 1 ? std::string(1, static_cast<char>(b + 1)) : Entry(n, b));
+    }
+    return t;
+}
+
+// ranges runs of three one-byte entries, each run with an offset of its own.
+LimitTable MakeRangesTable(int ranges) {
+    LimitTable t{::testing::PrintToString(ranges) + " ranges", {}};
+    t.table.SetIdentity();
+    for (int r = 0; r < ranges; ++r) {
+        for (int i = 0; i < 3; ++i) {
+            const auto b = static_cast<std::uint8_t>(0x20 + 8 * r + i);
+            t.table.SetEntry(b, std::string(1, static_cast<char>(b + r + 1)));
+        }
+    }
+    return t;
+}
+
+// For each kernel, tables at each of its limits and on both sides of it:
+// the longest entry, the count of changed bytes (where they begin at each
+// byte boundary and one below it), the count of ranges. The other entries
+// are of a length the kernel takes.
+std::vector<LimitTable> LimitTables() {
+    std::vector<LimitTable> tables;
+    for (const PassKind kind : kPassKinds) {
+        const PassKernel& kernel = KernelOf(kind);
+        const Needs& needs = kernel.needs;
+        const std::size_t length = needs.keepOrDelete ? 0 : needs.longest <= 1 ? 1 : 2;
+        const int count = std::clamp(3, needs.minChanged, needs.maxChanged);
+        std::vector<int> lengths(kernel.limits.entryLengths.begin(),
+                                 kernel.limits.entryLengths.end());
+        if (needs.longest < TranslationTable::kMaxEntry)
+            lengths.push_back(static_cast<int>(needs.longest));
+        lengths.push_back(TranslationTable::kMaxEntry);
+        for (const int limit : lengths) {
+            for (int longest = limit - 1; limit > 0 && longest <= limit + 1; ++longest) {
+                if (longest < 1 || longest > static_cast<int>(TranslationTable::kMaxEntry))
+                    continue;
+                tables.push_back(MakeLimitTable('a', std::max(count, 1), length,
+                                                static_cast<std::size_t>(longest)));
+            }
+        }
+        std::set<int> counts(kernel.limits.changedCounts.begin(),
+                             kernel.limits.changedCounts.end());
+        counts.erase(0);
+        counts.insert(needs.minChanged);
+        if (needs.maxChanged < 256) counts.insert(needs.maxChanged);
+        std::vector<int> starts = {'a'};
+        for (const int boundary : kernel.limits.byteBoundaries) {
+            if (boundary == 0) continue;
+            starts.push_back(boundary);
+            starts.push_back(boundary - 1);
+        }
+        for (const int limit : counts) {
+            for (int n = limit - 1; n <= limit + 1; ++n) {
+                if (n < 0 || n > 256) continue;
+                for (const int start : starts) {
+                    tables.push_back(MakeLimitTable(start, n, length, length));
+                }
+            }
+        }
+        if (needs.maxRanges < 256) {
+            for (int n = needs.maxRanges - 1; n <= needs.maxRanges + 1; ++n) {
+                tables.push_back(MakeRangesTable(n));
+            }
+        }
+    }
+    return tables;
+}
+
+// Mostly the bytes the table changes, each now and then in a run, among all
+// the others.
+std::string DenseInput(const TranslationTable& table, std::size_t size) {
+    std::string changed;
+    for (int b = 0; b < 256; ++b) {
+        if (!table.MapsToItself(static_cast<std::uint8_t>(b))) changed += static_cast<char>(b);
+    }
+    const std::string all = AllByteValues(size);
+    if (changed.empty()) return all;
+    std::string s;
+    for (std::size_t i = 0; s.size() < size; ++i) {
+        const char c = changed[(i * 7) % changed.size()];
+        s.append(i % 5 == 0 ? 70 : 1, c);
+        s += all[i % all.size()];
+    }
+    s.resize(size);
+    return s;
+}
+
+TEST(Equivalence, EveryKernelAtEachLimitGivesThePlainLoopsBytesAndWrites) {
+    std::set<PassKind> tried;
+    for (const LimitTable& t : LimitTables()) {
+        SCOPED_TRACE(t.name);
+        const std::string inputs[] = {AllByteValues(2 * 8192 + 77), DenseInput(t.table, 20000)};
+        const PassSetup setups[] = {
+            {},
+            {.readLimit = 13},
+            // A short read before full blocks.
+            {.readSizes = {100}},
+        };
+        for (const std::string& input : inputs) {
+            for (const PassSetup& setup : setups) {
+                SCOPED_TRACE(setup.readSizes.empty() ? setup.readLimit : setup.readSizes[0]);
+                ExpectEveryKernelAsPlain(t.table, input, setup, &tried);
+            }
+        }
+    }
+    for (const PassKind kind : kPassKinds) {
+        if (kind != PassKind::PerByte && MachineHas(kind)) {
+            EXPECT_TRUE(tried.count(kind)) << PassKindName(kind);
+        }
+    }
+}
+
+// A kernel takes a table just up to each limit of what it needs, not past it.
+TEST(Equivalence, EachKernelFitsUpToItsLimitsAndNoFurther) {
+    for (const PassKind kind : kPassKinds) {
+        if (!MachineHas(kind)) continue;
+        SCOPED_TRACE(PassKindName(kind));
+        const Needs& needs = KernelOf(kind).needs;
+        const std::size_t length = needs.keepOrDelete ? 0 : needs.longest <= 1 ? 1 : 2;
+        const int count = std::clamp(3, needs.minChanged, needs.maxChanged);
+        if (!needs.keepOrDelete && count > 0 && length < needs.longest) {
+            EXPECT_TRUE(PassFits(kind, MakeLimitTable('a', count, length, needs.longest).table));
+        }
+        if (!needs.keepOrDelete && count > 0 && needs.longest < TranslationTable::kMaxEntry) {
+            EXPECT_FALSE(
+                PassFits(kind, MakeLimitTable('a', count, length, needs.longest + 1).table));
+        }
+        EXPECT_TRUE(PassFits(kind, MakeLimitTable('a', needs.maxChanged, length, length).table));
+        if (needs.maxChanged < 256) {
+            EXPECT_FALSE(
+                PassFits(kind, MakeLimitTable('a', needs.maxChanged + 1, length, length).table));
+        }
+        if (needs.minChanged > 0) {
+            EXPECT_TRUE(
+                PassFits(kind, MakeLimitTable('a', needs.minChanged, length, length).table));
+            EXPECT_FALSE(
+                PassFits(kind, MakeLimitTable('a', needs.minChanged - 1, length, length).table));
+        }
+        if (needs.maxRanges < 256) {
+            EXPECT_TRUE(PassFits(kind, MakeRangesTable(needs.maxRanges).table));
+            EXPECT_FALSE(PassFits(kind, MakeRangesTable(needs.maxRanges + 1).table));
+        }
+    }
+}
+
+// Long runs of bytes with 50-byte entries: a window of them puts out more
+// than OutBuffer's spare bytes.
+TEST(Equivalence, LongRunsOfFiftyByteEntriesStayInOutBuffer) {
+    for (const int count : {1, 2, 8, 9}) {
+        SCOPED_TRACE(count);
+        const LimitTable t = MakeLimitTable('a', count, 50, 50);
+        std::string input;
+        for (int i = 0; input.size() < 30000; ++i)
+            input.append(5000, static_cast<char>('a' + i % count));
+        ExpectEveryKernelAsPlain(t.table, input, {});
+        ExpectEveryKernelAsPlain(t.table, input, {.readSizes = {100, 8192, 1}});
     }
 }
 
 TEST(Equivalence, FailuresLeaveWhatThePlainLoopLeaves) {
     const std::vector<std::vector<Failing>> failures = {
-        {{Call::Write, 1, 0}},    {{Call::Write, 2, 100}}, {{Call::Write, 3, 8191}},
-        {{Call::Read, 1, 0}},     {{Call::Read, 2, 0}},    {{Call::Read, 4, 0}},
+        {{Call::Write, 1, 0}},
+        {{Call::Write, 2, 100}},
+        {{Call::Write, 3, 8191}},
+        {{Call::Read, 1, 0}},
+        {{Call::Read, 2, 0}},
+        {{Call::Read, 4, 0}},
         {{Call::Read, 3, 0}, {Call::Write, 1, 50}},
     };
-    std::string input(5 * 8192 + 300, '\0');
-    for (std::size_t i = 0; i < input.size(); ++i) input[i] = static_cast<char>((i * 37) & 0xFF);
+    const std::string input = AllByteValues(5 * 8192 + 300);
     for (const NamedTable& t : Tables()) {
         SCOPED_TRACE(t.name);
-        for (const PassKind kind : kPassKinds) {
-            if (!PassFits(kind, t.table)) continue;
-            SCOPED_TRACE(PassKindName(kind));
-            for (std::size_t f = 0; f < failures.size(); ++f) {
-                SCOPED_TRACE(f);
-                for (const std::size_t limit : {SIZE_MAX, std::size_t{3000}}) {
-                    const Outcome plain = RunPass(t.table, PassKind::PerByte, input, limit, failures[f]);
-                    EXPECT_TRUE(plain.Failed());
-                    ASSERT_EQ(RunPass(t.table, kind, input, limit, failures[f]), plain);
-                }
+        for (std::size_t f = 0; f < failures.size(); ++f) {
+            SCOPED_TRACE(f);
+            for (const std::size_t limit : {SIZE_MAX, std::size_t{3000}}) {
+                const PassSetup setup{.readLimit = limit, .failures = failures[f]};
+                EXPECT_TRUE(RunPass(t.table, PassKind::PerByte, input, setup).Failed());
+                ExpectEveryKernelAsPlain(t.table, input, setup);
             }
         }
     }
@@ -207,7 +417,8 @@ TEST(Equivalence, ADeviceGetsWhatEachReadGaveBeforeTheNextRead) {
     table.SetEntry('-', "");
     TranslationTable fifty;
     fifty.SetIdentity();
-    for (int b = 0; b < 256; ++b) fifty.SetEntry(static_cast<std::uint8_t>(b), std::string(50, 'x'));
+    for (int b = 0; b < 256; ++b)
+        fifty.SetEntry(static_cast<std::uint8_t>(b), std::string(50, 'x'));
     struct Case {
         const char* name;
         const TranslationTable& table;
@@ -227,54 +438,89 @@ TEST(Equivalence, ADeviceGetsWhatEachReadGaveBeforeTheNextRead) {
         for (const PassKind kind : kPassKinds) {
             if (!PassFits(kind, c.table)) continue;
             SCOPED_TRACE(PassKindName(kind));
-            EXPECT_EQ(RunPass(c.table, kind, c.input, c.readLimit, {}, true).writes, c.writes);
+            EXPECT_EQ(
+                RunPass(c.table, kind, c.input, {.readLimit = c.readLimit, .device = true}).writes,
+                c.writes);
         }
     }
 }
 
-TEST(Equivalence, TheChosenWayFitsTheTable) {
+TEST(Equivalence, TheChosenKernelFitsTheTable) {
     for (const NamedTable& t : Tables()) {
         SCOPED_TRACE(t.name);
         EXPECT_TRUE(PassFits(ChoosePass(t.table), t.table));
     }
 }
 
-// The way each shape of table gets: the first of its list that this machine
-// has. A change that sends a table down a slower way fails here.
-TEST(Equivalence, EachShapeOfTableGetsItsWay) {
+// The kernel each shape of table gets: the first of its list that this
+// machine has. A change that sends a table down a slower kernel fails here.
+TEST(Equivalence, EachShapeOfTableGetsItsKernel) {
     struct Case {
         const char* shape;
         void (*edit)(TranslationTable&);
-        std::vector<PassKind> ways;
+        std::vector<PassKind> kernels;
     };
     const Case cases[] = {
         {"identity", [](TranslationTable&) {}, {PassKind::Copy}},
-        {"one-byte map", [](TranslationTable& t) {
-             for (int c = 'a'; c <= 'z'; ++c) t.SetEntry(static_cast<std::uint8_t>(c), std::string(1, static_cast<char>(c - 32)));
-         }, {PassKind::ByteRanges, PassKind::ByteMap}},
-        {"one-byte map, scattered", [](TranslationTable& t) {
-             for (int b = 0; b < 256; b += 7) t.SetEntry(static_cast<std::uint8_t>(b), std::string(1, static_cast<char>(b * 3)));
-         }, {PassKind::ByteMap}},
-        {"few deletions", [](TranslationTable& t) {
+        {"one-byte map",
+         [](TranslationTable& t) {
+             for (int c = 'a'; c <= 'z'; ++c)
+                 t.SetEntry(static_cast<std::uint8_t>(c),
+                            std::string(1, static_cast<char>(c - 32)));
+         },
+         {PassKind::ByteRanges, PassKind::ByteMap}},
+        {"one-byte map, scattered",
+         [](TranslationTable& t) {
+             for (int b = 0; b < 256; b += 7)
+                 t.SetEntry(static_cast<std::uint8_t>(b), std::string(1, static_cast<char>(b * 3)));
+         },
+         {PassKind::ByteMap}},
+        {"few deletions",
+         [](TranslationTable& t) {
              t.SetEntry('e', "");
              t.SetEntry('\r', "");
-         }, {PassKind::SqueezeSimd, PassKind::Squeeze}},
-        {"deletions and one-byte changes", [](TranslationTable& t) {
+         },
+         {PassKind::SqueezeSimd, PassKind::Squeeze}},
+        {"deletions and one-byte changes",
+         [](TranslationTable& t) {
              t.SetEntry('e', "");
              t.SetEntry('a', "A");
-         }, {PassKind::Squeeze}},
-        {"few changes", [](TranslationTable& t) { t.SetEntry('\n', "\r\n"); }, {PassKind::Runs, PassKind::Scan}},
-        {"many changes over ASCII", CodePageToUtf8, {PassKind::ScanAvx2, PassKind::Scan}},
-        {"many changes with long entries", [](TranslationTable& t) {
-             for (int b = 0x80; b < 0xC0; ++b) t.SetEntry(static_cast<std::uint8_t>(b), Entry(20, b));
+         },
+         {PassKind::Squeeze}},
+        {"line ends",
+         [](TranslationTable& t) { t.SetEntry('\n', "\r\n"); },
+         {PassKind::Insert, PassKind::Runs, PassKind::Scan}},
+        {"few changes",
+         [](TranslationTable& t) {
+             t.SetEntry('\n', "\r\n");
+             t.SetEntry('\t', "    ");
+         },
+         {PassKind::Runs, PassKind::Scan}},
+        {"many changes over ASCII", CodePageToUtf8, {PassKind::PairWindows, PassKind::Pairs}},
+        {"every byte to 2 bytes",
+         [](TranslationTable& t) {
+             for (int b = 0; b < 256; ++b) t.SetEntry(static_cast<std::uint8_t>(b), Entry(2, b));
+         },
+         {PassKind::PairWindows, PassKind::Pairs}},
+        {"many changes with long entries",
+         [](TranslationTable& t) {
+             for (int b = 0x80; b < 0xC0; ++b)
+                 t.SetEntry(static_cast<std::uint8_t>(b), Entry(20, b));
              t.SetEntry('~', "\\textasciitilde{}");
-         }, {PassKind::ScanAvx2, PassKind::Scan}},
-        {"50-byte entries", [](TranslationTable& t) {
+         },
+         {PassKind::ScanAvx2, PassKind::Scan}},
+        {"50-byte entries",
+         [](TranslationTable& t) {
              for (int b = 0; b < 256; ++b) t.SetEntry(static_cast<std::uint8_t>(b), Entry(50, b));
-         }, {PassKind::Slots64}},
-        {"every byte up to 16 bytes", [](TranslationTable& t) {
-             for (int b = 0; b < 256; ++b) t.SetEntry(static_cast<std::uint8_t>(b), Entry(static_cast<std::size_t>(b % 17), b));
-         }, {PassKind::Slots16}},
+         },
+         {PassKind::Slots64}},
+        {"every byte up to 16 bytes",
+         [](TranslationTable& t) {
+             for (int b = 0; b < 256; ++b)
+                 t.SetEntry(static_cast<std::uint8_t>(b),
+                            Entry(static_cast<std::size_t>(b % 17), b));
+         },
+         {PassKind::Slots16}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shape);
@@ -282,7 +528,7 @@ TEST(Equivalence, EachShapeOfTableGetsItsWay) {
         table.SetIdentity();
         c.edit(table);
         PassKind expected = PassKind::PerByte;
-        for (const PassKind kind : c.ways) {
+        for (const PassKind kind : c.kernels) {
             if (PassFits(kind, table)) {
                 expected = kind;
                 break;

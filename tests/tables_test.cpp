@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "E2eHelpers.h"
+#include "TableModel.h"
 
 namespace mirvo::testing {
 namespace {
@@ -34,8 +35,8 @@ std::string FindTool(const std::string& name) {
     return {};
 }
 
-#define REQUIRE_TOOL(variable, name)                                      \
-    const std::string variable = FindTool(name);                          \
+#define REQUIRE_TOOL(variable, name)             \
+    const std::string variable = FindTool(name); \
     if (variable.empty()) GTEST_SKIP() << name << " is not installed"
 
 // infile through the shipped table, in a directory of its own that holds a
@@ -90,37 +91,61 @@ struct UtfCase {
     const char* iconvName;
 };
 
-void PrintTo(const UtfCase& c, std::ostream* os) { *os << c.table; }
+void PrintTo(const UtfCase& c, std::ostream* os) {
+    *os << c.table;
+}
 
 const UtfCase kUtfTables[] = {
-    {"utf437", "cp437", "CP437"},          {"utf737", "cp737", "CP737"},
-    {"utf775", "cp775", "CP775"},          {"utf850", "cp850", "CP850"},
-    {"utf852", "cp852", "CP852"},          {"utf855", "cp855", "CP855"},
-    {"utf857", "cp857", "CP857"},          {"utf858", "cp858", "CP858"},
-    {"utf860", "cp860", "CP860"},          {"utf861", "cp861", "CP861"},
-    {"utf862", "cp862", "CP862"},          {"utf863", "cp863", "CP863"},
-    {"utf864", "cp864", "CP864"},          {"utf865", "cp865", "CP865"},
-    {"utf866", "cp866", "CP866"},          {"utf869", "cp869", "CP869"},
-    {"utf874", "cp874", "CP874"},          {"utf1250", "cp1250", "CP1250"},
-    {"utf1251", "cp1251", "CP1251"},       {"utf1252", "cp1252", "CP1252"},
-    {"utf1253", "cp1253", "CP1253"},       {"utf1254", "cp1254", "CP1254"},
-    {"utf1255", "cp1255", "CP1255"},       {"utf1256", "cp1256", "CP1256"},
-    {"utf1257", "cp1257", "CP1257"},       {"utf1258", "cp1258", "CP1258"},
-    {"utf8859-1", "iso8859_1", "ISO-8859-1"},   {"utf8859-2", "iso8859_2", "ISO-8859-2"},
-    {"utf8859-3", "iso8859_3", "ISO-8859-3"},   {"utf8859-4", "iso8859_4", "ISO-8859-4"},
-    {"utf8859-5", "iso8859_5", "ISO-8859-5"},   {"utf8859-6", "iso8859_6", "ISO-8859-6"},
-    {"utf8859-7", "iso8859_7", "ISO-8859-7"},   {"utf8859-8", "iso8859_8", "ISO-8859-8"},
-    {"utf8859-9", "iso8859_9", "ISO-8859-9"},   {"utf8859-10", "iso8859_10", "ISO-8859-10"},
-    {"utf8859-11", "iso8859_11", "ISO-8859-11"}, {"utf8859-13", "iso8859_13", "ISO-8859-13"},
-    {"utf8859-14", "iso8859_14", "ISO-8859-14"}, {"utf8859-15", "iso8859_15", "ISO-8859-15"},
-    {"utf8859-16", "iso8859_16", "ISO-8859-16"}, {"utfkoi8r", "koi8_r", "KOI8-R"},
-    {"utfkoi8u", "koi8_u", "KOI8-U"},      {"utfmac", "mac_roman", "MACINTOSH"},
+    {"utf437", "cp437", "CP437"},
+    {"utf737", "cp737", "CP737"},
+    {"utf775", "cp775", "CP775"},
+    {"utf850", "cp850", "CP850"},
+    {"utf852", "cp852", "CP852"},
+    {"utf855", "cp855", "CP855"},
+    {"utf857", "cp857", "CP857"},
+    {"utf858", "cp858", "CP858"},
+    {"utf860", "cp860", "CP860"},
+    {"utf861", "cp861", "CP861"},
+    {"utf862", "cp862", "CP862"},
+    {"utf863", "cp863", "CP863"},
+    {"utf864", "cp864", "CP864"},
+    {"utf865", "cp865", "CP865"},
+    {"utf866", "cp866", "CP866"},
+    {"utf869", "cp869", "CP869"},
+    {"utf874", "cp874", "CP874"},
+    {"utf1250", "cp1250", "CP1250"},
+    {"utf1251", "cp1251", "CP1251"},
+    {"utf1252", "cp1252", "CP1252"},
+    {"utf1253", "cp1253", "CP1253"},
+    {"utf1254", "cp1254", "CP1254"},
+    {"utf1255", "cp1255", "CP1255"},
+    {"utf1256", "cp1256", "CP1256"},
+    {"utf1257", "cp1257", "CP1257"},
+    {"utf1258", "cp1258", "CP1258"},
+    {"utf8859-1", "iso8859_1", "ISO-8859-1"},
+    {"utf8859-2", "iso8859_2", "ISO-8859-2"},
+    {"utf8859-3", "iso8859_3", "ISO-8859-3"},
+    {"utf8859-4", "iso8859_4", "ISO-8859-4"},
+    {"utf8859-5", "iso8859_5", "ISO-8859-5"},
+    {"utf8859-6", "iso8859_6", "ISO-8859-6"},
+    {"utf8859-7", "iso8859_7", "ISO-8859-7"},
+    {"utf8859-8", "iso8859_8", "ISO-8859-8"},
+    {"utf8859-9", "iso8859_9", "ISO-8859-9"},
+    {"utf8859-10", "iso8859_10", "ISO-8859-10"},
+    {"utf8859-11", "iso8859_11", "ISO-8859-11"},
+    {"utf8859-13", "iso8859_13", "ISO-8859-13"},
+    {"utf8859-14", "iso8859_14", "ISO-8859-14"},
+    {"utf8859-15", "iso8859_15", "ISO-8859-15"},
+    {"utf8859-16", "iso8859_16", "ISO-8859-16"},
+    {"utfkoi8r", "koi8_r", "KOI8-R"},
+    {"utfkoi8u", "koi8_u", "KOI8-U"},
+    {"utfmac", "mac_roman", "MACINTOSH"},
 };
 
 TEST(ShippedTables, AreTheOnesTheDocumentationNames) {
     const std::vector<std::string> shipped = ShippedTables();
     const std::set<std::string> names(shipped.begin(), shipped.end());
-    std::set<std::string> expected = {"MIRVO.XL", "iso2pc.XL", "pc2iso.XL", "pc2unix.XL",
+    std::set<std::string> expected = {"MIRVO.XL", "iso2pc.XL",  "pc2iso.XL", "pc2unix.XL",
                                       "tex.XL",   "unix2pc.XL", "utf437g.XL"};
     for (const UtfCase& c : kUtfTables) expected.insert(std::string(c.table) + ".XL");
     EXPECT_EQ(names, expected);
@@ -147,19 +172,14 @@ TEST(ShippedTables, AreCleanTransfiles) {
             ASSERT_FALSE(line.empty());
             EXPECT_EQ(line.find_first_of("\r\n\t"), std::string::npos);
             EXPECT_LE(line.size(), 255U);
-            const unsigned char source = line[0] == '^'
-                                             ? static_cast<unsigned char>(line.at(1) & 0x1F)
-                                             : static_cast<unsigned char>(line[0]);
-            EXPECT_TRUE(sources.insert(source).second) << "second line for byte " << +source;
+            const std::optional<fuzz::ModelLine> parsed = fuzz::ModelParseLine(line);
+            ASSERT_TRUE(parsed.has_value());
+            EXPECT_TRUE(sources.insert(parsed->source).second)
+                << "second line for byte " << +parsed->source;
             const std::size_t blank = line.find(' ', 1);
             if (blank == std::string::npos) continue;
-            const std::string replacement = line.substr(blank + 1);
-            EXPECT_NE(replacement.front(), ' ');
-            std::size_t decoded = 0;
-            for (std::size_t i = 0; i < replacement.size(); ++i, ++decoded) {
-                if (replacement[i] == '^') ++i;
-            }
-            EXPECT_LE(decoded, 50U);
+            EXPECT_NE(line[blank + 1], ' ');
+            EXPECT_LE(parsed->replacement.size(), 50U);
         }
     }
 }
@@ -231,8 +251,7 @@ std::map<unsigned char, std::string> SplitPerByte(const std::string& converted,
 // lacks its character.
 std::map<unsigned char, std::string> IconvBytes(const std::string& iconv, const std::string& from,
                                                 const std::string& to) {
-    return SplitPerByte(Filter(iconv + " -c -f " + from + " -t " + to, OneBytePerLine()),
-                        "iconv");
+    return SplitPerByte(Filter(iconv + " -c -f " + from + " -t " + to, OneBytePerLine()), "iconv");
 }
 
 struct CodePageCase {
@@ -242,7 +261,9 @@ struct CodePageCase {
     const char* to;
 };
 
-void PrintTo(const CodePageCase& c, std::ostream* os) { *os << c.table; }
+void PrintTo(const CodePageCase& c, std::ostream* os) {
+    *os << c.table;
+}
 
 class CodePageTable : public ::testing::TestWithParam<CodePageCase> {};
 
@@ -265,9 +286,8 @@ TEST_P(CodePageTable, MatchesIconvOnTheSharedBytes) {
         SCOPED_TRACE(+b);
         const auto it = reference.find(b);
         const bool isShared = it == reference.end() || !it->second.empty();  // LF is ASCII
-        const std::string expected = it == reference.end() || it->second.empty()
-                                         ? std::string(1, all[i])
-                                         : it->second;
+        const std::string expected =
+            it == reference.end() || it->second.empty() ? std::string(1, all[i]) : it->second;
         EXPECT_EQ(translated.substr(i, 1), expected);
         if (isShared) shared += all[i];
         if (translated[i] != all[i]) ++changed;
@@ -290,12 +310,17 @@ TEST(ShippedTables, TexWritesAccentsAndSigns) {
     // the table writes in caret notation.
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"Caf\x82 cr\x8ame \x85 la", R"(Caf\'e cr\`eme \`a la)"},
-        {"Gr\x94\xe1" "e aus M\x81nchen", R"(Gr\"o\ss{}e aus M\"unchen)"},
+        {"Gr\x94\xe1"
+         "e aus M\x81nchen",
+         R"(Gr\"o\ss{}e aus M\"unchen)"},
         {"na\x8bve gar\x87on ma\x8ctre", R"(na\"{\i}ve gar\c{c}on ma\^{\i}tre)"},
         {"h\x93tel for\x88t \x8e\x99\x9a", R"(h\^otel for\^et \"A\"O\"U)"},
         {"se\xa4or \xa8Qu\xa0?", R"(se\~nor ?`Qu\'a?)"},
         {"\x86\x8f\x91\x92", R"(\aa{}\AA{}\ae{}\AE{})"},
-        {"x\xfd, 20\xf8, \xf1" "1, \x9c" "5", R"(x$^2$, 20$^\circ$, $\pm$1, \pounds{}5)"},
+        {"x\xfd, 20\xf8, \xf1"
+         "1, \x9c"
+         "5",
+         R"(x$^2$, 20$^\circ$, $\pm$1, \pounds{}5)"},
         {"\xe3r\xfd \xf3 \xec", R"($\pi$r$^2$ $\leq$ $\infty$)"},
         // ASCII, TeX's own special characters included, and box drawing
         // stay as they are.
@@ -442,8 +467,7 @@ const Disagreement kPythonWins[] = {{"utfmac", 0xC6}, {"utfmac", 0xF0}};
 TEST_P(UtfTable, MatchesIconvOnTheDefinedBytes) {
     REQUIRE_TOOL(iconv, "iconv");
     const UtfCase& c = GetParam();
-    const std::map<unsigned char, std::string> reference =
-        IconvBytes(iconv, c.iconvName, "UTF-8");
+    const std::map<unsigned char, std::string> reference = IconvBytes(iconv, c.iconvName, "UTF-8");
     ASSERT_EQ(reference.size(), 255U);
     const std::map<unsigned char, std::string> entries = EntriesThrough(c.table);
     ASSERT_EQ(entries.size(), 255U);
@@ -479,8 +503,11 @@ INSTANTIATE_TEST_SUITE_P(ShippedTables, UtfTable, ::testing::ValuesIn(kUtfTables
 TEST(ShippedTables, UtfTablesKeepTheUndefinedByteRule) {
     const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>
         cases = {
-            {"utf1252", {{"\x80", Utf8(0x20AC)}, {"\x81", Utf8(0x81)}, {"\x9d", Utf8(0x9D)},
-                         {"caf\xe9", "caf" + Utf8(0xE9)}}},
+            {"utf1252",
+             {{"\x80", Utf8(0x20AC)},
+              {"\x81", Utf8(0x81)},
+              {"\x9d", Utf8(0x9D)},
+              {"caf\xe9", "caf" + Utf8(0xE9)}}},
             {"utf8859-3", {{"\xa5", Utf8(0xFFFD)}, {"\x85", Utf8(0x85)}, {"\xa1", Utf8(0x126)}}},
             {"utf874", {{"\xff", Utf8(0xFFFD)}, {"\x81", Utf8(0x81)}, {"\xa1", Utf8(0xE01)}}},
             {"utf857", {{"\xd5", Utf8(0xFFFD)}, {"\xd6", Utf8(0xCD)}}},

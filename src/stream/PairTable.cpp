@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "stream/PassOutput.h"
+#include "stream/Buffers.h"
 
 namespace mirvo {
 
@@ -76,21 +76,22 @@ PairTable& RunPairTable() {
     return thePairTable;
 }
 
-namespace blockpass {
+namespace kernels {
 
-bool PairsBlock(const PairTable& pairs, bool sign, Platform& platform, StreamState& state,
+bool PairsBlock(const PassPlan& plan, Platform& platform, StreamState& state,
                 const TranslationTable& table, const std::uint8_t* in, std::size_t n) {
+    const PairTable& pairs = thePairTable;
     std::uint8_t* out = state.OutBuffer.data();
     std::size_t fill = state.Fill;
     for (std::size_t i = 0; i < n; i += kChunk) {
         const std::size_t k = std::min(kChunk, n - i);
-        fill = sign ? PairsChunk<true>(pairs, table, in + i, k, out, fill)
-                    : PairsChunk<false>(pairs, table, in + i, k, out, fill);
+        fill = plan.lowUnchanged ? PairsChunk<true>(pairs, table, in + i, k, out, fill)
+                                 : PairsChunk<false>(pairs, table, in + i, k, out, fill);
         if (!WriteIfFull(platform, state, fill)) return false;
     }
     state.Fill = fill;
     return true;
 }
 
-}  // namespace blockpass
+}  // namespace kernels
 }  // namespace mirvo

@@ -17,7 +17,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "stream/Stream.h"
+#include "platform/Platform.h"
+#include "stream/PassPlan.h"
+#include "stream/StreamState.h"
 #include "table/TranslationTable.h"
 
 namespace mirvo {
@@ -52,13 +54,12 @@ struct PairTable {
 // The pair table of the run.
 PairTable& RunPairTable();
 
-namespace blockpass {
+namespace kernels {
 
-// Translates in[0..n) through the pair table, writing every block that fills;
-// false once a write has failed. With sign set, the bytes below 0x80 all map to themselves, and
-// windows of 8 such bytes go out whole.
-bool PairsBlock(const PairTable& pairs, bool sign, Platform& platform, StreamState& state,
+// The block function of Pairs (Kernels.h), through the run's pair table.
+// Where every byte below 0x80 stays, windows of 8 such bytes go out whole.
+bool PairsBlock(const PassPlan& plan, Platform& platform, StreamState& state,
                 const TranslationTable& table, const std::uint8_t* in, std::size_t n);
 
-}  // namespace blockpass
+}  // namespace kernels
 }  // namespace mirvo

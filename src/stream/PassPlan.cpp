@@ -4,23 +4,6 @@
 
 namespace mirvo {
 
-const char* PassKindName(PassKind kind) {
-    switch (kind) {
-        case PassKind::PerByte: return "PerByte";
-        case PassKind::Copy: return "Copy";
-        case PassKind::ByteMap: return "ByteMap";
-        case PassKind::ByteRanges: return "ByteRanges";
-        case PassKind::Squeeze: return "Squeeze";
-        case PassKind::SqueezeSimd: return "SqueezeSimd";
-        case PassKind::Runs: return "Runs";
-        case PassKind::Scan: return "Scan";
-        case PassKind::ScanAvx2: return "ScanAvx2";
-        case PassKind::Slots16: return "Slots16";
-        case PassKind::Slots64: return "Slots64";
-    }
-    return "?";
-}
-
 PassPlan PlanPass(const TranslationTable& table) {
     PassPlan plan;
     plan.identity = table.IsIdentity();
@@ -28,10 +11,13 @@ PassPlan PlanPass(const TranslationTable& table) {
     plan.atMostOne = true;
     plan.selfOrEmpty = true;
     plan.lowUnchanged = true;
+    plan.shortest = TranslationTable::kMaxEntry;
+    plan.changedShortest = TranslationTable::kMaxEntry;
     bool inRange = false;
     for (unsigned b = 0; b < 256; ++b) {
         const auto byte = static_cast<std::uint8_t>(b);
         const std::size_t length = table.Length(byte);
+        plan.shortest = std::min(plan.shortest, length);
         plan.longest = std::max(plan.longest, length);
         plan.atMostOne = plan.atMostOne && length <= 1;
         if (table.MapsToItself(byte)) {
@@ -40,8 +26,10 @@ PassPlan PlanPass(const TranslationTable& table) {
             continue;
         }
         plan.changes[b] = 1;
+        plan.changedShortest = std::min(plan.changedShortest, length);
         const unsigned row = b >> 4;
-        (row < 8 ? plan.classLow : plan.classHigh)[b & 15] |= static_cast<std::uint8_t>(1U << (row & 7));
+        (row < 8 ? plan.classLow : plan.classHigh)[b & 15] |=
+            static_cast<std::uint8_t>(1U << (row & 7));
         plan.lowUnchanged = plan.lowUnchanged && b >= 0x80;
         plan.selfOrEmpty = plan.selfOrEmpty && length == 0;
         if (plan.specialCount < kMaxSpecials) plan.specials[plan.specialCount] = byte;

@@ -1,5 +1,5 @@
-// The ways of carrying out the pass, and what they need to know of the table,
-// worked out once a pass.
+// What the kernels of the pass need to know of the table, worked out once a
+// pass.
 #pragma once
 
 #include <array>
@@ -10,41 +10,15 @@
 
 namespace mirvo {
 
-// Every way gives outfile the same bytes in the same writes as PerByte, the
-// plain loop; the others use what the table knows of itself to do a block's
-// work in fewer steps. Each needs a table of its kind (PassFits). The ways
-// marked x86 are in stream/x86/ and exist only there.
-enum class PassKind {
-    PerByte,      // NextByte and one append per entry
-    Copy,         // the identity: blocks are passed on whole
-    ByteMap,      // every entry one byte: a block goes through the 256-byte map
-    ByteRanges,   // x86: every entry one byte, the changed ones in a few ranges
-                  // that share one offset each: 16 bytes a step
-    Squeeze,      // every entry 0 or 1 byte
-    SqueezeSimd,  // x86: every entry itself or empty, only a few empty: 16 bytes a step
-    Runs,         // x86: only a few bytes do not map to themselves, found by
-                  // comparison: the runs of the others are copied whole
-    Scan,         // any table: the bytes that change are found through their
-                  // class, 8 bytes a step, and the runs of the others are
-                  // copied whole
-    ScanAvx2,     // x86: Scan 32 bytes a step, the 256-bit class looked up by
-                  // shuffles, or the sign bit alone when only bytes from 0x80
-                  // up change
-    Slots16,      // no entry longer than 16 bytes: one 16-byte copy per byte
-    Slots64,      // any table: one slot copy per byte
-};
-
-inline constexpr PassKind kPassKinds[] = {
-    PassKind::PerByte, PassKind::Copy, PassKind::ByteMap,  PassKind::ByteRanges,
-    PassKind::Squeeze, PassKind::SqueezeSimd, PassKind::Runs, PassKind::Scan,
-    PassKind::ScanAvx2, PassKind::Slots16, PassKind::Slots64,
-};
-
-const char* PassKindName(PassKind kind);
-
+// The limits of what the plan keeps, as large as the kernels that use them
+// need: ByteRanges takes up to kMaxRanges ranges, Runs up to kMaxSpecials
+// changed bytes, SqueezeSimd up to kMaxSqueezed deleted bytes, Insert up to
+// kMaxInserted changed bytes.
 inline constexpr int kMaxRanges = 4;
 inline constexpr int kMaxSpecials = 8;
 inline constexpr int kMaxSqueezed = 4;
+inline constexpr int kMaxInserted = 4;
+static_assert(kMaxInserted <= kMaxSpecials);
 
 // Bytes first to first + span map to the byte plus offset (modulo 256).
 struct ByteRange {
@@ -58,7 +32,10 @@ struct PassPlan {
     bool singleBytes = false;  // every entry one byte
     bool atMostOne = false;    // every entry 0 or 1 byte
     bool selfOrEmpty = false;  // every entry the byte itself or empty
+    std::size_t shortest = 0;  // the shortest entry
     std::size_t longest = 0;   // the longest entry
+    // The shortest entry of a byte that changes (kMaxEntry when none does).
+    std::size_t changedShortest = 0;
     // The ranges of one-byte entries that change their byte; a count above
     // kMaxRanges means there are more than the array keeps.
     int rangeCount = 0;

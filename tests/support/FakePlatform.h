@@ -26,7 +26,7 @@ struct Failure {
 };
 
 class FakePlatform : public Platform {
-public:
+   public:
     std::map<std::string, std::vector<std::uint8_t>> files;
     std::set<std::string> devices;      // names that are character devices
     std::set<std::string> directories;  // names that are directories
@@ -36,6 +36,9 @@ public:
     std::vector<Failure> failures;
     // Largest count a read delivers (a pipe delivers less than asked).
     std::size_t readLimit = SIZE_MAX;
+    // Largest counts of the first reads, one each; readLimit for the reads
+    // after them.
+    std::vector<std::size_t> readSizes;
     // The files standard input and output are; empty for a pipe of their own.
     std::string standardInputFile = "<stdin>";
     std::string standardOutputFile = "<stdout>";
@@ -80,8 +83,10 @@ public:
         if (Failing(Call::Read, error)) return {0, error};
         Handle& h = handles_.at(file);
         const auto& bytes = files[h.name];
+        const std::size_t nth = static_cast<std::size_t>(calls[Call::Read]);
+        const std::size_t limit = nth <= readSizes.size() ? readSizes[nth - 1] : readLimit;
         const std::size_t n =
-            std::min({buffer.size(), bytes.size() - std::min(h.pos, bytes.size()), readLimit});
+            std::min({buffer.size(), bytes.size() - std::min(h.pos, bytes.size()), limit});
         std::copy_n(bytes.begin() + static_cast<long>(h.pos), n, buffer.begin());
         h.pos += n;
         return {n, 0};
@@ -143,15 +148,14 @@ public:
     std::string_view ProgramPath() override { return programPath; }
     std::string_view Reason(int error) override { return std::strerror(error); }
 
-private:
+   private:
     struct Handle {
         std::string name;
         std::size_t pos = 0;
     };
 
     bool IsRegular(const std::string& file) const {
-        return files.count(file) && !devices.count(file) && file != "<stdin>" &&
-               file != "<stdout>";
+        return files.count(file) && !devices.count(file) && file != "<stdin>" && file != "<stdout>";
     }
     std::string Resolve(std::string_view name) const {
         const auto link = links.find(std::string(name));

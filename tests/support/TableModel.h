@@ -1,5 +1,6 @@
 // A plain model of the transfile rules, written with std::string and no
-// fixed storage, for the fuzz targets to hold the loader against.
+// fixed storage, for the tests and the fuzz targets to hold the loader and
+// the shipped tables against.
 #pragma once
 
 #include <array>

@@ -20,12 +20,17 @@ inline std::string AllByteValues(std::size_t size) {
     return s;
 }
 
-// size random bytes, the same for the same seed.
-inline std::string RandomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 generator(seed);
+// size random bytes from generator.
+inline std::string RandomBytes(std::mt19937& generator, std::size_t size) {
     std::string bytes(size, '\0');
     for (char& b : bytes) b = static_cast<char>(generator() & 0xFF);
     return bytes;
+}
+
+// size random bytes, the same for the same seed.
+inline std::string RandomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 generator(seed);
+    return RandomBytes(generator, size);
 }
 
 inline std::string ReadFile(const std::filesystem::path& path) {

@@ -1,7 +1,8 @@
 // The AVX2 finders of the bytes that change, 32 bytes a window, as the
-// windowed ways take them (ScanCore.h): Hits(p), a mask with bit j set when
-// byte p[j] goes through its entry, and CopyWindow(to, from). A file built
-// for AVX2 includes this inside its target region, after everything else.
+// windowed kernels take them (ScanCore.h): Hits(p), a mask with bit j set
+// when byte p[j] goes through its entry, and CopyWindow(to, from). A file
+// built for AVX2 includes this inside its target region, after everything
+// else; for the same reason it lives in an unnamed namespace.
 #pragma once
 
 #include <immintrin.h>
@@ -11,7 +12,7 @@
 
 #include "stream/PassPlan.h"
 
-namespace mirvo::blockpass::x86 {
+namespace mirvo::kernels::x86 {
 namespace {
 
 inline __m256i Load32(const std::uint8_t* p) {
@@ -65,4 +66,4 @@ struct ClassFinder {
 };
 
 }  // namespace
-}  // namespace mirvo::blockpass::x86
+}  // namespace mirvo::kernels::x86

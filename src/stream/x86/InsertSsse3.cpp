@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "stream/PassOutput.h"
-#include "stream/x86/DenseWays.h"
+#include "stream/Buffers.h"
+#include "stream/x86/X86Kernels.h"
 
-namespace mirvo::blockpass::x86 {
+namespace mirvo::kernels::x86 {
 
 namespace {
 
@@ -109,15 +109,6 @@ template <int Count>
 
 }  // namespace
 
-bool InsertFits(const PassPlan& plan, const TranslationTable& table) {
-    if (!__builtin_cpu_supports("ssse3") || !__builtin_cpu_supports("popcnt")) return false;
-    if (plan.specialCount < 1 || plan.specialCount > kMaxInserted) return false;
-    for (int c = 0; c < plan.specialCount; ++c) {
-        if (table.Length(plan.specials[c]) != 2) return false;
-    }
-    return true;
-}
-
 bool InsertBlock(const PassPlan& plan, Platform& platform, StreamState& state,
                  const TranslationTable& table, const std::uint8_t* in, std::size_t n) {
     static_assert(kMaxInserted == 4);
@@ -128,4 +119,4 @@ bool InsertBlock(const PassPlan& plan, Platform& platform, StreamState& state,
     }
 }
 
-}  // namespace mirvo::blockpass::x86
+}  // namespace mirvo::kernels::x86

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "stream/Buffers.h"
 #include "stream/PairTable.h"
-#include "stream/PassOutput.h"
-#include "stream/x86/DenseWays.h"
+#include "stream/x86/X86Kernels.h"
 
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2,popcnt,bmi"))), apply_to = function)
@@ -20,7 +20,7 @@
 
 #include "stream/x86/Avx2Finders.h"
 
-namespace mirvo::blockpass::x86 {
+namespace mirvo::kernels::x86 {
 
 namespace {
 
@@ -38,8 +38,9 @@ constexpr int kScanAtMost = 3;
 // pairs finish it. A window puts out at most 16 slots or 32 entries of
 // kMaxEntry, well within kOutSlack, so the fill is looked at once a window.
 template <class Finder>
-bool Windows(const Finder& finder, const PairTable& table, Platform& platform, StreamState& state,
-             const TranslationTable& entries, const std::uint8_t* in, std::size_t n) {
+bool Windows(const Finder& finder, const PassPlan& plan, const PairTable& table, Platform& platform,
+             StreamState& state, const TranslationTable& entries, const std::uint8_t* in,
+             std::size_t n) {
     constexpr std::size_t kWindow = Finder::kWindow;
     static_assert(kWindow / 2 * PairTable::kSlot + PairTable::kSlot <= kOutSlack);
     std::uint8_t* out = state.OutBuffer.data();
@@ -69,25 +70,21 @@ bool Windows(const Finder& finder, const PairTable& table, Platform& platform, S
         if (!WriteIfFull(platform, state, fill)) return false;
     }
     state.Fill = fill;
-    return PairsBlock(table, false, platform, state, entries, in + i, n - i);
+    return PairsBlock(plan, platform, state, entries, in + i, n - i);
 }
 
 }  // namespace
 
-bool PairWindowsFit(const TranslationTable& table) {
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-           __builtin_cpu_supports("bmi") && PairTable::Fits(table);
+bool PairWindowsBlock(const PassPlan& plan, Platform& platform, StreamState& state,
+                      const TranslationTable& table, const std::uint8_t* in, std::size_t n) {
+    const PairTable& pairs = RunPairTable();
+    if (SignFindsChanges(plan)) {
+        return Windows(SignFinder{}, plan, pairs, platform, state, table, in, n);
+    }
+    return Windows(ClassFinder(plan), plan, pairs, platform, state, table, in, n);
 }
 
-bool PairWindowsBlock(const PassPlan& plan, const PairTable& table, Platform& platform,
-                      StreamState& state, const TranslationTable& entries, const std::uint8_t* in,
-                      std::size_t n) {
-    if (SignFindsChanges(plan))
-        return Windows(SignFinder{}, table, platform, state, entries, in, n);
-    return Windows(ClassFinder(plan), table, platform, state, entries, in, n);
-}
-
-}  // namespace mirvo::blockpass::x86
+}  // namespace mirvo::kernels::x86
 
 #if defined(__clang__)
 #pragma clang attribute pop

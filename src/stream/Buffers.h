@@ -1,7 +1,8 @@
-// What every way of the pass shares: the one read of infile, the one write of
-// outfile, and the steps that keep OutBuffer's fill below kBlockSize.
+// The buffer primitives of the pass, below every kernel: reading a block of
+// infile into InBuffer, appending bytes to OutBuffer, writing a full block,
+// and the final flush.
 //
-// A way keeps the fill count in a local and works on OutBuffer through a
+// A kernel keeps the fill count in a local and works on OutBuffer through a
 // pointer. A step may store up to kOutSlack bytes behind the fill position as
 // long as that position is below kBlockSize; the bytes past the new fill are
 // scratch and are overwritten by the next step. Once the fill reaches
@@ -13,13 +14,18 @@
 #include <cstdint>
 #include <span>
 
-#include "stream/Stream.h"
+#include "platform/Platform.h"
+#include "stream/StreamState.h"
 
 namespace mirvo {
 
 // Reads the next block into InBuffer, from BufPos 0; false at the end of
 // infile, when the read fails, or when a device could not take what waited.
-bool ReadIn(Platform& platform, StreamState& state);
+bool ReadBlock(Platform& platform, StreamState& state);
+
+// The next byte of infile, reading a new block when the current one is used
+// up; false at the end of infile or when a read fails.
+bool NextByte(Platform& platform, StreamState& state, std::uint8_t& b);
 
 // Writes bytes to outfile; false, and nothing written from then on, once a
 // write has failed.
@@ -34,8 +40,8 @@ inline constexpr std::size_t kWriteFailed = SIZE_MAX;
 
 // Writes the full block at the front of OutBuffer and moves the fill -
 // kBlockSize bytes behind it to the front: the new fill, below kBlockSize, or
-// kWriteFailed. The fill goes in and out by value, so that the ways keep it
-// in a register.
+// kWriteFailed. The fill goes in and out by value, so that the kernels keep
+// it in a register.
 std::size_t WriteFullBlock(Platform& platform, StreamState& state, std::size_t fill);
 
 [[gnu::always_inline]] inline bool WriteIfFull(Platform& platform, StreamState& state,
@@ -45,9 +51,14 @@ std::size_t WriteFullBlock(Platform& platform, StreamState& state, std::size_t f
     return fill != kWriteFailed;
 }
 
-// For the ways in which no byte gives more than one byte: the input is cut
-// into chunks no longer than OutBuffer has room for, and translate(in, k, to)
-// puts the translation of a chunk of k bytes at to and answers its length.
+// Writes out what OutBuffer holds; false when this or an earlier write
+// failed.
+bool FlushOutBuffer(Platform& platform, StreamState& state);
+
+// For the kernels in which no entry is longer than one byte: the input is
+// cut into chunks no longer than OutBuffer has room for, and translate(in, k,
+// to) puts the translation of a chunk of k bytes at to and answers its
+// length.
 template <class Translate>
 [[gnu::always_inline]] inline bool TranslateInChunks(Platform& platform, StreamState& state,
                                                      const std::uint8_t* in, std::size_t n,
