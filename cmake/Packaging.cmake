@@ -14,10 +14,12 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_PACKAGE_DESCRIPTION
 "Mirvo copies a file and replaces every byte on the way by the text that a
 translation table gives it, from nothing up to 50 bytes. A table is a small
-text file with one line for each byte it changes, so a table for line ends,
-a code page or TeX accents takes a few lines to write. Tables for LF to CR LF
-line ends and back, between code page 437 and ISO 8859-1, and from code page
-437 to LaTeX come with it.")
+text file with one line for each byte it changes. Tables come with it for LF
+to CR LF line ends and back, between code page 437 and ISO 8859-1, from code
+page 437 to LaTeX, and from more than 40 single-byte code pages to UTF-8: the
+DOS code pages (437, 737, 775, 850, 852, 855, 857, 858, 860 to 866, 869), the
+Windows code pages 874 and 1250 to 1258, ISO 8859-1 to 8859-16, KOI8-R,
+KOI8-U and Mac Roman. mirvo --list shows them all.")
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CPACK_GENERATOR DEB)

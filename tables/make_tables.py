@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the shipped translation tables into the directory of this script,
-or into DIR.
+"""Writes the shipped translation tables, and the file that describes them,
+into the directory of this script, or into DIR.
 
     python3 tables/make_tables.py [DIR]
 
@@ -117,15 +117,52 @@ SCREEN_SYMBOLS = {
     0x7F: "HOUSE",
 }
 
-# Table name (after "utf") -> Python codec.
+# Table name (after "utf") -> the Python codec, and the code page's name.
 UTF_TABLES = {
-    **{str(n): f"cp{n}" for n in (437, 737, 775, 850, 852, 855, 857, 858, 860, 861, 862, 863,
-                                  864, 865, 866, 869)},
-    **{str(n): f"cp{n}" for n in (874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258)},
-    **{f"8859-{n}": f"iso8859_{n}" for n in range(1, 17) if n != 12},
-    "koi8r": "koi8_r",
-    "koi8u": "koi8_u",
-    "mac": "mac_roman",
+    "437": ("cp437", "code page 437 (DOS Latin US)"),
+    "737": ("cp737", "code page 737 (DOS Greek)"),
+    "775": ("cp775", "code page 775 (DOS Baltic Rim)"),
+    "850": ("cp850", "code page 850 (DOS Latin 1, Western Europe)"),
+    "852": ("cp852", "code page 852 (DOS Latin 2, Central Europe)"),
+    "855": ("cp855", "code page 855 (DOS Cyrillic)"),
+    "857": ("cp857", "code page 857 (DOS Turkish)"),
+    "858": ("cp858", "code page 858 (DOS Latin 1 with the euro sign)"),
+    "860": ("cp860", "code page 860 (DOS Portuguese)"),
+    "861": ("cp861", "code page 861 (DOS Icelandic)"),
+    "862": ("cp862", "code page 862 (DOS Hebrew)"),
+    "863": ("cp863", "code page 863 (DOS Canadian French)"),
+    "864": ("cp864", "code page 864 (DOS Arabic)"),
+    "865": ("cp865", "code page 865 (DOS Nordic)"),
+    "866": ("cp866", "code page 866 (DOS Cyrillic Russian)"),
+    "869": ("cp869", "code page 869 (DOS Greek 2)"),
+    "874": ("cp874", "code page 874 (Windows Thai)"),
+    "1250": ("cp1250", "code page 1250 (Windows Central Europe)"),
+    "1251": ("cp1251", "code page 1251 (Windows Cyrillic)"),
+    "1252": ("cp1252", "code page 1252 (Windows Western Europe)"),
+    "1253": ("cp1253", "code page 1253 (Windows Greek)"),
+    "1254": ("cp1254", "code page 1254 (Windows Turkish)"),
+    "1255": ("cp1255", "code page 1255 (Windows Hebrew)"),
+    "1256": ("cp1256", "code page 1256 (Windows Arabic)"),
+    "1257": ("cp1257", "code page 1257 (Windows Baltic)"),
+    "1258": ("cp1258", "code page 1258 (Windows Vietnamese)"),
+    "8859-1": ("iso8859_1", "ISO 8859-1 (Latin-1, Western Europe)"),
+    "8859-2": ("iso8859_2", "ISO 8859-2 (Latin-2, Central Europe)"),
+    "8859-3": ("iso8859_3", "ISO 8859-3 (Latin-3, South Europe)"),
+    "8859-4": ("iso8859_4", "ISO 8859-4 (Latin-4, North Europe)"),
+    "8859-5": ("iso8859_5", "ISO 8859-5 (Cyrillic)"),
+    "8859-6": ("iso8859_6", "ISO 8859-6 (Arabic)"),
+    "8859-7": ("iso8859_7", "ISO 8859-7 (Greek)"),
+    "8859-8": ("iso8859_8", "ISO 8859-8 (Hebrew)"),
+    "8859-9": ("iso8859_9", "ISO 8859-9 (Latin-5, Turkish)"),
+    "8859-10": ("iso8859_10", "ISO 8859-10 (Latin-6, Nordic)"),
+    "8859-11": ("iso8859_11", "ISO 8859-11 (Thai)"),
+    "8859-13": ("iso8859_13", "ISO 8859-13 (Latin-7, Baltic Rim)"),
+    "8859-14": ("iso8859_14", "ISO 8859-14 (Latin-8, Celtic)"),
+    "8859-15": ("iso8859_15", "ISO 8859-15 (Latin-9, Western Europe with the euro sign)"),
+    "8859-16": ("iso8859_16", "ISO 8859-16 (Latin-10, South-East Europe)"),
+    "koi8r": ("koi8_r", "KOI8-R (Russian)"),
+    "koi8u": ("koi8_u", "KOI8-U (Ukrainian)"),
+    "mac": ("mac_roman", "Mac Roman"),
 }
 
 
@@ -210,26 +247,37 @@ TEX = {
     0xFF: r"~",
 }
 
+# Table file -> what it does, in a few words (mirvo --list shows them), and
+# its lines.
 TABLES = {
-    # LF becomes CR LF.
-    "unix2pc.XL": [line(0x0A, b"\r\n")],
-    # CR is removed.
-    "pc2unix.XL": [line(0x0D, b"")],
-    "pc2iso.XL": code_page_table(("cp437", "latin-1")),
-    "iso2pc.XL": code_page_table(("latin-1", "cp437")),
-    "tex.XL": [line(b, TEX[b].encode("ascii")) for b in sorted(TEX)],
-    # The default table: an empty file, so every byte is copied unchanged.
-    "MIRVO.XL": [],
-    **{f"utf{name}.XL": utf_table(codec) for name, codec in UTF_TABLES.items()},
-    "utf437g.XL": utf_table(
-        "cp437", {b: unicodedata.lookup(name) for b, name in SCREEN_SYMBOLS.items()}),
+    "unix2pc.XL": ("LF line ends to CR LF", [line(0x0A, b"\r\n")]),
+    "pc2unix.XL": ("CR LF line ends to LF: every CR removed", [line(0x0D, b"")]),
+    "pc2iso.XL": ("code page 437 to ISO 8859-1 (Latin-1), the characters both have",
+                  code_page_table(("cp437", "latin-1"))),
+    "iso2pc.XL": ("ISO 8859-1 (Latin-1) to code page 437, the characters both have",
+                  code_page_table(("latin-1", "cp437"))),
+    "tex.XL": ("code page 437 accented letters and signs to LaTeX",
+               [line(b, TEX[b].encode("ascii")) for b in sorted(TEX)]),
+    # An empty file, so every byte is copied unchanged.
+    "MIRVO.XL": ("the default table: every byte copied unchanged", []),
+    **{f"utf{name}.XL": (f"{what} to UTF-8", utf_table(codec))
+       for name, (codec, what) in UTF_TABLES.items()},
+    "utf437g.XL": ("code page 437 (DOS Latin US) to UTF-8, control bytes as screen symbols",
+                   utf_table("cp437", {b: unicodedata.lookup(name)
+                                       for b, name in SCREEN_SYMBOLS.items()})),
 }
+
+# Beside the tables: one line per table, its name (without .XL), a blank and
+# what it does.
+DESCRIPTIONS = "tables.txt"
 
 
 def main():
     out = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else HERE
-    for name, lines in TABLES.items():
+    for name, (_, lines) in TABLES.items():
         (out / name).write_bytes(b"".join(lines))
+    descriptions = [f"{name.removesuffix('.XL')} {what}\r\n" for name, (what, _) in TABLES.items()]
+    (out / DESCRIPTIONS).write_bytes("".join(sorted(descriptions)).encode("ascii"))
 
 
 if __name__ == "__main__":

@@ -61,7 +61,7 @@ TEST(SettleNames, DerivesOutfileFromInfileAndTableName) {
         {{"@unix2pc", "../docs/model.pas"}, "../docs/model.pas", "../docs/model.uni",
          "unix2pc.XL"},
         {{"doc.txt"}, "doc.txt", "doc.XLT", "MIRVO.XL"},
-        {{"model.pas", "@tex"}, "model.pas", "@tex", "MIRVO.XL"},
+        {{"model.pas", "./@tex"}, "model.pas", "./@tex", "MIRVO.XL"},
         // Whole names: a long directory part stays whole.
         {{"@unix2pc", longDirectory + "file.txt"}, longDirectory + "file.txt",
          longDirectory + "file.uni", "unix2pc.XL"},
@@ -112,10 +112,24 @@ TEST(SettleNames, WordRules) {
     };
     const Case cases[] = {
         {{}, CommandStop::Usage, ""},
-        {{"--help"}, CommandStop::Usage, ""},
+        {{"--help"}, CommandStop::Help, ""},
+        {{"-h"}, CommandStop::Help, ""},
         {{"--version"}, CommandStop::Version, ""},
+        {{"-V"}, CommandStop::Version, ""},
+        {{"--list"}, CommandStop::List, ""},
         {{"--help", "x"}, CommandStop::TooMany, "x"},
+        {{"-h", "@t"}, CommandStop::TooMany, "@t"},
         {{"--version", ""}, CommandStop::TooMany, ""},
+        {{"--list", "@t"}, CommandStop::TooMany, "@t"},
+        // Only the first word names a table: swapped words create no file
+        // named like one.
+        {{"DOS.TXT", "@utf437"}, CommandStop::LateTable, "@utf437"},
+        {{"@utf437", "@in"}, CommandStop::LateTable, "@in"},
+        {{"@t", "in", "@out"}, CommandStop::LateTable, "@out"},
+        {{"in", "@"}, CommandStop::LateTable, "@"},
+        {{"@t", "in", "@out", "x"}, CommandStop::TooMany, "x"},
+        {{"in", "./@out"}, CommandStop::None, ""},
+        {{"@t", "in", "a@b"}, CommandStop::None, ""},
         {{"@unix2pc"}, CommandStop::NoInfile, ""},
         {{"@"}, CommandStop::NoInfile, ""},
         {{"@unix2pc", "a.txt", "b.txt", "c.txt"}, CommandStop::TooMany, "c.txt"},
@@ -127,6 +141,9 @@ TEST(SettleNames, WordRules) {
         {{" "}, CommandStop::None, ""},
         {{"@t", "", "report.txt"}, CommandStop::None, ""},
         {{"x", "--help"}, CommandStop::None, ""},
+        {{"x", "-h"}, CommandStop::None, ""},
+        {{"-H"}, CommandStop::None, ""},
+        {{"--show", "@t"}, CommandStop::None, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments.back());

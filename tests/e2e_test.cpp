@@ -67,10 +67,15 @@ TEST(EndToEnd, UsageScreenAndStopsHaveTheirStatus) {
     EXPECT_EQ(usage.status, 0);
     EXPECT_EQ(usage.out.substr(0, 6), "Mirvo ");
     EXPECT_TRUE(usage.out.ends_with("\r\n  Mirvo @tex story.pct\r\n"));
-    EXPECT_EQ(Mirvo(dir, {"--help"}).out, usage.out);
-    const Outcome version = Mirvo(dir, {"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "mirvo " MIRVO_VERSION "\r\n");
+    const Outcome help = Mirvo(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("mirvo - copy a file")) << help.out;
+    EXPECT_EQ(Mirvo(dir, {"-h"}).out, help.out);
+    for (const char* word : {"--version", "-V"}) {
+        const Outcome version = Mirvo(dir, {word});
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, "mirvo " MIRVO_VERSION "\r\n");
+    }
 
     const Outcome noFile = Mirvo(dir, {"@unix2pc"});
     EXPECT_EQ(noFile.status, 1);
@@ -108,6 +113,62 @@ TEST(EndToEnd, FindsTheTableBesideTheProgram) {
     EXPECT_EQ(RunIn(work.Path(), linkDir / "mirvo", {"@up", "in.txt", "o2"}).status, 0);
     EXPECT_EQ(work.Read("o2"), "ABc");
 #endif
+}
+
+TEST(EndToEnd, ListsTheTablesARunFindsInItsOrder) {
+    TempDir programDir;
+    TempDir work;
+    const std::string copy = programDir / kProgramFile;
+    std::filesystem::copy_file(kBinary, copy);
+    programDir.Write("up.XL", "a A\r\n");
+    programDir.Write("tab.XL", "^I ^_I\r\n");
+    programDir.Write("tables.txt", "up upper-cases a\r\ntab shows tabs\r\n");
+    work.Write("up.XL", "a b\r\n");
+    work.Write("mine.XL", "");
+    std::filesystem::create_directory(work.Path() / "dir.XL");
+    const std::string beside =
+        (std::filesystem::canonical(programDir.Path()) / "").string();
+    const Outcome o = RunIn(work.Path(), copy, {"--list"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "@mine  mine.XL\r\n"
+                     "@up    up.XL\r\n"
+                     "@tab   " + beside + "tab.XL  shows tabs\r\n"
+                     "@up    " + beside + "up.XL   upper-cases a (hidden by the one in the "
+                     "current directory)\r\n");
+    EXPECT_EQ(o.err, "");
+}
+
+TEST(EndToEnd, ListsEveryShippedTableWithWhatItDoes) {
+    TempDir dir;
+    const Outcome o = Mirvo(dir, {"--list"});
+    EXPECT_EQ(o.status, 0);
+    const std::string beside =
+        (std::filesystem::canonical(std::filesystem::path(kBinary).parent_path()) / "").string();
+    for (const std::string& table : ShippedTables()) {
+        SCOPED_TRACE(table);
+        const std::string name = table.substr(0, table.size() - 3);
+        const std::size_t at = o.out.find("@" + name + " ");
+        ASSERT_NE(at, std::string::npos) << o.out;
+        const std::string line = o.out.substr(at, o.out.find("\r\n", at) - at);
+        const std::size_t file = line.find(beside + table + "  ");
+        ASSERT_NE(file, std::string::npos) << line;
+        EXPECT_GT(line.size(), file + beside.size() + table.size() + 2) << "a description";
+    }
+}
+
+TEST(EndToEnd, SwappedWordsCreateNoFileNamedLikeATable) {
+    TempDir dir;
+    dir.Write("DOS.TXT", "x");
+    const Outcome swapped = Mirvo(dir, {"DOS.TXT", "@utf437"});
+    EXPECT_EQ(swapped.status, 1);
+    EXPECT_EQ(swapped.out,
+              "Only the first word can name a table: @utf437 (a file of that name is "
+              "./@utf437)\r\n");
+    EXPECT_FALSE(dir.Exists("@utf437"));
+    EXPECT_FALSE(dir.Exists("DOS.XLT"));
+    const Outcome named = Mirvo(dir, {"DOS.TXT", "./@utf437"});
+    EXPECT_EQ(named.status, 0) << named.out;
+    EXPECT_EQ(dir.Read("@utf437"), "x");
 }
 
 TEST(EndToEnd, AReadOnlyInfileAndTableAreFound) {

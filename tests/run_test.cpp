@@ -40,6 +40,10 @@ TEST(Run, CommandStopsWriteTheirLineAndStatus) {
         {{"--version"}, "mirvo " MIRVO_VERSION "\r\n", 0},
         {{"@t"}, "No file to translate!\r\n", 1},
         {{"@t", "a", "b", "c\x1b"}, "Too many arguments: c^[\r\n", 1},
+        {{"a", "@t"}, "Only the first word can name a table: @t (a file of that name is ./@t)\r\n",
+         1},
+        {{"@t", "a", "@b"},
+         "Only the first word can name a table: @b (a file of that name is ./@b)\r\n", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.out);
@@ -51,8 +55,21 @@ TEST(Run, CommandStopsWriteTheirLineAndStatus) {
         EXPECT_EQ(platform.files.size(), 2U) << "nothing created";
     }
     FakePlatform usage;
-    EXPECT_EQ(RunMirvo(usage, {"--help"}), 0);
+    EXPECT_EQ(RunMirvo(usage, {}), 0);
     EXPECT_TRUE(usage.out.starts_with("Mirvo - ")) << usage.out;
+    for (const std::string_view word : {"--help", "-h"}) {
+        SCOPED_TRACE(word);
+        FakePlatform help;
+        EXPECT_EQ(RunMirvo(help, {word}), 0);
+        EXPECT_TRUE(help.out.starts_with("mirvo - ")) << help.out;
+        EXPECT_NE(help.out.find("mirvo --list "), std::string::npos);
+        EXPECT_TRUE(help.out.ends_with("See mirvo(1) for the table format, the messages and the "
+                                       "exit status.\r\n"));
+        EXPECT_EQ(help.err, "");
+    }
+    FakePlatform version;
+    EXPECT_EQ(RunMirvo(version, {"-V"}), 0);
+    EXPECT_EQ(version.out, "mirvo " MIRVO_VERSION "\r\n");
 }
 
 TEST(Run, FileFailuresEndWithTheirMessageAndStatusOne) {

@@ -1,6 +1,6 @@
 // The table inspector: the lines the renderer writes, the round trip (the
 // written table loads as the same table) over the shipped tables and
-// hand-written traps, and each warning about a slip of the file.
+// hand-written traps, and each warning about a mistake of the file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -199,7 +199,7 @@ TEST(ShowTable, RoundTripOverTheShippedTables) {
     EXPECT_GT(tables, 0);
 }
 
-TEST(ShowTable, WarnsOfEachSlipOnce) {
+TEST(ShowTable, WarnsOfEachMistakeOnce) {
     const std::string w = "Warning: t.XL ";
     struct Case {
         std::string name;
@@ -210,7 +210,18 @@ TEST(ShowTable, WarnsOfEachSlipOnce) {
         {"clean", "a b\r\n^M\r\n", ""},
         {"LF line ends", "a b\nc d\n",
          w + "has LF line ends but no CR: it is read as one single line.\r\n"},
-        {"an LF inside a CR LF file", "a b\nc\r\n", ""},
+        {"an LF inside a CR LF file", "a b\nc\r\n",
+         w + "mixes CR LF and LF line ends: an LF without a CR before it is read as a byte of "
+             "its line.\r\n"},
+        {"blanks only, twice", "a    \r\nb c\r\n^M  \r\n",
+         w + "line 1 maps byte 0x61 to blanks only, which are trimmed: the byte is removed (2 such "
+             "lines in all).\r\n"},
+        {"a line given twice and LF line ends, each told",
+         "a  \r\na b\r\nc d\n",
+         w + "gives byte 0x61 on line 1 and again on line 2: the later line wins.\r\n" + w +
+             "mixes CR LF and LF line ends: an LF without a CR before it is read as a byte of "
+             "its line.\r\n" +
+             w + "line 1 maps byte 0x61 to blanks only, which are trimmed: the byte is removed.\r\n"},
         {"byte order mark", "\xef\xbb\xbf" "a b\r\n",
          w + "starts with a UTF-8 byte order mark: its first line maps byte 0xEF.\r\n"},
         {"byte order mark, not on the first line", "x y\r\n\xef\xbb\xbf" "a b\r\n", ""},

@@ -34,6 +34,15 @@ struct ReadCount {
     int error = 0;
 };
 
+// Told the names in a directory, one call each.
+class DirectoryVisitor {
+public:
+    virtual void Entry(std::string_view name) = 0;
+
+protected:
+    ~DirectoryVisitor() = default;
+};
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -70,6 +79,11 @@ public:
     // directory answers false; a FIFO is judged by its access rights without
     // being opened, so that no writer's data is lost.
     virtual bool CanOpenForReading(std::string_view name) = 0;
+
+    // Tells visitor the name of every entry of directory (the current
+    // directory when empty), in the system's order, without "." and "..".
+    // 0, or the error code when the directory cannot be read.
+    virtual int ListDirectory(std::string_view directory, DirectoryVisitor& visitor) = 0;
 
     // The message channels; false when the bytes could not all be written.
     virtual bool WriteStandardOutput(std::string_view bytes) = 0;

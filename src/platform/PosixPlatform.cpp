@@ -1,5 +1,6 @@
 #include "platform/PosixPlatform.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,6 +154,26 @@ bool PosixPlatform::CanOpenForReading(std::string_view name) {
     if (fd < 0) return false;
     close(fd);
     return true;
+}
+
+int PosixPlatform::ListDirectory(std::string_view directory, DirectoryVisitor& visitor) {
+    const SystemName path(directory.empty() ? "." : directory);
+    if (!path.Fits()) return ENAMETOOLONG;
+    DIR* dir = opendir(path.CStr());
+    if (dir == nullptr) return errno;
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir);
+        if (entry == nullptr) {
+            error = errno;
+            break;
+        }
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") visitor.Entry(name);
+    }
+    closedir(dir);
+    return error;
 }
 
 bool PosixPlatform::WriteStandardOutput(std::string_view bytes) {

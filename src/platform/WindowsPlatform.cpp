@@ -286,6 +286,37 @@ bool WindowsPlatform::CanOpenForReading(std::string_view name) {
     return true;
 }
 
+int WindowsPlatform::ListDirectory(std::string_view directory, DirectoryVisitor& visitor) {
+    // The pattern is the directory, a separator where it has none at its
+    // end, and "*".
+    std::array<char, kMaxPath + 1> pattern{};
+    const bool separated = directory.empty() || directory.back() == '\\' ||
+                           directory.back() == '/' || directory.back() == ':';
+    const std::size_t length = directory.size() + (separated ? 1 : 2);
+    if (length > kMaxPath) return ENAMETOOLONG;
+    std::copy_n(directory.data(), directory.size(), pattern.data());
+    if (!separated) pattern[directory.size()] = '\\';
+    pattern[length - 1] = '*';
+    const WideName wide({pattern.data(), length});
+    if (wide.Error() != 0) return wide.Error();
+    WIN32_FIND_DATAW found{};
+    const HANDLE search =
+        FindFirstFileExW(wide.CStr(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return OfSystemError(GetLastError());
+    std::array<char, 3 * MAX_PATH> name{};
+    do {
+        const int bytes = WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, name.data(),
+                                              static_cast<int>(name.size()), nullptr, nullptr);
+        // The count includes the terminating NUL.
+        if (bytes <= 1) continue;
+        const std::string_view entry(name.data(), static_cast<std::size_t>(bytes - 1));
+        if (entry != "." && entry != "..") visitor.Entry(entry);
+    } while (FindNextFileW(search, &found));
+    const DWORD code = GetLastError();
+    FindClose(search);
+    return code == ERROR_NO_MORE_FILES ? 0 : OfSystemError(code);
+}
+
 bool WindowsPlatform::WriteStandardOutput(std::string_view bytes) {
     return WriteMessage(STD_OUTPUT_HANDLE, bytes);
 }

@@ -39,6 +39,7 @@ public:
     bool LeadsToStandardOutput(std::string_view name) override;
 
     bool CanOpenForReading(std::string_view name) override;
+    int ListDirectory(std::string_view directory, DirectoryVisitor& visitor) override;
 
     bool WriteStandardOutput(std::string_view bytes) override;
     bool WriteStandardError(std::string_view bytes) override;

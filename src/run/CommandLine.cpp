@@ -14,7 +14,10 @@ constexpr std::string_view kDefaultBase = "MIRVO";
 constexpr std::string_view kDefaultExtension = "XLT";
 constexpr std::string_view kTableExtension = ".XL";
 constexpr std::string_view kHelp = "--help";
+constexpr std::string_view kShortHelp = "-h";
 constexpr std::string_view kVersion = "--version";
+constexpr std::string_view kShortVersion = "-V";
+constexpr std::string_view kList = "--list";
 constexpr std::string_view kShow = "--show";
 constexpr char kTablePrefix = '@';
 // A derived outfile keeps the first 8 bytes of infile's name part and takes
@@ -81,8 +84,12 @@ Settled SettleNames(std::span<const std::string_view> words, NameStore& store) {
         return settled;
     }
     std::size_t takes = 1;
-    if (words[0] == kHelp || words[0] == kVersion) {
-        settled.stop = words[0] == kHelp ? CommandStop::Usage : CommandStop::Version;
+    if (words[0] == kHelp || words[0] == kShortHelp) {
+        settled.stop = CommandStop::Help;
+    } else if (words[0] == kVersion || words[0] == kShortVersion) {
+        settled.stop = CommandStop::Version;
+    } else if (words[0] == kList) {
+        settled.stop = CommandStop::List;
     } else if (words[0] == kShow) {
         // --show [@transfile]: the table alone, found as a run finds it.
         settled.show = true;
@@ -121,6 +128,16 @@ Settled SettleNames(std::span<const std::string_view> words, NameStore& store) {
     if (words.size() > takes) {
         settled.stop = CommandStop::TooMany;
         settled.extra = words[takes];
+        return settled;
+    }
+    // Only the first word names a table. A later word that looks like one is
+    // most likely two words swapped; ./@name still names a file so called.
+    for (std::size_t i = 1; i < words.size() && !settled.show; ++i) {
+        if (words[i].starts_with(kTablePrefix)) {
+            settled.stop = CommandStop::LateTable;
+            settled.extra = words[i];
+            break;
+        }
     }
     return settled;
 }

@@ -1,5 +1,5 @@
 // The command line: mirvo [@transfile] infile [outfile], mirvo --show
-// [@transfile], mirvo --help, mirvo --version. Settling the names from the
+// [@transfile], mirvo --list, mirvo --help (-h), mirvo --version (-V). Settling the names from the
 // words is pure: no file is looked at until every word has been accounted
 // for.
 #pragma once
@@ -43,10 +43,13 @@ struct NameStore {
 // translation.
 enum class CommandStop {
     None,       // the names are settled
-    Usage,      // no words, or --help
-    Version,    // --version
+    Usage,      // no words
+    Help,       // --help, -h
+    Version,    // --version, -V
+    List,       // --list
     NoInfile,   // "@transfile" alone
     TooMany,    // more words than the command takes; extra is the first of them
+    LateTable,  // a later word begins with "@"; extra is that word
 };
 
 struct Settled {

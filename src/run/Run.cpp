@@ -1,6 +1,8 @@
 #include "run/Run.h"
 
 #include "run/FindFiles.h"
+#include "run/HelpText.h"
+#include "run/ListTables.h"
 #include "run/Messages.h"
 #include "run/ShowTable.h"
 #include "table/TableLoader.h"
@@ -11,12 +13,21 @@ namespace {
 
 // A stop of the command line itself; nothing has been looked at, and the
 // messages go to standard output.
-int WriteStop(Platform& platform, const Settled& settled) {
+int WriteStop(Platform& platform, const Settled& settled, ListStore& listing) {
     const Messages messages(platform, false);
     switch (settled.stop) {
         case CommandStop::Usage:
             for (const std::string_view line : UsageLines()) messages.Line({line});
             return 0;
+        case CommandStop::Help:
+            for (const std::string_view line : HelpLines()) messages.Line({line});
+            return 0;
+        case CommandStop::List:
+            return ListTables(platform, messages, Messages(platform, true), listing);
+        case CommandStop::LateTable:
+            messages.Line({"Only the first word can name a table: ", settled.extra,
+                           " (a file of that name is ./", settled.extra, ")"});
+            return 1;
         case CommandStop::Version: messages.Line({"mirvo " MIRVO_VERSION}); return 0;
         case CommandStop::NoInfile: messages.Line({"No file to translate!"}); return 1;
         case CommandStop::TooMany: messages.Line({"Too many arguments: ", settled.extra}); return 1;
@@ -29,7 +40,7 @@ int WriteStop(Platform& platform, const Settled& settled) {
 
 int RunProgram(Platform& platform, RunState& state, std::span<const std::string_view> words) {
     Settled settled = SettleNames(words, state.Names);
-    if (settled.stop != CommandStop::None) return WriteStop(platform, settled);
+    if (settled.stop != CommandStop::None) return WriteStop(platform, settled, state.Listing);
     RunNames& names = settled.names;
     if (settled.show) {
         // The table goes to standard output; the messages to standard error.

@@ -6,6 +6,7 @@
 
 #include "platform/Platform.h"
 #include "run/CommandLine.h"
+#include "run/ListTables.h"
 #include "stream/Stream.h"
 #include "table/TranslationTable.h"
 
@@ -17,6 +18,7 @@ struct RunState {
     NameStore Names;
     TranslationTable Table;
     StreamState Stream;
+    ListStore Listing;
 };
 
 // Runs the program on the command words; returns the exit status: 0 for the

@@ -1,11 +1,13 @@
 #include "run/ShowTable.h"
 
 #include <array>
-#include <charconv>
 #include <initializer_list>
 
+#include "run/NumberText.h"
+#include "run/TrapWarnings.h"
 #include "table/LoadObserver.h"
 #include "table/TableLoader.h"
+#include "table/TableTraps.h"
 #include "table/TableWriter.h"
 #include "text/TextOps.h"
 
@@ -15,41 +17,15 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// A line number in decimal.
-class Number {
-public:
-    explicit Number(std::size_t n) {
-        length_ = static_cast<std::size_t>(
-            std::to_chars(digits_.data(), digits_.data() + digits_.size(), n).ptr -
-            digits_.data());
-    }
-    std::string_view View() const { return {digits_.data(), length_}; }
-
-private:
-    std::array<char, 20> digits_{};
-    std::size_t length_ = 0;
-};
-
-// A byte as 0x and two hexadecimal digits.
-class HexByte {
-public:
-    explicit HexByte(std::uint8_t b) {
-        static constexpr char kDigits[] = "0123456789ABCDEF";
-        text_ = {'0', 'x', kDigits[b >> 4], kDigits[b & 0x0F]};
-    }
-    std::string_view View() const { return {text_.data(), text_.size()}; }
-
-private:
-    std::array<char, 4> text_{};
-};
-
-// Tells of each slip as the loader comes to it.
+// Tells of each trap and oddity of the file as the loader comes to it; the
+// traps that a run names too are gathered and told at the end.
 class Warnings final : public LoadObserver {
 public:
     Warnings(const Messages& messages, std::string_view transfile)
         : messages_(messages), transfile_(transfile) {}
 
     void Line(const LineNote& note) override {
+        traps_.Line(note);
         const Number number(note.number);
         if (note.number == 1 && note.text.starts_with(kByteOrderMark)) {
             Warn({transfile_, " starts with a UTF-8 byte order mark: its first line maps byte 0xEF."});
@@ -73,9 +49,7 @@ public:
     }
 
     void File(const FileNote& note) override {
-        if (note.lfSeen && !note.crSeen) {
-            Warn({transfile_, " has LF line ends but no CR: it is read as one single line."});
-        }
+        traps_.File(note);
         if (note.bytesAfterEndMark) {
             Warn({"A 0x1A ends ", transfile_,
                   " before its last bytes: what follows it is ignored."});
@@ -92,9 +66,12 @@ public:
         messages_.Line(std::span<const std::string_view>(pieces.data(), count));
     }
 
+    void WarnOfTrapsFound() const { WarnOfTraps(messages_, transfile_, traps_.Traps()); }
+
 private:
     const Messages& messages_;
     std::string_view transfile_;
+    TrapDetector traps_;
     // The line that last gave each byte; 0 for none.
     std::array<std::size_t, 256> lastLine_{};
 };
@@ -107,6 +84,7 @@ int ShowTable(Platform& platform, const Messages& messages, std::string_view tra
     if (const std::optional<IoFailure> failure = LoadTable(platform, transfile, table, &warnings)) {
         return messages.Report(*failure);
     }
+    warnings.WarnOfTrapsFound();
     for (int b = 0; b < 256; ++b) {
         const auto source = static_cast<std::uint8_t>(b);
         if (!CanWriteEntry(table, source)) {

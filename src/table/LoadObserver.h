@@ -1,5 +1,5 @@
 // What the loader sees of a transfile besides the entries it takes. Loading
-// passes over a table's slips in silence (a file with LF line ends is one
+// passes over a table's mistakes in silence (a file with LF line ends is one
 // line, a long line is cut, a later line overrides an earlier one); an
 // observer is told enough to point them out.
 #pragma once

@@ -137,6 +137,29 @@ class FakePlatform : public Platform {
         return files.count(file) && !unreadable.count(file) && !directories.count(file);
     }
 
+    // The entries of a directory: every file, device and directory whose name
+    // is the directory's name followed by one more part.
+    int ListDirectory(std::string_view directory, DirectoryVisitor& visitor) override {
+        const std::string prefix(directory);
+        if (!prefix.empty() && !directories.count(prefix) &&
+            !directories.count(prefix.substr(0, prefix.size() - 1))) {
+            return ENOENT;
+        }
+        std::set<std::string> names;
+        const auto add = [&](const std::string& name) {
+            if (name.size() > prefix.size() && name.starts_with(prefix) &&
+                name.find('/', prefix.size()) == std::string::npos) {
+                names.insert(name.substr(prefix.size()));
+            }
+        };
+        for (const auto& [name, bytes] : files) add(name);
+        for (const std::string& name : devices) add(name);
+        for (const std::string& name : directories) add(name);
+        // Not in name order, as a real directory is not.
+        for (auto it = names.rbegin(); it != names.rend(); ++it) visitor.Entry(*it);
+        return 0;
+    }
+
     bool WriteStandardOutput(std::string_view bytes) override {
         out.append(bytes);
         return true;

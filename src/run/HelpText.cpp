@@ -1,0 +1,40 @@
+#include "run/HelpText.h"
+
+namespace mirvo {
+
+namespace {
+
+constexpr std::string_view kHelp[] = {
+    "mirvo - copy a file, replacing each byte by the text a table gives it",
+    "",
+    "Usage:",
+    "  mirvo [@transfile] infile [outfile]  translate infile into outfile",
+    "  mirvo [@transfile] - [outfile]       from standard input; without outfile,",
+    "                                       to standard output",
+    "  mirvo --show [@transfile]            write the table as Mirvo reads it",
+    "  mirvo --list                         the tables a run finds, and where",
+    "  mirvo --help | -h                    this text",
+    "  mirvo --version | -V                 the version",
+    "",
+    "The table is transfile.XL, looked for in the current directory, then",
+    "beside the program, where the shipped tables are (mirvo --list names",
+    "them). Without @transfile it is MIRVO.XL, which changes no byte.",
+    "Without outfile the output goes beside infile, its extension the first",
+    "three letters of the table's name: mirvo @unix2pc notes.txt writes",
+    "notes.uni.",
+    "",
+    "Examples:",
+    "  mirvo @utf437 OLD.TXT new.txt      code page 437 to UTF-8",
+    "  mirvo @unix2pc notes.txt           LF line ends to CR LF, into notes.uni",
+    "  cmd | mirvo @pc2unix - | less      as a filter",
+    "",
+    "See mirvo(1) for the table format, the messages and the exit status.",
+};
+
+}  // namespace
+
+std::span<const std::string_view> HelpLines() {
+    return kHelp;
+}
+
+}  // namespace mirvo

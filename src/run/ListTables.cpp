@@ -1,0 +1,182 @@
+#include "run/ListTables.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/FileExists.h"
+#include "text/TextOps.h"
+
+namespace mirvo {
+
+namespace {
+
+constexpr std::string_view kTableExtension = ".XL";
+// The columns are as wide as their longest entry, up to these; a longer
+// entry just gets two blanks after it.
+constexpr std::size_t kMaxNameColumn = 20;
+constexpr std::size_t kMaxFileColumn = 50;
+constexpr std::string_view kBlanks = "                                                      ";
+
+std::string_view BaseName(std::string_view file) {
+    return file.substr(0, file.size() - kTableExtension.size());
+}
+
+// The blanks that take a text of length up to width, and two more.
+std::string_view Padding(std::size_t length, std::size_t width) {
+    return kBlanks.substr(0, (length < width ? width - length : 0) + 2);
+}
+
+// Reads the descriptions file beside the program into store; a missing
+// file gives no descriptions.
+void ReadDescriptions(Platform& platform, ListStore& store) {
+    store.descriptionsLength = 0;
+    if (!store.name.TryAssign({store.besideProgram.Directory(), kDescriptionsFile})) return;
+    const Opened opened = platform.OpenForReading(store.name.View());
+    if (opened.file == kNoFile) return;
+    auto* bytes = reinterpret_cast<std::uint8_t*>(store.descriptions.data());
+    while (store.descriptionsLength < store.descriptions.size()) {
+        const ReadCount read =
+            platform.Read(opened.file, {bytes + store.descriptionsLength,
+                                        store.descriptions.size() - store.descriptionsLength});
+        if (read.error != 0 || read.count == 0) break;
+        store.descriptionsLength += read.count;
+    }
+    static_cast<void>(platform.Close(opened.file));
+}
+
+// What the descriptions file says of the table base; empty when nothing.
+std::string_view DescriptionOf(const ListStore& store, std::string_view base) {
+    std::string_view rest(store.descriptions.data(), store.descriptionsLength);
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find_first_of("\r\n"), rest.size());
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        if (line.size() > base.size() && line.starts_with(base) && line[base.size()] == ' ') {
+            return line.substr(base.size() + 1);
+        }
+    }
+    return {};
+}
+
+// Whether the two names lead to one file: the current directory may be the
+// program's own.
+bool SameFile(Platform& platform, std::string_view a, std::string_view b) {
+    const Opened opened = platform.OpenForReading(a);
+    if (opened.file == kNoFile) return false;
+    const bool same = platform.IsSameRegularFile(opened.file, b);
+    static_cast<void>(platform.Close(opened.file));
+    return same;
+}
+
+}  // namespace
+
+int TableFiles::Gather(Platform& platform, std::string_view directory) {
+    directory_ = directory;
+    used_ = 0;
+    count_ = 0;
+    overflowed_ = false;
+    const int error = platform.ListDirectory(directory, *this);
+    // Only what a run could open counts: no directory named like a table.
+    FormedName path;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count_; ++i) {
+        if (path.TryAssign({directory, names_[i]}) && FileExists(platform, path.View())) {
+            names_[kept++] = names_[i];
+        }
+    }
+    count_ = kept;
+    std::sort(names_.begin(), names_.begin() + static_cast<std::ptrdiff_t>(count_));
+    return error;
+}
+
+void TableFiles::Entry(std::string_view name) {
+    if (name.size() <= kTableExtension.size() || !name.ends_with(kTableExtension)) return;
+    if (count_ == names_.size() || name.size() > pool_.size() - used_) {
+        overflowed_ = true;
+        return;
+    }
+    std::copy_n(name.data(), name.size(), pool_.data() + used_);
+    names_[count_++] = {pool_.data() + used_, name.size()};
+    used_ += name.size();
+}
+
+bool TableFiles::Contains(std::string_view name) const {
+    const auto names = Names();
+    return std::binary_search(names.begin(), names.end(), name);
+}
+
+int ListTables(Platform& platform, const Messages& out, const Messages& errors, ListStore& store) {
+    int status = 0;
+    const auto gather = [&](TableFiles& files, std::string_view directory, std::string_view shown) {
+        if (const int error = files.Gather(platform, directory); error != 0) {
+            errors.Line({"Cannot read directory: ", shown, " (", platform.Reason(error), ")"});
+            status = 1;
+        }
+        if (files.Overflowed()) {
+            errors.Line({"Warning: ", shown, " holds more tables than --list can show."});
+        }
+    };
+    gather(store.local, "", ".");
+    // Where the system tells no path of the program, a run looks nowhere
+    // else.
+    const std::string_view programDirectory = SplitPath(platform.ProgramPath()).directory;
+    if (!platform.ProgramPath().empty()) {
+        gather(store.besideProgram, programDirectory, programDirectory);
+        ReadDescriptions(platform, store);
+    }
+
+    const auto local = store.local.Names();
+    const auto beside = store.besideProgram.Names();
+    // A table in the current directory that is the very file beside the
+    // program (the program's own directory is the current one) is listed once,
+    // as what it is: a shipped table.
+    FormedName besideName;
+    const auto isShipped = [&](std::string_view name) {
+        return store.besideProgram.Contains(name) &&
+               besideName.TryAssign({programDirectory, name}) &&
+               SameFile(platform, name, besideName.View());
+    };
+    std::size_t nameWidth = 0;
+    std::size_t fileWidth = 0;
+    for (const std::string_view name : local) {
+        nameWidth = std::max(nameWidth, name.size() + 1 - kTableExtension.size());
+        fileWidth = std::max(fileWidth, name.size());
+    }
+    for (const std::string_view name : beside) {
+        nameWidth = std::max(nameWidth, name.size() + 1 - kTableExtension.size());
+        fileWidth = std::max(fileWidth, programDirectory.size() + name.size());
+    }
+    nameWidth = std::min(nameWidth, kMaxNameColumn);
+    fileWidth = std::min(fileWidth, kMaxFileColumn);
+
+    const auto line = [&](std::string_view directory, std::string_view name,
+                          std::string_view description, std::string_view note) {
+        const std::string_view base = BaseName(name);
+        const std::size_t fileLength = directory.size() + name.size();
+        if (description.empty() && note.empty()) {
+            out.Line({"@", base, Padding(base.size() + 1, nameWidth), directory, name});
+            return;
+        }
+        out.Line({"@", base, Padding(base.size() + 1, nameWidth), directory, name,
+                  Padding(fileLength, fileWidth), description, note});
+    };
+    for (const std::string_view name : local) {
+        line("", name, isShipped(name) ? DescriptionOf(store, BaseName(name)) : "", "");
+    }
+    for (const std::string_view name : beside) {
+        if (!store.local.Contains(name)) {
+            line(programDirectory, name, DescriptionOf(store, BaseName(name)), "");
+        } else if (!isShipped(name)) {
+            const std::string_view description = DescriptionOf(store, BaseName(name));
+            line(programDirectory, name, description,
+                 description.empty() ? "(hidden by the one in the current directory)"
+                                     : " (hidden by the one in the current directory)");
+        }
+    }
+    if (local.empty() && beside.empty() && status == 0) {
+        errors.Line({"No translation table in the current directory or beside the program."});
+    }
+    return status;
+}
+
+}  // namespace mirvo
