@@ -224,6 +224,59 @@ TEST(PairTable, PairsAndPairWindowsGiveThePlainLoopsBytesAndWrites) {
     }
 }
 
+// Bytes from 0x80 up at random places, each with this chance in 1000.
+std::string Spread(std::size_t size, unsigned perMille, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::string s(size, 'a');
+    for (char& c : s) {
+        if (generator() % 1000 < perMille) c = static_cast<char>(0x80 + generator() % 128);
+    }
+    return s;
+}
+
+// The pair table costs more to build than a small file takes to translate.
+TEST(PairTable, IsBuiltFromTheSecondBlockOfAPassOn) {
+    const NamedTable t = PairTables()[0];
+    for (const PassKind kind : {PassKind::Pairs, PassKind::PairWindows}) {
+        if (!MachineHas(KernelOf(kind).needs.cpu)) continue;
+        SCOPED_TRACE(PassKindName(kind));
+        for (const std::size_t size : {0UL, 1UL, 8192UL, 8193UL}) {
+            SCOPED_TRACE(size);
+            const PassSetup setup{Text(size, 300, 5)};
+            ASSERT_EQ(RunWith(t.table, kind, setup), RunWith(t.table, PassKind::PerByte, setup));
+            EXPECT_EQ(RunPairPass().built, size > 8192);
+        }
+    }
+}
+
+// Where the changed bytes are spread thinly over the windows, blocks go
+// through ScanAvx2 until the windows are counted again; where they come in
+// runs or densely, through the pair windows.
+TEST(PairWindows, SpreadChangedBytesGoThroughTheScanKernelBlocksAtATime) {
+    if (!MachineHas(Cpu::Avx2)) GTEST_SKIP() << "no AVX2 here";
+    const NamedTable t = PairTables()[0];
+    struct Case {
+        const char* name;
+        std::string input;
+        bool scanning;
+    };
+    const Case cases[] = {
+        {"one in ten, spread", Spread(40 * 8192, 100, 6), true},
+        {"three in ten, spread", Spread(40 * 8192, 300, 7), false},
+        {"one in ten, in runs", Text(40 * 8192, 100, 8), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::size_t limit : {SIZE_MAX, std::size_t{5000}}) {
+            const PassSetup setup{c.input, limit};
+            ASSERT_EQ(RunWith(t.table, PassKind::PairWindows, setup),
+                      RunWith(t.table, PassKind::PerByte, setup));
+            RunWith(t.table, PassKind::PairWindows, setup);
+            EXPECT_EQ(RunPairPass().scanBlocks > 0, c.scanning);
+        }
+    }
+}
+
 // Tables in which each changed byte becomes two bytes, up to the most the
 // insert way takes.
 std::vector<NamedTable> InsertTables() {

@@ -108,7 +108,7 @@ void TranslateWith(Platform& platform, StreamState& state, const TranslationTabl
         TranslateByteByByte(platform, state, table);
         return;
     }
-    if (kernel.needs.pairTable) RunPairTable().Build(table);
+    if (kernel.needs.pairTable) RunPairPass() = {};
     // The same reads as NextByte makes: one per block, a new one only when
     // the current block is used up.
     while (!state.WriteFailed) {

@@ -40,8 +40,8 @@ struct Needs {
     bool keepOrDelete = false;  // every entry is the byte itself or empty
     int maxRanges = 256;        // the changed one-byte entries in so many ranges
     Cpu cpu = Cpu::Any;
-    // The pass builds the run's pair table (PairTable.h) from the table
-    // before the kernel's first block.
+    // The kernel builds the run's pair table (PairTable.h) from the table
+    // during the pass; the pass starts its PairPass anew.
     bool pairTable = false;
 };
 

@@ -54,10 +54,28 @@ struct PairTable {
 // The pair table of the run.
 PairTable& RunPairTable();
 
+// What the pair kernels keep from one block of a pass to the next. The pair
+// table is built at the second block: a pass of one block, a small file, is
+// done before its cost would pay off, and never touches its pages.
+struct PairPass {
+    std::size_t blocks = 0;      // blocks of the pass so far
+    bool built = false;          // the pair table holds this pass's table
+    std::size_t scanBlocks = 0;  // blocks still to go through the scan kernel
+};
+
+// The pair pass of the run; the pass sets it anew before its first block.
+PairPass& RunPairPass();
+
 namespace kernels {
 
-// The block function of Pairs (Kernels.h), through the run's pair table.
-// Where every byte below 0x80 stays, windows of 8 such bytes go out whole.
+// Translates in[0..n) through pairs, built from table, writing every block
+// that fills; false once a write has failed. With lowUnchanged, every byte
+// below 0x80 stays, and windows of 8 such bytes go out whole.
+bool PutPairs(const PairTable& pairs, bool lowUnchanged, Platform& platform, StreamState& state,
+              const TranslationTable& table, const std::uint8_t* in, std::size_t n);
+
+// The block function of Pairs (Kernels.h): the first block of a pass through
+// Scan, the others through the run's pair table.
 bool PairsBlock(const PassPlan& plan, Platform& platform, StreamState& state,
                 const TranslationTable& table, const std::uint8_t* in, std::size_t n);
 

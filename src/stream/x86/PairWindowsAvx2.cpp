@@ -25,9 +25,16 @@ namespace mirvo::kernels::x86 {
 namespace {
 
 // A window with more changed bytes than this goes through the pair table:
-// on code page text, finding each changed byte and copying its entry and the
-// bytes after it costs about what four pairs cost.
+// finding each changed byte and copying its entry and the bytes after it
+// costs about what four pairs cost.
 constexpr int kScanAtMost = 3;
+
+// What a block's windows held.
+struct Counts {
+    std::size_t windows = 0;
+    std::size_t dense = 0;  // windows of more than kScanAtMost changed bytes
+    std::size_t hits = 0;   // changed bytes (from 0x80 up, for the sign finder)
+};
 
 // Each window is found out first. With more than kScanAtMost changed bytes,
 // its 16 pairs go out one slot each. Otherwise it goes out whole at the fill
@@ -40,15 +47,20 @@ constexpr int kScanAtMost = 3;
 template <class Finder>
 bool Windows(const Finder& finder, const PassPlan& plan, const PairTable& table, Platform& platform,
              StreamState& state, const TranslationTable& entries, const std::uint8_t* in,
-             std::size_t n) {
+             std::size_t n, Counts& counts) {
     constexpr std::size_t kWindow = Finder::kWindow;
     static_assert(kWindow / 2 * PairTable::kSlot + PairTable::kSlot <= kOutSlack);
     std::uint8_t* out = state.OutBuffer.data();
     std::size_t fill = state.Fill;
+    std::size_t dense = 0;
+    std::size_t total = 0;
     std::size_t i = 0;
     for (; i + 2 * kWindow <= n; i += kWindow) {
         std::uint64_t hits = finder.Hits(in + i);
-        if (std::popcount(hits) > kScanAtMost) {
+        const int count = std::popcount(hits);
+        total += static_cast<std::size_t>(count);
+        if (count > kScanAtMost) {
+            ++dense;
             for (std::size_t j = i; j < i + kWindow; j += 2) {
                 fill += PairTable::Put(out + fill, table.slots[PairTable::Key(in + j)]);
             }
@@ -69,19 +81,48 @@ bool Windows(const Finder& finder, const PassPlan& plan, const PairTable& table,
         }
         if (!WriteIfFull(platform, state, fill)) return false;
     }
+    counts = {i / kWindow, dense, total};
     state.Fill = fill;
-    return PairsBlock(plan, platform, state, entries, in + i, n - i);
+    return PutPairs(table, plan.lowUnchanged, platform, state, entries, in + i, n - i);
+}
+
+// Where many windows are dense but few bytes change, the changed bytes are
+// spread thinly and a window's choice between pairs and entries is a guess;
+// ScanAvx2 alone is faster then, on this many blocks before the windows are
+// counted again: more than 3 in 10 windows dense, under 14 in 100 bytes
+// changed.
+constexpr std::size_t kScanBlocks = 15;
+
+bool Spread(const Counts& counts) {
+    return counts.dense * 10 > counts.windows * 3 && counts.hits * 100 < counts.windows * 32 * 14;
+}
+
+template <class Finder>
+bool PairWindows(const Finder& finder, const PassPlan& plan, Platform& platform, StreamState& state,
+                 const TranslationTable& table, const std::uint8_t* in, std::size_t n) {
+    PairPass& pass = RunPairPass();
+    if (pass.blocks++ == 0 || pass.scanBlocks > 0) {
+        pass.scanBlocks -= pass.scanBlocks > 0 ? 1 : 0;
+        return ScanAvx2Block(plan, platform, state, table, in, n);
+    }
+    PairTable& pairs = RunPairTable();
+    if (!pass.built) {
+        pairs.Build(table);
+        pass.built = true;
+    }
+    Counts counts;
+    const bool ok = Windows(finder, plan, pairs, platform, state, table, in, n, counts);
+    if (Spread(counts)) pass.scanBlocks = kScanBlocks;
+    return ok;
 }
 
 }  // namespace
 
 bool PairWindowsBlock(const PassPlan& plan, Platform& platform, StreamState& state,
                       const TranslationTable& table, const std::uint8_t* in, std::size_t n) {
-    const PairTable& pairs = RunPairTable();
-    if (SignFindsChanges(plan)) {
-        return Windows(SignFinder{}, plan, pairs, platform, state, table, in, n);
-    }
-    return Windows(ClassFinder(plan), plan, pairs, platform, state, table, in, n);
+    if (SignFindsChanges(plan))
+        return PairWindows(SignFinder{}, plan, platform, state, table, in, n);
+    return PairWindows(ClassFinder(plan), plan, platform, state, table, in, n);
 }
 
 }  // namespace mirvo::kernels::x86
