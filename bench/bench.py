@@ -265,6 +265,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--mirvo", default="build/release/mirvo")
     parser.add_argument("--reps", type=int, default=9, help="measured rounds (at least 5)")
+    parser.add_argument("--runs", type=int, default=1,
+                        help="runs of every workload, each a warm-up and --reps rounds; with "
+                             "more than one, the figures are the medians of the runs' medians")
     parser.add_argument("--size", type=int, default=200, help="size of the inputs in MB")
     parser.add_argument("--only", help="run only the workloads whose name contains this")
     parser.add_argument("--also", action="append", default=[], metavar="LABEL=BINARY",
@@ -353,23 +356,40 @@ def main():
                       expected)
                      for name, mine, peers, expected in workloads]
 
+        runs = max(args.runs, 1)
         print(f"median wall time of {reps} rounds after a warm-up, commands alternating; "
-              f"mirvo / it: the median of the per-round ratios, and their least and greatest\n")
+              f"mirvo / it: the median of the per-round ratios, and their least and greatest"
+              + (f"; {runs} runs: the median of the runs' medians, then each run's" if runs > 1
+                 else "") + "\n")
         print(f"{'workload':18} {'command':16} {'median s':>9} {'mirvo / it':>11} {'spread':>11}")
         for name, mine, peers, expected in workloads:
-            measure([mine] + peers, directory, reps)
-            mirvo_median = statistics.median(mine.times)
+            commands = [mine] + peers
+            medians = {id(command): [] for command in commands}
+            ratios = {id(peer): [] for peer in peers}
+            run_ratios = {id(peer): [] for peer in peers}
+            for _ in range(runs):
+                for command in commands:
+                    command.times = []
+                measure(commands, directory, reps)
+                for command in commands:
+                    medians[id(command)].append(statistics.median(command.times))
+                for peer in peers:
+                    round_ratios = [a / b for a, b in zip(mine.times, peer.times)]
+                    ratios[id(peer)] += round_ratios
+                    run_ratios[id(peer)].append(statistics.median(round_ratios))
             same = ""
             if expected is not None:
                 same = "" if filecmp.cmp(mine.out, path(expected), shallow=False) else \
                     "   OUTPUT DIFFERS from " + expected
-            print(f"{name:18} {'mirvo':16} {mirvo_median:9.3f}{same}")
+            print(f"{name:18} {'mirvo':16} {statistics.median(medians[id(mine)]):9.3f}{same}")
             for peer in peers:
-                ratios = [a / b for a, b in zip(mine.times, peer.times)]
-                spread = f"{min(ratios):.2f}-{max(ratios):.2f}"
-                print(f"{'':18} {peer.name:16} {statistics.median(peer.times):9.3f} "
-                      f"{statistics.median(ratios):11.2f} {spread:>11}")
-            for command in [mine] + peers:
+                spread = f"{min(ratios[id(peer)]):.2f}-{max(ratios[id(peer)]):.2f}"
+                each = ""
+                if runs > 1:
+                    each = "   " + " ".join(f"{r:.2f}" for r in run_ratios[id(peer)])
+                print(f"{'':18} {peer.name:16} {statistics.median(medians[id(peer)]):9.3f} "
+                      f"{statistics.median(run_ratios[id(peer)]):11.2f} {spread:>11}{each}")
+            for command in commands:
                 if os.path.exists(command.out):
                     os.remove(command.out)
 
@@ -377,12 +397,15 @@ def main():
             f.write(open(path("text"), "rb").read(1000))
         small_kb = peak_memory_kb([mirvo, "@ident", "k1", "m-k1"], directory)
         large_kb = peak_memory_kb([mirvo, "@ident", "text", "m-mem"], directory)
+        with open(path("k1-437"), "wb") as f:
+            f.write(open(path("cp437"), "rb").read(1000))
+        utf8_small_kb = peak_memory_kb([mirvo, "@utf437", "k1-437", "m-k1"], directory)
         utf8_kb = peak_memory_kb([mirvo, "@utf437", "cp437", "m-mem"], directory)
         iconv_kb = peak_memory_kb(["iconv", "-f", "CP437", "-t", "UTF-8", "cp437"], directory,
                                   path("iconv-mem"))
         print(f"\nmirvo peak resident memory: {small_kb} KB on a 1 KB file, "
-              f"{large_kb} KB on the {args.size} MB file, {utf8_kb} KB for cp437 to UTF-8 "
-              f"(iconv: {iconv_kb} KB)")
+              f"{large_kb} KB on the {args.size} MB file; for cp437 to UTF-8 {utf8_small_kb} KB "
+              f"on 1 KB, {utf8_kb} KB on {args.size} MB (iconv: {iconv_kb} KB)")
 
 
 if __name__ == "__main__":
