@@ -1,12 +1,14 @@
 # ---- Windows install and zip -------------------------------------------------
 # One folder, as Windows users keep a tool: mirvo.exe with the shipped tables
-# beside it (the program finds a table beside its own file), README.md and
-# LICENSE. `cmake --workflow --preset windows` has CPack write
+# beside it (the program finds a table beside its own file), README.md,
+# LICENSE and docs/WINDOWS.md. `cmake --workflow --preset windows` has CPack write
 # build/windows/mirvo-VERSION-windows-x64.zip, whose one top folder is
 # mirvo-VERSION-windows-x64/; unzipped, that folder goes on PATH.
 install(TARGETS mirvo RUNTIME DESTINATION .)
 install(FILES ${MIRVO_SHIPPED_TABLES} DESTINATION .)
 install(FILES README.md LICENSE DESTINATION .)
+# The README's Windows notes, at the place its link names.
+install(FILES docs/WINDOWS.md DESTINATION docs)
 
 set(CPACK_PACKAGE_NAME mirvo)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")

@@ -13,8 +13,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +23,7 @@
 #include "FuzzCheck.h"
 #include "run/CommandLine.h"
 #include "run/FindFiles.h"
+#include "run/Options.h"
 #include "run/Run.h"
 #include "text/TextOps.h"
 
@@ -92,6 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::string_view> words(wordStorage.data(), count);
 
     // Settling the names is pure; the look-up only looks at files.
+    // Options are the in-place tests' own ground; here every word is a word
+    // of the command.
+    if (mirvo::ParseOptions(words).count > 0) return 0;
     const mirvo::Settled settled = mirvo::SettleNames(words, state.Names);
     FakePlatform platform;
     Prepare(platform, flags0, flags1, arguments);
@@ -102,24 +106,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         state = mirvo::RunState{};
         const int status = mirvo::RunProgram(platform, state, words);
         FUZZ_CHECK(status == 0 || status == 1);
-        FUZZ_CHECK(platform.files == filesBefore);
+        // The table goes to standard output, which the fake keeps as a file
+        // of its own name.
+        auto filesAfter = platform.files;
+        auto filesBeforeShow = filesBefore;
+        filesAfter.erase(platform.standardOutputFile);
+        filesBeforeShow.erase(platform.standardOutputFile);
+        FUZZ_CHECK(filesAfter == filesBeforeShow);
         FUZZ_CHECK(platform.openHandles == 0);
         FUZZ_CHECK(platform.err.empty() || platform.err.ends_with("\r\n"));
         return 0;
     }
     std::optional<int> stop;
+    bool noTable = false;
+    bool pointed = false;
     mirvo::RunNames names = settled.names;
     if (settled.stop != mirvo::CommandStop::None) {
+        // The screens end well; --list as its directories can be read.
         stop = settled.stop == mirvo::CommandStop::Usage ||
-                       settled.stop == mirvo::CommandStop::Version
+                       settled.stop == mirvo::CommandStop::Help ||
+                       settled.stop == mirvo::CommandStop::Version ||
+                       settled.stop == mirvo::CommandStop::List
                    ? 0
                    : 1;
-        FUZZ_CHECK((settled.stop == mirvo::CommandStop::Usage) ==
-                   (words.empty() || (words.size() == 1 && words[0] == "--help")));
+        FUZZ_CHECK((settled.stop == mirvo::CommandStop::Usage) == words.empty());
     } else {
         mirvo::FindStandardStreams(platform, names);
-        const mirvo::Messages messages(platform, names.outfile.isStandardStream);
-        stop = mirvo::FindFiles(platform, messages, names, state.Names);
+        mirvo::Reporter report(platform, names.outfile.isStandardStream);
+        const mirvo::Step found = mirvo::FindFiles(platform, names, state.Names);
+        noTable = found.outcome == mirvo::Outcome::NoTable;
+        // An infile that is not there and looks like an option gets a
+        // pointer to --help, on standard error after the other lines.
+        pointed = found.outcome == mirvo::Outcome::InfileNotFound && !found.failure &&
+                  mirvo::LooksLikeOption(found.name);
+        if (!report.Take(found)) stop = report.Status();
         FUZZ_CHECK(!stop || *stop == 1);
     }
     FUZZ_CHECK(platform.files == filesBefore);
@@ -162,8 +182,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& messages = names.outfile.isStandardStream ? run.err : run.out;
     FUZZ_CHECK(messages.ends_with("\r\n") || settled.stop != mirvo::CommandStop::None);
     if (stop) {
-        FUZZ_CHECK(status == *stop);
-        if (settled.stop == mirvo::CommandStop::None) FUZZ_CHECK(messages == platform.out + platform.err);
+        FUZZ_CHECK(status == *stop || settled.stop == mirvo::CommandStop::List);
+        // The same lines, the reason an infile cannot be opened on standard
+        // error among them.
+        if (settled.stop == mirvo::CommandStop::None) {
+            // After a table not found, and only then, the run says where it
+            // looked for it: one more line, the last on standard error.
+            // A name in a line has its CR and LF escaped: the last CR LF
+            // before the end starts the last line.
+            std::string runErr = run.err;
+            const std::size_t before =
+                runErr.size() < 4 ? std::string::npos : runErr.rfind("\r\n", runErr.size() - 3);
+            const std::size_t last = before == std::string::npos ? 0 : before + 2;
+            const bool hinted = std::string_view(runErr).substr(last).starts_with("Looked for ");
+            FUZZ_CHECK(hinted == noTable);
+            if (hinted) runErr.resize(last);
+            const bool toHelp =
+                std::string_view(runErr).substr(last).starts_with("No such option: ");
+            FUZZ_CHECK(toHelp == pointed);
+            if (toHelp) runErr.resize(last);
+            FUZZ_CHECK(run.out + runErr == platform.out + platform.err);
+        }
         FUZZ_CHECK(run.files == filesBefore);
         return 0;
     }

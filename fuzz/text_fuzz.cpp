@@ -15,7 +15,9 @@ namespace {
 
 using mirvo::Text;
 
-bool IsSeparator(char c) { return c == '/' || c == '\\' || c == ':'; }
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\' || c == ':';
+}
 
 bool HasSeparator(std::string_view s) {
     for (const char c : s) {
@@ -24,7 +26,9 @@ bool HasSeparator(std::string_view s) {
     return false;
 }
 
-bool AllBlanks(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+bool AllBlanks(std::string_view s) {
+    return s.find_first_not_of(' ') == std::string_view::npos;
+}
 
 void CheckSplitPath(std::string_view path) {
     const mirvo::PathParts parts = mirvo::SplitPath(path);
@@ -32,8 +36,7 @@ void CheckSplitPath(std::string_view path) {
     FUZZ_CHECK(parts.directory.data() == path.data());
     FUZZ_CHECK(parts.name.data() == path.data() + parts.directory.size());
     FUZZ_CHECK(parts.extension.data() == parts.name.data() + parts.name.size());
-    FUZZ_CHECK(parts.directory.size() + parts.name.size() + parts.extension.size() ==
-               path.size());
+    FUZZ_CHECK(parts.directory.size() + parts.name.size() + parts.extension.size() == path.size());
     // The directory runs to the last separator; the extension from the first
     // dot behind it.
     FUZZ_CHECK(parts.directory.empty() || IsSeparator(parts.directory.back()));

@@ -9,8 +9,10 @@
 int main() {
     static mirvo::WindowsPlatform platform;
     static mirvo::RunState state;
-    // No command takes more than three words; a fourth shows there are more.
-    std::array<std::string_view, 4> words{};
+    // Every word of the longest command line: each takes at least one
+    // character and a blank.
+    static std::array<std::string_view, mirvo::kMaxCommandLine / 2 + 1> words{};
     const std::size_t count = platform.CommandWords(words);
-    return mirvo::RunProgram(platform, state, {words.data(), count});
+    return mirvo::RunProgram(platform, state,
+                             std::span<const std::string_view>(words.data(), count));
 }

@@ -269,7 +269,7 @@ TABLES = {
 
 # Beside the tables: one line per table, its name (without .XL), a blank and
 # what it does.
-DESCRIPTIONS = "tables.txt"
+DESCRIPTIONS = "tables.lst"
 
 
 def main():

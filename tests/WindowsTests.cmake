@@ -34,3 +34,25 @@ target_compile_definitions(mirvo_unit_tests PRIVATE
 mirvo_discover_tests(mirvo_unit_tests)
 
 mirvo_binary_test(mirvo_e2e_tests e2e_test.cpp windows_e2e_test.cpp)
+
+# What only a POSIX shell can start: mirvo.exe on a console (a
+# pseudo-terminal through script), and with standard streams that are files
+# the shell opened. Each case is one test of tests/windows_shell_test.sh.
+foreach(case
+    show-writes-table-bytes-to-a-console
+    translation-goes-to-a-console-as-bytes
+    messages-to-a-console-are-text
+    infile-from-the-shell-is-not-emptied
+    outfile-that-the-shell-opened-is-written-once)
+  string(REPLACE "-" ";" words "${case}")
+  set(name "")
+  foreach(word IN LISTS words)
+    string(SUBSTRING "${word}" 0 1 first)
+    string(SUBSTRING "${word}" 1 -1 rest)
+    string(TOUPPER "${first}" first)
+    string(APPEND name "${first}${rest}")
+  endforeach()
+  add_test(NAME WindowsShell.${name}
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_shell_test.sh ${case}
+      $<TARGET_FILE:mirvo> ${PROJECT_SOURCE_DIR}/cmake/wine-run ${PROJECT_SOURCE_DIR}/tables)
+endforeach()

@@ -48,24 +48,40 @@ TEST(SettleNames, DerivesOutfileFromInfileAndTableName) {
         {{"@@x", "in.txt"}, "in.txt", "in.@x", "@x.XL"},
         // The extension comes from the table's name without its drive and directory.
         {{"@D:\\T\\unix2pc", "model.pas"}, "model.pas", "model.uni", "D:\\T\\unix2pc.XL"},
-        {{"@C:\\t\\unix2pc", "D:\\x\\model.pas"}, "D:\\x\\model.pas", "D:\\x\\model.uni",
+        {{"@C:\\t\\unix2pc", "D:\\x\\model.pas"},
+         "D:\\x\\model.pas",
+         "D:\\x\\model.uni",
          "C:\\t\\unix2pc.XL"},
         {{"@tables/tex", "story.pct"}, "story.pct", "story.tex", "tables/tex.XL"},
         {{"@../MIRVO", "a.txt"}, "a.txt", "a.XLT", "../MIRVO.XL"},
         {{"@dir/", "a.txt"}, "a.txt", "a.", "dir/.XL"},
-        {{"@unix2pc", "D:\\TEXTS\\verylongname.txt"}, "D:\\TEXTS\\verylongname.txt",
-         "D:\\TEXTS\\verylong.uni", "unix2pc.XL"},
-        {{"@unix2pc", "..\\old.src\\readme"}, "..\\old.src\\readme", "..\\old.src\\readme.uni",
+        {{"@unix2pc", "D:\\TEXTS\\verylongname.txt"},
+         "D:\\TEXTS\\verylongname.txt",
+         "D:\\TEXTS\\verylong.uni",
+         "unix2pc.XL"},
+        {{"@unix2pc", "..\\old.src\\readme"},
+         "..\\old.src\\readme",
+         "..\\old.src\\readme.uni",
          "unix2pc.XL"},
         {{"@unix2pc", "a.b.c"}, "a.b.c", "a.uni", "unix2pc.XL"},
-        {{"@unix2pc", "../docs/model.pas"}, "../docs/model.pas", "../docs/model.uni",
-         "unix2pc.XL"},
+        {{"@unix2pc", "../docs/model.pas"}, "../docs/model.pas", "../docs/model.uni", "unix2pc.XL"},
         {{"doc.txt"}, "doc.txt", "doc.XLT", "MIRVO.XL"},
         {{"model.pas", "./@tex"}, "model.pas", "./@tex", "MIRVO.XL"},
         // Whole names: a long directory part stays whole.
-        {{"@unix2pc", longDirectory + "file.txt"}, longDirectory + "file.txt",
-         longDirectory + "file.uni", "unix2pc.XL"},
+        {{"@unix2pc", longDirectory + "file.txt"},
+         longDirectory + "file.txt",
+         longDirectory + "file.uni",
+         "unix2pc.XL"},
         {{"@" + std::string(78, 'b'), "in"}, "in", "in.bbb", std::string(78, 'b') + ".XL"},
+        // A UTF-8 name part or table name is cut at a whole character.
+        {{"@unix2pc", "日本語のファイル.txt"}, "日本語のファイル.txt", "日本.uni", "unix2pc.XL"},
+        {{"@unix2pc", "ab日本.txt"}, "ab日本.txt", "ab日本.uni", "unix2pc.XL"},
+        {{"@aé", "x.txt"}, "x.txt", "x.aé", "aé.XL"},
+        {{"@abé", "x.txt"}, "x.txt", "x.ab", "abé.XL"},
+        {{"@unix2pc", "abcdefg\xff\xfe.txt"},
+         "abcdefg\xff\xfe.txt",
+         "abcdefg\xff.uni",
+         "unix2pc.XL"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.back());
@@ -92,6 +108,7 @@ TEST(SettleNames, DashIsAStandardStream) {
         {{"@t", "in", "-"}, false, true, "-"},
         {{"-", "-"}, true, true, "-"},
         {{"@t", "./-"}, false, false, "./-.t"},  // a file named "-" stays reachable
+        {{"@t", "-x"}, false, false, "-x.t"},    // as does one that starts with it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[1]);
@@ -158,8 +175,10 @@ TEST(SettleNames, WordRules) {
     EXPECT_EQ(empty.names.outfile.name, "report.txt");
 }
 
+// The look-up as the run takes it: the step, reported.
 struct Found {
-    std::optional<int> stop;
+    bool goesOn = false;
+    int status = -1;
     RunNames names;
 };
 
@@ -168,9 +187,10 @@ Found Find(FakePlatform& platform, const std::vector<std::string>& arguments) {
     Settled settled = Settle(arguments, store);
     EXPECT_EQ(settled.stop, CommandStop::None);
     FindStandardStreams(platform, settled.names);
-    const Messages messages(platform, settled.names.outfile.isStandardStream);
+    Reporter report(platform, settled.names.outfile.isStandardStream);
     Found found;
-    found.stop = FindFiles(platform, messages, settled.names, store);
+    found.goesOn = report.Take(FindFiles(platform, settled.names, store));
+    found.status = report.Status();
     found.names = settled.names;
     return found;
 }
@@ -182,7 +202,8 @@ TEST(FindFiles, Stops) {
         std::string message;
     };
     const Case cases[] = {
-        {{"@unix2pc", "gone.txt", "out.txt"}, {"unix2pc.XL", "out.txt"},
+        {{"@unix2pc", "gone.txt", "out.txt"},
+         {"unix2pc.XL", "out.txt"},
          "File not found: gone.txt\r\n"},
         {{"@unix2pc", "in.txt"}, {"in.txt"}, "No translation file found! Program aborted.\r\n"},
         {{"in.txt"}, {"in.txt"}, "No translation file found! Program aborted.\r\n"},
@@ -194,7 +215,8 @@ TEST(FindFiles, Stops) {
         FakePlatform platform;
         for (const std::string& file : c.files) platform.AddFile(file, "");
         const Found found = Find(platform, c.arguments);
-        EXPECT_EQ(found.stop, std::optional<int>(1));
+        EXPECT_FALSE(found.goesOn);
+        EXPECT_EQ(found.status, 1);
         EXPECT_EQ(platform.out, c.message);
         EXPECT_EQ(platform.openHandles, 0);
     }
@@ -204,7 +226,7 @@ TEST(FindFiles, FindsTheTableLocallyOrBesideTheProgram) {
     FakePlatform local;
     local.AddFile("in.txt", "");
     local.AddFile("unix2pc.XL", "");
-    EXPECT_FALSE(Find(local, {"@unix2pc", "in.txt"}).stop.has_value());
+    EXPECT_TRUE(Find(local, {"@unix2pc", "in.txt"}).goesOn);
     EXPECT_EQ(local.out, "Using local translation file.\r\n");
 
     FakePlatform platform;
@@ -213,7 +235,7 @@ TEST(FindFiles, FindsTheTableLocallyOrBesideTheProgram) {
     platform.AddFile("in.txt", "");
     platform.AddFile(deep + "unix2pc.XL", "");
     const Found found = Find(platform, {"@unix2pc", "in.txt"});
-    ASSERT_FALSE(found.stop.has_value());
+    ASSERT_TRUE(found.goesOn);
     EXPECT_EQ(found.names.transfile, deep + "unix2pc.XL");
     EXPECT_EQ(found.names.outfile.name, "in.uni");
     EXPECT_EQ(platform.out, "");
@@ -223,19 +245,19 @@ TEST(FindFiles, FindsTheTableLocallyOrBesideTheProgram) {
     nested.programPath = "/p/mirvo";
     nested.AddFile("in.txt", "");
     nested.AddFile("/p/t/x.XL", "");
-    EXPECT_FALSE(Find(nested, {"@t/x", "in.txt"}).stop.has_value());
+    EXPECT_TRUE(Find(nested, {"@t/x", "in.txt"}).goesOn);
 
     // Without a program path the second name is the first.
     FakePlatform none;
     none.AddFile("in.txt", "");
-    EXPECT_EQ(Find(none, {"@unix2pc", "in.txt"}).stop, std::optional<int>(1));
+    EXPECT_FALSE(Find(none, {"@unix2pc", "in.txt"}).goesOn);
 }
 
 TEST(FindFiles, DirectoriesAreNotFiles) {
     FakePlatform platform;
     platform.directories.insert("dir");
     platform.AddFile("unix2pc.XL", "");
-    EXPECT_EQ(Find(platform, {"@unix2pc", "dir"}).stop, std::optional<int>(1));
+    EXPECT_FALSE(Find(platform, {"@unix2pc", "dir"}).goesOn);
     EXPECT_EQ(platform.out, "File not found: dir\r\n");
 }
 
@@ -246,7 +268,7 @@ TEST(FindFiles, NamesOfTheStandardStreamsAreTheStreams) {
     platform.links["/dev/stdin"] = "<stdin>";
     platform.standardOutputFile = "log";  // as with >> log
     const Found found = Find(platform, {"@t", "/dev/stdin", "log"});
-    ASSERT_FALSE(found.stop.has_value());
+    ASSERT_TRUE(found.goesOn);
     EXPECT_TRUE(found.names.infile.isStandardStream);
     EXPECT_TRUE(found.names.outfile.isStandardStream);
     // With outfile on standard output, every message goes to standard error.
@@ -254,7 +276,7 @@ TEST(FindFiles, NamesOfTheStandardStreamsAreTheStreams) {
     EXPECT_EQ(platform.err, "Using local translation file.\r\n");
 }
 
-TEST(Messages, ControlBytesOfNamesAreShownInCaretNotation) {
+TEST(Messages, ControlBytesOfNamesAreShownEscaped) {
     struct Case {
         std::string name, shown;
     };
@@ -264,12 +286,24 @@ TEST(Messages, ControlBytesOfNamesAreShownInCaretNotation) {
         {"del\x7f", "del^?"},
         {std::string("nul\0", 4), "nul^@"},
         {"caf\xc3\xa9", "caf\xc3\xa9"},  // UTF-8 stays readable
+        // C1 controls in UTF-8, first and last, and the first character past them.
+        {"a\xc2\x9b"
+         "2J",
+         "a\\xC2\\x9B2J"},
+        {"\xc2\x80\xc2\x9f\xc2\xa0", "\\xC2\\x80\\xC2\\x9F\xc2\xa0"},
+        // Stray bytes 0x80 to 0x9F, and one past; continuation bytes of a
+        // whole character stay.
+        {"\x9b\x80\x9f\xa0", "\\x9B\\x80\\x9F\xa0"},
+        {"\xe2\x82\xac", "\xe2\x82\xac"},
+        {"\xe2\x82", "\xe2\\x82"},  // a character cut short
+        {"\xc0\x9b", "\xc0\\x9B"},  // an overlong CSI
+        {"\xc2\x7f", "\xc2^?"},
         {std::string(3000, 'n'), std::string(3000, 'n')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown.substr(0, 20));
         FakePlatform platform;
-        Messages(platform, false).Line({"File not found: ", c.name});
+        EXPECT_TRUE(Messages(platform, false).Line({"File not found: ", c.name}));
         EXPECT_EQ(platform.out, "File not found: " + c.shown + "\r\n");
     }
 }

@@ -47,14 +47,17 @@ TEST(EndToEnd, TranslatesThroughATableFile) {
 TEST(EndToEnd, TableRulesHoldThroughTheBinary) {
     TempDir dir;
     dir.Write("rules.XL",
-              "a\r\n"                    // a removed
-              "b  B b  \r\n"             // inner and trailing blanks stay
-              "^M\r"                     // CR removed, CR line end
-              "^@ NUL\r\n"               // 0x00 named by caret
-              "e " + std::string(60, 'E') + "\r\n"
-              "\xe9 \\'e\r\n"            // high byte as source
-              "z first\r\nz second\r\n"  // the later line wins
-              "\x1a" "x never\r\n");     // nothing after 0x1A
+              "a\r\n"         // a removed
+              "b  B b  \r\n"  // inner and trailing blanks stay
+              "^M\r"          // CR removed, CR line end
+              "^@ NUL\r\n"    // 0x00 named by caret
+              "e " +
+                  std::string(60, 'E') +
+                  "\r\n"
+                  "\xe9 \\'e\r\n"            // high byte as source
+                  "z first\r\nz second\r\n"  // the later line wins
+                  "\x1a"
+                  "x never\r\n");  // nothing after 0x1A
     dir.Write("in", std::string("abc\r\0ez\xe9x", 9));
     const Outcome o = Mirvo(dir, {"@rules", "in", "out"});
     EXPECT_EQ(o.status, 0);
@@ -122,19 +125,23 @@ TEST(EndToEnd, ListsTheTablesARunFindsInItsOrder) {
     std::filesystem::copy_file(kBinary, copy);
     programDir.Write("up.XL", "a A\r\n");
     programDir.Write("tab.XL", "^I ^_I\r\n");
-    programDir.Write("tables.txt", "up upper-cases a\r\ntab shows tabs\r\n");
+    programDir.Write("tables.lst", "up upper-cases a\r\ntab shows tabs\r\n");
     work.Write("up.XL", "a b\r\n");
     work.Write("mine.XL", "");
     std::filesystem::create_directory(work.Path() / "dir.XL");
-    const std::string beside =
-        (std::filesystem::canonical(programDir.Path()) / "").string();
+    const std::string beside = (std::filesystem::canonical(programDir.Path()) / "").string();
     const Outcome o = RunIn(work.Path(), copy, {"--list"});
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, "@mine  mine.XL\r\n"
-                     "@up    up.XL\r\n"
-                     "@tab   " + beside + "tab.XL  shows tabs\r\n"
-                     "@up    " + beside + "up.XL   upper-cases a (hidden by the one in the "
-                     "current directory)\r\n");
+    EXPECT_EQ(o.out,
+              "@mine  mine.XL\r\n"
+              "@up    up.XL\r\n"
+              "@tab   " +
+                  beside +
+                  "tab.XL  shows tabs\r\n"
+                  "@up    " +
+                  beside +
+                  "up.XL   upper-cases a (hidden by the one in the "
+                  "current directory)\r\n");
     EXPECT_EQ(o.err, "");
 }
 
@@ -153,6 +160,40 @@ TEST(EndToEnd, ListsEveryShippedTableWithWhatItDoes) {
         const std::size_t file = line.find(beside + table + "  ");
         ASSERT_NE(file, std::string::npos) << line;
         EXPECT_GT(line.size(), file + beside.size() + table.size() + 2) << "a description";
+    }
+}
+
+TEST(EndToEnd, ATableWithLfLineEndsIsNamedAndReadAsOneLine) {
+    TempDir dir;
+    dir.Write("t.XL", "a b\nc d\n");
+    dir.Write("in", "ac");
+    const Outcome o = Mirvo(dir, {"@t", "in", "out"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "Using local translation file.\r\nTranslation succesful!\r\n");
+    EXPECT_EQ(o.err,
+              "Warning: t.XL has LF line ends but no CR: it is read as one single line.\r\n");
+    EXPECT_EQ(dir.Read("out"), "b\nc d\nc");
+}
+
+TEST(EndToEnd, ANearMissOfAShippedTableIsAnswered) {
+    TempDir dir;
+    dir.Write("DOS.TXT", "x");
+    // On Windows, where names are one whatever their letter case, @UTF437
+    // finds the table.
+#ifdef _WIN32
+    for (const char* table : {"@cp437", "@utf437.XL"}) {
+#else
+    for (const char* table : {"@cp437", "@UTF437", "@utf437.XL"}) {
+#endif
+        SCOPED_TRACE(table);
+        const Outcome o = Mirvo(dir, {table, "DOS.TXT"});
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out, "No translation file found! Program aborted.\r\n");
+        EXPECT_TRUE(o.err.starts_with(std::string("Looked for ") + (table + 1) +
+                                      ".XL in the "
+                                      "current directory and in "))
+            << o.err;
+        EXPECT_TRUE(o.err.ends_with(" (beside the program): did you mean @utf437?\r\n")) << o.err;
     }
 }
 

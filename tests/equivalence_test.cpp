@@ -37,22 +37,10 @@ struct PassSetup {
     std::vector<Failing> failures{};
 };
 
-// Whether the processor running the tests has what the kernel needs; a
-// kernel of another processor, or one that looks up an instruction set, may
-// be absent.
+// Whether this build and processor have the kernel: one of another
+// processor, or one that looks up an instruction set, may be absent.
 bool MachineHas(PassKind kind) {
-    TranslationTable table;
-    table.SetIdentity();
-    switch (kind) {
-        case PassKind::ByteRanges: break;
-        case PassKind::SqueezeSimd: table.SetEntry('e', ""); break;
-        case PassKind::Runs: table.SetEntry('e', "ee"); break;
-        case PassKind::ScanAvx2:
-        case PassKind::PairWindows: table.SetEntry(0x80, "ee"); break;
-        case PassKind::Insert: table.SetEntry('\n', "\r\n"); break;
-        default: return true;
-    }
-    return PassFits(kind, table);
+    return KernelAvailable(KernelOf(kind));
 }
 
 Outcome RunPass(const TranslationTable& table, PassKind kind, const std::string& input,

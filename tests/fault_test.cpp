@@ -172,6 +172,95 @@ TEST(Fault, AnOutfileThatCannotBeCreatedIsReported) {
     }
 }
 
+// A table or infile that is there but may not be read is named with the
+// system's reason; the table of that name beside the program is not taken
+// instead.
+TEST(Fault, FilesThatAreThereButMayNotBeReadAreReportedWithTheirReason) {
+    if (!PermissionsHold()) GTEST_SKIP() << "permission bits do not hold here";
+    TempDir bin;
+    const std::string program = bin / "mirvo";
+    std::filesystem::copy_file(kBinary, program);
+    bin.Write("unix2pc.XL", "a A\r\n");
+    chmod(bin.Path().c_str(), 0755);
+    chmod(program.c_str(), 0755);
+    chmod((bin / "unix2pc.XL").c_str(), 0644);
+    struct Case {
+        std::string what;
+        std::vector<std::string> arguments;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {"local table",
+         {"@unix2pc", "in", "out"},
+         "Cannot open file: unix2pc.XL (Permission denied)\r\n",
+         ""},
+        {"local table, --show",
+         {"--show", "@unix2pc"},
+         "",
+         "Cannot open file: unix2pc.XL (Permission denied)\r\n"},
+        {"infile",
+         {"@t", "secret", "out"},
+         "File not found: secret\r\n",
+         "Cannot open file: secret (Permission denied)\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        chmod(dir.Path().c_str(), 0755);
+        GiveAway(dir.Path());
+        dir.Write("t.XL", "a A\r\n");
+        dir.Write("in", "abc");
+        dir.Write("secret", "abc");
+        dir.Write("unix2pc.XL", "a B\r\n");
+        dir.Write("out", kKeep);
+        for (const char* name : {"t.XL", "in", "secret", "unix2pc.XL", "out"}) GiveAway(dir / name);
+        chmod((dir / "secret").c_str(), 0);
+        chmod((dir / "unix2pc.XL").c_str(), 0);
+        const Outcome o = RunIn(dir.Path(), program, c.arguments, DropPrivileges);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out, c.out);
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(dir.Read("out"), kKeep);
+    }
+}
+
+TEST(Fault, ANewOutfileKeepsThePermissionsOfInfile) {
+    struct Case {
+        std::string what;
+        mode_t umask, infile;
+        std::string line;
+        mode_t outfile;
+    };
+    const Case cases[] = {
+        {"private infile", 022, 0600, "exec $M @t in new", 0600},
+        {"derived outfile", 022, 0600, "exec $M @t in", 0600},
+        {"read-only infile", 022, 0444, "exec $M @t in new", 0444},
+        {"through the umask", 077, 0644, "exec $M @t in new", 0600},
+        {"an existing outfile keeps its mode", 022, 0600, "exec $M @t in old", 0664},
+        {"standard input gives the default", 022, 0600, "exec $M @t - new < in", 0644},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.Write("t.XL", "x XYZ\r\n");
+        dir.Write("in", "xyz");
+        dir.Write("old", kKeep);
+        chmod((dir / "in").c_str(), c.infile);
+        chmod((dir / "old").c_str(), 0664);
+        const mode_t mask = c.umask;
+        const Outcome o = RunIn(dir.Path(), "/bin/sh", {"-c", "M=" + kBinary + "; " + c.line},
+                                [mask] { umask(mask); });
+        EXPECT_EQ(o.status, 0) << o.out;
+        const std::string outfile = c.line.find(" new") != std::string::npos   ? "new"
+                                    : c.line.find(" old") != std::string::npos ? "old"
+                                                                               : "in.t";
+        struct stat st {};
+        ASSERT_EQ(stat((dir / outfile).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.outfile);
+        EXPECT_EQ(dir.Read(outfile), "XYZyz");
+    }
+}
+
 // ---- One file under two names ----
 
 struct SameFileCase {
@@ -232,11 +321,14 @@ TEST(Fault, FailuresBeforeOutfileIsCreatedLeaveItUntouched) {
     const EarlyCase cases[] = {
         {"missing infile", {"@t", "gone", "out"}, "File not found: gone\r\n"},
         {"infile is a directory", {"@t", "adir", "out"}, "File not found: adir\r\n"},
-        {"missing table", {"@nosuchtable", "in", "out"},
+        {"missing table",
+         {"@nosuchtable", "in", "out"},
          "No translation file found! Program aborted.\r\n"},
-        {"table is a directory", {"@dirtable", "in", "out"},
+        {"table is a directory",
+         {"@dirtable", "in", "out"},
          "No translation file found! Program aborted.\r\n"},
-        {"table cannot be read", {"@memtable", "in", "out"},
+        {"table cannot be read",
+         {"@memtable", "in", "out"},
          kLocal + "Read error in file: memtable.XL (Input/output error)\r\n"},
         {"a word too many", {"@t", "in", "out", "extra"}, "Too many arguments: extra\r\n"},
         {"an empty infile word", {"@t", "", "out"}, "File not found: \r\n"},
@@ -284,8 +376,8 @@ pid_t WriteOnceInto(const std::string& fifo, const std::string& bytes) {
         alarm(60);
         const int fd = open(fifo.c_str(), O_WRONLY);
         if (fd < 0) _exit(1);
-        const bool whole = write(fd, bytes.data(), bytes.size()) ==
-                           static_cast<ssize_t>(bytes.size());
+        const bool whole =
+            write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
         close(fd);
         _exit(whole ? 0 : 2);
     }
@@ -351,8 +443,8 @@ TEST(Fault, AnyTableFileTranslatesWithoutHarm) {
         {"a 1 MB line of carets", "x" + std::string(1 << 20, '^'), "abc"},
     };
     for (unsigned seed = 1; seed <= 8; ++seed) {
-        cases.push_back({"random bytes, seed " + std::to_string(seed),
-                         RandomBytes(seed * 3000, seed), ""});
+        cases.push_back(
+            {"random bytes, seed " + std::to_string(seed), RandomBytes(seed * 3000, seed), ""});
     }
     for (const TableCase& c : cases) {
         SCOPED_TRACE(c.what);

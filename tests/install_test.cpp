@@ -31,7 +31,7 @@ Outcome Install(const fs::path& prefix) {
 }
 
 class InstalledProgram : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         ASSERT_FALSE(root_.Path().empty());
         prefix_ = root_.Path() / "p";
@@ -76,7 +76,11 @@ TEST_F(InstalledProgram, FindsEachShippedTableFromAnotherDirectory) {
         {{"@pc2unix", "in.txt"}, "one\r\ntwo\r\n", "in.pc2", "one\ntwo\n"},
         {{"@pc2iso", "in.txt", "out.iso"}, "caf\x82", "out.iso", "caf\xe9"},
         {{"@iso2pc", "in.txt", "out.pc"}, "caf\xe9", "out.pc", "caf\x82"},
-        {{"@tex", "in.txt"}, "Gr\x94\xe1" "e", "in.tex", R"(Gr\"o\ss{}e)"},
+        {{"@tex", "in.txt"},
+         "Gr\x94\xe1"
+         "e",
+         "in.tex",
+         R"(Gr\"o\ss{}e)"},
         // The default table copies.
         {{"in.txt"}, "caf\x82\r\n", "in.XLT", "caf\x82\r\n"},
     };
@@ -88,6 +92,24 @@ TEST_F(InstalledProgram, FindsEachShippedTableFromAnotherDirectory) {
         EXPECT_EQ(o.out, "Translation succesful!\r\n");
         EXPECT_EQ(work_.Read(c.outfile), c.expected);
     }
+}
+
+// Through the symlink in bin/, --list finds the shipped tables in
+// libexec/mirvo/ and says what each does, from the descriptions installed
+// with them.
+TEST_F(InstalledProgram, ListsTheShippedTablesWithWhatTheyDo) {
+    const fs::path programDir = fs::canonical(prefix_ / "libexec" / "mirvo");
+    EXPECT_EQ(ReadFile(programDir / "tables.lst"), ReadFile(kTables / "tables.lst"));
+    const Outcome o = Run(prefix_ / "bin" / "mirvo", {"--list"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_NE(o.out.find("@unix2pc     " + (programDir / "unix2pc.XL").string() +
+                         "     LF line ends to CR LF\r\n"),
+              std::string::npos)
+        << o.out;
+    EXPECT_NE(o.out.find("@utf437      " + (programDir / "utf437.XL").string() +
+                         "      code page 437 (DOS Latin US) to UTF-8\r\n"),
+              std::string::npos)
+        << o.out;
 }
 
 TEST_F(InstalledProgram, ALocalTableComesFirst) {

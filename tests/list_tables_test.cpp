@@ -37,7 +37,7 @@ FakePlatform WithProgramIn(const std::string& directory) {
     platform.programPath = directory + "mirvo";
     platform.directories.insert(directory);
     platform.AddFile(directory + "mirvo", "");
-    platform.AddFile(directory + "tables.txt", std::string(kDescriptions));
+    platform.AddFile(directory + "tables.lst", std::string(kDescriptions));
     platform.AddFile(directory + "utf437.XL", "\x80 \xc3\x87\r\n");
     platform.AddFile(directory + "MIRVO.XL", "");
     return platform;
@@ -87,7 +87,7 @@ TEST(ListTables, TheProgramsOwnDirectoryIsListedOnceAsShipped) {
 TEST(ListTables, WithoutTheProgramsPathOnlyTheCurrentDirectory) {
     FakePlatform platform;
     platform.AddFile("mine.XL", "");
-    platform.AddFile("tables.txt", "mine what it is not\r\n");
+    platform.AddFile("tables.lst", "mine what it is not\r\n");
     const Listed listed = List(platform);
     EXPECT_EQ(listed.status, 0);
     EXPECT_EQ(listed.out, "@mine  mine.XL\r\n");
@@ -95,7 +95,7 @@ TEST(ListTables, WithoutTheProgramsPathOnlyTheCurrentDirectory) {
 
 TEST(ListTables, ADescriptionsFileWithLfLineEndsServesToo) {
     FakePlatform platform = WithProgramIn("/prog/");
-    platform.AddFile("/prog/tables.txt", "utf437 one\nMIRVO two");
+    platform.AddFile("/prog/tables.lst", "utf437 one\nMIRVO two");
     EXPECT_EQ(List(platform).out,
               "@MIRVO   /prog/MIRVO.XL   two\r\n"
               "@utf437  /prog/utf437.XL  one\r\n");

@@ -116,9 +116,15 @@ TEST(LoadTable, ControlZEndsTheFile) {
         std::string a, b;
     };
     const Case cases[] = {
-        {"\x1a" "a A\r\n", "a", "b"},
-        {"a AA\x1a" "A\r\nb B\r\n", "AA", "b"},
-        {"a A\r\n\x1a" "b B\r\n", "A", "b"},
+        {"\x1a"
+         "a A\r\n",
+         "a", "b"},
+        {"a AA\x1a"
+         "A\r\nb B\r\n",
+         "AA", "b"},
+        {"a A\r\n\x1a"
+         "b B\r\n",
+         "A", "b"},
         {"a A\r\x1a\nb B", "A", "b"},
         {"", "a", "b"},
     };
@@ -179,7 +185,8 @@ TEST(LoadTable, HighBytesAreTakenUnchanged) {
 TEST(LoadTable, ReadsThroughASmallBufferAcrossBlockEnds) {
     // Lines that straddle the 128-byte reads, with CR and LF split apart.
     std::string contents;
-    for (int i = 0; i < 40; ++i) contents += "a " + std::string(static_cast<std::size_t>(i), 'x') + "\r\n";
+    for (int i = 0; i < 40; ++i)
+        contents += "a " + std::string(static_cast<std::size_t>(i), 'x') + "\r\n";
     contents += "b B";
     EXPECT_EQ(Entry(Load(contents), 'a'), std::string(39, 'x'));
     EXPECT_EQ(Entry(Load(contents), 'b'), "B");

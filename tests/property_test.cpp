@@ -136,8 +136,7 @@ std::string RandomInput(Random& random, const TranslationTable& table) {
 }
 
 bool IsProcessorSpecific(PassKind kind) {
-    return kind == PassKind::ByteRanges || kind == PassKind::SqueezeSimd ||
-           kind == PassKind::Runs || kind == PassKind::ScanAvx2;
+    return KernelOf(kind).needs.cpu != Cpu::Any;
 }
 
 TEST(Property, EveryKernelWritesTheConcatenationOfTheEntries) {

@@ -1,13 +1,15 @@
 // The whole run over the fake platform: its last line, where its messages go
 // and its exit status, for success, the command's own stops and each kind of
 // file failure.
+#include "run/Run.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "FakePlatform.h"
-#include "run/Run.h"
 
 namespace mirvo {
 namespace {
@@ -40,10 +42,12 @@ TEST(Run, CommandStopsWriteTheirLineAndStatus) {
         {{"--version"}, "mirvo " MIRVO_VERSION "\r\n", 0},
         {{"@t"}, "No file to translate!\r\n", 1},
         {{"@t", "a", "b", "c\x1b"}, "Too many arguments: c^[\r\n", 1},
-        {{"a", "@t"}, "Only the first word can name a table: @t (a file of that name is ./@t)\r\n",
+        {{"a", "@t"},
+         "Only the first word can name a table: @t (a file of that name is ./@t)\r\n",
          1},
         {{"@t", "a", "@b"},
-         "Only the first word can name a table: @b (a file of that name is ./@b)\r\n", 1},
+         "Only the first word can name a table: @b (a file of that name is ./@b)\r\n",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.out);
@@ -63,8 +67,9 @@ TEST(Run, CommandStopsWriteTheirLineAndStatus) {
         EXPECT_EQ(RunMirvo(help, {word}), 0);
         EXPECT_TRUE(help.out.starts_with("mirvo - ")) << help.out;
         EXPECT_NE(help.out.find("mirvo --list "), std::string::npos);
-        EXPECT_TRUE(help.out.ends_with("See mirvo(1) for the table format, the messages and the "
-                                       "exit status.\r\n"));
+        EXPECT_TRUE(
+            help.out.ends_with("See mirvo(1) for the table format, the messages and the "
+                               "exit status.\r\n"));
         EXPECT_EQ(help.err, "");
     }
     FakePlatform version;
@@ -150,8 +155,363 @@ TEST(Run, StandardStreams) {
     full.AddFile("in", "abc");
     full.Fail(Call::Write, 1, ENOSPC);
     EXPECT_EQ(RunMirvo(full, {"@t", "in", "-"}), 1);
-    EXPECT_EQ(full.err,
-              "Using local translation file.\r\nWrite error in file: - (No space left on device)\r\n");
+    EXPECT_EQ(
+        full.err,
+        "Using local translation file.\r\nWrite error in file: - (No space left on device)\r\n");
+}
+
+TEST(Run, StandardInputThatCannotBeReadIsRefusedBeforeOutfileIsTouched) {
+    for (const int error : {EBADF, EISDIR}) {
+        SCOPED_TRACE(error);
+        FakePlatform platform;
+        platform.AddFile("t.XL", "a A");
+        platform.AddFile("out", "keep");
+        platform.standardInputError = error;
+        EXPECT_EQ(RunMirvo(platform, {"@t", "-", "out"}), 1);
+        EXPECT_EQ(platform.out, "File not found: -\r\n");
+        EXPECT_EQ(platform.err,
+                  "Cannot open file: - (" + std::string(std::strerror(error)) + ")\r\n");
+        EXPECT_EQ(platform.Contents("out"), "keep");
+        EXPECT_EQ(platform.calls[Call::CreateOrEmpty], 0);
+    }
+}
+
+TEST(Run, AnInfileThatIsThereButCannotBeOpenedGivesTheReasonOnStandardError) {
+    struct Case {
+        std::string outfile, out, err;
+    };
+    const Case cases[] = {
+        {"out", "File not found: in\r\n", "Cannot open file: in (Permission denied)\r\n"},
+        // With the translation bound for standard output, both lines go to
+        // standard error.
+        {"-", "", "File not found: in\r\nCannot open file: in (Permission denied)\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outfile);
+        FakePlatform platform;
+        platform.AddFile("t.XL", "");
+        platform.AddFile("in", "abc");
+        platform.unreadable.insert("in");
+        EXPECT_EQ(RunMirvo(platform, {"@t", "in", c.outfile}), 1);
+        EXPECT_EQ(platform.out, c.out);
+        EXPECT_EQ(platform.err, c.err);
+        EXPECT_EQ(platform.files.count("out"), 0U);
+    }
+    // A missing infile has no reason to add.
+    FakePlatform missing;
+    missing.AddFile("t.XL", "");
+    EXPECT_EQ(RunMirvo(missing, {"@t", "gone", "out"}), 1);
+    EXPECT_EQ(missing.out, "File not found: gone\r\n");
+    EXPECT_EQ(missing.err, "");
+}
+
+TEST(Run, ATableThatIsThereButCannotBeReadStopsTheRun) {
+    struct Case {
+        std::string name;
+        std::vector<std::string_view> words;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {"local", {"@t", "in", "out"}, "Cannot open file: t.XL (Permission denied)\r\n", ""},
+        {"--show", {"--show", "@t"}, "", "Cannot open file: t.XL (Permission denied)\r\n"},
+        {"beside the program",
+         {"@p", "in", "out"},
+         "Cannot open file: /opt/p.XL (Permission denied)\r\n",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform platform;
+        platform.programPath = "/opt/mirvo";
+        platform.AddFile("in", "abc");
+        platform.AddFile("t.XL", "a A");
+        platform.unreadable.insert("t.XL");
+        // A readable table of the same name beside the program is not taken.
+        platform.AddFile("/opt/t.XL", "a B");
+        platform.AddFile("/opt/p.XL", "a B");
+        platform.unreadable.insert("/opt/p.XL");
+        EXPECT_EQ(RunMirvo(platform, c.words), 1);
+        EXPECT_EQ(platform.out, c.out);
+        EXPECT_EQ(platform.err, c.err);
+        EXPECT_EQ(platform.files.count("out"), 0U);
+    }
+    // A directory of the table's name is no table: the one beside the
+    // program is used.
+    FakePlatform directory;
+    directory.programPath = "/opt/mirvo";
+    directory.AddFile("in", "abc");
+    directory.directories.insert("t.XL");
+    directory.AddFile("/opt/t.XL", "a B");
+    EXPECT_EQ(RunMirvo(directory, {"@t", "in", "out"}), 0);
+    EXPECT_EQ(directory.Contents("out"), "Bbc");
+    EXPECT_EQ(directory.out, "Translation succesful!\r\n");
+}
+
+TEST(Run, AnOutfileThatIsTheTableIsRefused) {
+    const std::string local = "Using local translation file.\r\n";
+    struct Case {
+        std::string name;
+        std::vector<std::string_view> words;
+        bool standardOutputOnTable;  // as with >> XL.XL
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {"derived",
+         {"@XL", "XL.foo"},
+         false,
+         local + "Outfile is the translation file: XL.XL\r\n",
+         ""},
+        {"given",
+         {"@XL", "in", "XL.XL"},
+         false,
+         local + "Outfile is the translation file: XL.XL\r\n",
+         ""},
+        {"another name",
+         {"@XL", "in", "link"},
+         false,
+         local + "Outfile is the translation file: link\r\n",
+         ""},
+        {"standard output",
+         {"@XL", "in", "-"},
+         true,
+         "",
+         local + "Outfile is the translation file: -\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform platform;
+        platform.AddFile("XL.XL", "a b\r\n");
+        platform.AddFile("XL.foo", "abc");
+        platform.AddFile("in", "abc");
+        platform.links["link"] = "XL.XL";
+        if (c.standardOutputOnTable) platform.standardOutputFile = "XL.XL";
+        EXPECT_EQ(RunMirvo(platform, c.words), 1);
+        EXPECT_EQ(platform.out, c.out);
+        EXPECT_EQ(platform.err, c.err);
+        EXPECT_EQ(platform.Contents("XL.XL"), "a b\r\n");
+        EXPECT_EQ(platform.calls[Call::CreateOrEmpty], 0);
+    }
+}
+
+TEST(Run, InfileAndOutfileThatCannotBeToldApartAreRefused) {
+    FakePlatform platform;
+    platform.AddFile("t.XL", "");
+    platform.AddFile("in", "abc");
+    platform.AddFile("out", "keep");
+    platform.identityUnknown.insert("in");
+    EXPECT_EQ(RunMirvo(platform, {"@t", "in", "out"}), 1);
+    EXPECT_EQ(platform.out,
+              "Using local translation file.\r\n"
+              "Cannot tell whether infile and outfile are the same file: out\r\n");
+    EXPECT_EQ(platform.Contents("out"), "keep");
+    EXPECT_EQ(platform.calls[Call::CreateOrEmpty], 0);
+    EXPECT_EQ(platform.openHandles, 0);
+}
+
+TEST(Run, OneFileGivenTwiceIsRefusedBeforeEitherIsOpened) {
+    // A FIFO's open would wait for a writer: the names are compared first.
+    FakePlatform platform;
+    platform.AddFile("t.XL", "");
+    platform.AddFile("p", "");
+    platform.links["./p"] = "p";
+    EXPECT_EQ(RunMirvo(platform, {"@t", "p", "./p"}), 1);
+    EXPECT_EQ(platform.out,
+              "Using local translation file.\r\nInfile and outfile are the same file: ./p\r\n");
+    EXPECT_EQ(platform.calls[Call::OpenForReading], 1) << "the table alone";
+    EXPECT_EQ(platform.calls[Call::CreateOrEmpty], 0);
+}
+
+TEST(Run, ADeviceAsBothInfileAndOutfileTranslates) {
+    FakePlatform platform;
+    platform.AddFile("t.XL", "a A");
+    platform.AddFile("/dev/null", "");
+    platform.devices.insert("/dev/null");
+    EXPECT_EQ(RunMirvo(platform, {"@t", "/dev/null", "/dev/null"}), 0);
+    EXPECT_EQ(platform.out, "Using local translation file.\r\nTranslation succesful!\r\n");
+}
+
+TEST(Run, ANameOfStandardInputWithoutOutfileWritesToStandardOutput) {
+    for (const std::string_view name : {"/dev/stdin", "/dev/fd/0"}) {
+        SCOPED_TRACE(name);
+        FakePlatform platform;
+        platform.AddFile("t.XL", "a A");
+        platform.AddFile("<stdin>", "abc");
+        platform.links[std::string(name)] = "<stdin>";
+        EXPECT_EQ(RunMirvo(platform, {"@t", name}), 0);
+        EXPECT_EQ(platform.Contents("<stdout>"), "Abc");
+        EXPECT_EQ(platform.err, "Using local translation file.\r\nTranslation succesful!\r\n");
+        EXPECT_EQ(platform.files.count(std::string(name) + ".t"), 0U);
+    }
+}
+
+TEST(Run, ANewOutfileTakesThePermissionsOfInfile) {
+    struct Case {
+        std::string name;
+        std::vector<std::string_view> words;
+        unsigned mode;
+    };
+    const Case cases[] = {
+        {"a new outfile", {"@t", "secret", "copy"}, 0600},
+        {"a derived one", {"@t", "secret"}, 0600},
+        {"an existing outfile keeps its own", {"@t", "secret", "old"}, 0644},
+        {"standard input gives the default", {"@t", "-", "copy"}, 0666},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform platform;
+        platform.AddFile("t.XL", "");
+        platform.AddFile("secret", "abc");
+        platform.modes["secret"] = 0600;
+        platform.AddFile("old", "");
+        platform.modes["old"] = 0644;
+        EXPECT_EQ(RunMirvo(platform, c.words), 0);
+        const std::string outfile = c.words.size() == 3 ? std::string(c.words[2]) : "secret.t";
+        EXPECT_EQ(platform.ModeOf(outfile), c.mode);
+    }
+}
+
+TEST(Run, TheTrapsOfATableAreNamedOnStandardErrorOnceEach) {
+    const std::string w = "Warning: t.XL ";
+    const std::string lf = w + "has LF line ends but no CR: it is read as one single line.\r\n";
+    const std::string mixed = w +
+                              "mixes CR LF and LF line ends: an LF without a CR before it is "
+                              "read as a byte of its line.\r\n";
+    struct Case {
+        std::string name;
+        std::string table;
+        std::vector<std::string_view> words;
+        std::string translated, out, err;
+    };
+    const std::string local = "Using local translation file.\r\n";
+    const std::string done = "Translation succesful!\r\n";
+    const Case cases[] = {
+        {"clean", "a b\r\nc d\r\n", {"@t", "in", "out"}, "bbd\n", local + done, ""},
+        // The table reads as the format says: a maps to "b", LF, "c d", LF.
+        {"LF line ends",
+         "a b\nc d\n",
+         {"@t", "in", "out"},
+         "b\nc d\nb\nc d\nc\n",
+         local + done,
+         lf},
+        {"a line appended with echo",
+         "a b\r\nc d\n",
+         {"@t", "in", "out"},
+         "bbd\n\n",
+         local + done,
+         mixed},
+        {"blanks only",
+         "a   \r\nc  \r\n",
+         {"@t", "in", "out"},
+         "\n",
+         local + done,
+         w + "line 1 maps byte 0x61 to blanks only, which are trimmed: the byte is removed (2 "
+             "such lines in all).\r\n"},
+        {"all three kinds but one, to standard output",
+         "a  \r\nc d\n",
+         {"@t", "in", "-"},
+         "d\n\n",
+         "",
+         local + mixed + w +
+             "line 1 maps byte 0x61 to blanks only, which are trimmed: the byte is "
+             "removed.\r\n" +
+             done},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform platform;
+        platform.AddFile("t.XL", c.table);
+        platform.AddFile("in", "aac\n");
+        EXPECT_EQ(RunMirvo(platform, c.words), 0);
+        const bool toStandardOutput = c.words.back() == "-";
+        EXPECT_EQ(platform.Contents(toStandardOutput ? "<stdout>" : "out"), c.translated);
+        EXPECT_EQ(platform.out, c.out);
+        EXPECT_EQ(platform.err, c.err);
+    }
+}
+
+TEST(Run, ATableNotFoundIsFollowedByWhereItWasLookedFor) {
+    struct Case {
+        std::vector<std::string_view> words;
+        std::string out, err;
+    };
+    const std::string notFound = "No translation file found! Program aborted.\r\n";
+    const Case cases[] = {
+        {{"@UTF437", "in", "out"},
+         notFound,
+         "Looked for UTF437.XL in the current directory and in /prog/ (beside the program): did "
+         "you mean @utf437?\r\n"},
+        {{"@utf437.XL", "in", "out"},
+         notFound,
+         "Looked for utf437.XL.XL in the current directory and in /prog/ (beside the program): "
+         "did you mean @utf437?\r\n"},
+        {{"@mine", "in", "out"},
+         notFound,
+         "Looked for mine.XL in the current directory and in /prog/ (beside the program); mirvo "
+         "--list shows the tables.\r\n"},
+        {{"@dir/mine", "in", "out"},
+         notFound,
+         "Looked for dir/mine.XL in the current directory and in /prog/ (beside the program); "
+         "mirvo --list shows the tables.\r\n"},
+        // The run's own line goes where its messages go; this one always to
+        // standard error.
+        {{"@cp437", "in", "-"},
+         "",
+         notFound + "Looked for cp437.XL in the current directory and in /prog/ (beside the "
+                    "program): did you mean @utf437?\r\n"},
+        {{"in", "out"},
+         notFound,
+         "Looked for MIRVO.XL in the current directory and in /prog/ (beside the program); mirvo "
+         "--list shows the tables.\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words[0]);
+        FakePlatform platform;
+        platform.programPath = "/prog/mirvo";
+        platform.directories.insert("/prog/");
+        platform.AddFile("/prog/utf437.XL", "");
+        platform.AddFile("in", "x");
+        EXPECT_EQ(RunMirvo(platform, c.words), 1);
+        EXPECT_EQ(platform.out, c.out);
+        EXPECT_EQ(platform.err, c.err);
+        EXPECT_EQ(platform.files.count("out"), 0U) << "nothing created";
+    }
+}
+
+TEST(Run, AMessageThatCannotBeWrittenMakesTheStatusOne) {
+    struct Case {
+        std::string name;
+        std::vector<std::string_view> words;
+        bool outputFails, errorFails;
+        std::string translated;  // what outfile holds afterwards
+    };
+    const Case cases[] = {
+        {"the usage screen", {"--help"}, true, false, ""},
+        {"the version", {"--version"}, true, false, ""},
+        {"a stop keeps its status", {"@t"}, true, false, ""},
+        {"a translation", {"@t", "in", "out"}, true, false, "Abc"},
+        {"a translation to standard output", {"@t", "in", "-"}, false, true, "Abc"},
+        {"--show", {"--show", "@w"}, false, true, ""},
+        {"a trap of the table", {"@w", "in", "out"}, false, true, "A\nb B\nbc"},
+        {"where a table was looked for", {"@none", "in", "out"}, false, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform platform;
+        platform.AddFile("t.XL", "a A");
+        // A table whose trap (LF line ends) is warned of.
+        platform.AddFile("w.XL", "a A\nb B\n");
+        platform.AddFile("in", "abc");
+        platform.standardOutputFails = c.outputFails;
+        platform.standardErrorFails = c.errorFails;
+        EXPECT_EQ(RunMirvo(platform, c.words), 1);
+        const std::string outfile = c.words.size() == 3 && c.words[2] == "out" ? "out" : "<stdout>";
+        if (!c.translated.empty()) {
+            EXPECT_EQ(platform.Contents(outfile), c.translated);
+        }
+    }
+    // Every line written: the status is the run's own.
+    FakePlatform fine;
+    EXPECT_EQ(RunMirvo(fine, {"--version"}), 0);
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ std::string Printable(const std::string& bytes) {
 
 std::string RenderAll(const TranslationTable& table) {
     std::string out;
-    for (int b = 0; b < 256; ++b) out += RenderTableLine(table, static_cast<std::uint8_t>(b)).View();
+    for (int b = 0; b < 256; ++b)
+        out += RenderTableLine(table, static_cast<std::uint8_t>(b)).View();
     return out;
 }
 
@@ -64,14 +65,25 @@ struct Shown {
     std::string err;
 };
 
+// The table is data: it goes to standard output as bytes, as a translation
+// does, not through the message channel.
+std::string TableOut(const FakePlatform& platform) {
+    return platform.files.count(platform.standardOutputFile)
+               ? platform.Contents(platform.standardOutputFile)
+               : "";
+}
+
 Shown Show(const std::string& contents) {
     FakePlatform platform;
     platform.AddFile("t.XL", contents);
     static TranslationTable table;
     Shown shown;
-    shown.status = ShowTable(platform, Messages(platform, true), "t.XL", table);
-    shown.out = platform.out;
+    Reporter report(platform, true);
+    report.Take(ShowTable(platform, report, "t.XL", table));
+    shown.status = report.Status();
+    shown.out = TableOut(platform);
     shown.err = platform.err;
+    EXPECT_EQ(platform.out, "");
     EXPECT_EQ(platform.openHandles, 0);
     return shown;
 }
@@ -101,11 +113,14 @@ TEST(RenderTableLine, WritesEachByteSoThatItLoadsBack) {
         {0x1F, "\x7f\x1f", "\x1f \x7f\x1f\r\n"},
         {0x7F, "\t", "\x7f ^I\r\n"},
         {0xEF, "\xbb\xbf", "\xef \xbb\xbf\r\n"},
-        {'x', std::string(50, '\r'), "x " + [] {
-             std::string s;
-             for (int i = 0; i < 50; ++i) s += "^M";
-             return s;
-         }() + "\r\n"},
+        {'x', std::string(50, '\r'),
+         "x " +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 50; ++i) s += "^M";
+                 return s;
+             }() +
+             "\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Printable(c.line));
@@ -146,13 +161,15 @@ TEST(ShowTable, RoundTripOverTraps) {
         std::string entry;
         for (int k = 0; k < 50; ++k) entry += static_cast<char>((b * 7 + k * 13 + 1) & 0xFF);
         if (entry[0] == ' ') entry[0] = 'x';
-        every += b == '^' ? "^_" : b < 0x20 ? std::string{'^', static_cast<char>(b | 0x40)}
-                                            : std::string(1, static_cast<char>(b));
+        every += b == '^'   ? "^_"
+                 : b < 0x20 ? std::string{'^', static_cast<char>(b | 0x40)}
+                            : std::string(1, static_cast<char>(b));
         every += ' ';
         for (const char c : entry) {
             const auto u = static_cast<unsigned char>(c);
-            every += u == '^' ? "^_" : u < 0x20 ? std::string{'^', static_cast<char>(u | 0x40)}
-                                                : std::string(1, c);
+            every += u == '^'   ? "^_"
+                     : u < 0x20 ? std::string{'^', static_cast<char>(u | 0x40)}
+                                : std::string(1, c);
         }
         every += "\r\n";
     }
@@ -160,13 +177,21 @@ TEST(ShowTable, RoundTripOverTraps) {
         {"empty", ""},
         {"LF line ends", "a b\nc d\n"},
         {"CR line ends", "a b\rc d\r"},
-        {"byte order mark", "\xef\xbb\xbf" "a b\r\n"},
+        {"byte order mark",
+         "\xef\xbb\xbf"
+         "a b\r\n"},
         {"carets", "^ x\r\n^^ ^^\r\n^_ ^ ^_^\r\nq x^\r\n^M\r\n^J ^M^J\r\n^Z ^z\r\n"},
-        {"blanks", " xyz\r\n" "a   b c  \r\n" "b\r\n" "c   \r\n"},
+        {"blanks",
+         " xyz\r\n"
+         "a   b c  \r\n"
+         "b\r\n"
+         "c   \r\n"},
         {"the byte itself, then another", "a a\r\nb c\r\nb b\r\n"},
         {"long line", "a " + std::string(300, 'y') + "\r\nb c\r\n"},
         {"cut after caret pairs", "a " + std::string(60, '^') + "\r\n"},
-        {"0x1A inside", "a b\r\nc d\x1a" "e f\r\n"},
+        {"0x1A inside",
+         "a b\r\nc d\x1a"
+         "e f\r\n"},
         {"empty lines and a caret alone", "\r\n\r\n^\r\n\r\r\na b\r\n"},
         {"the same byte thrice", "a 1\r\na 2\r\na\r\n"},
         {"every byte, 50 bytes each", every},
@@ -216,31 +241,42 @@ TEST(ShowTable, WarnsOfEachMistakeOnce) {
         {"blanks only, twice", "a    \r\nb c\r\n^M  \r\n",
          w + "line 1 maps byte 0x61 to blanks only, which are trimmed: the byte is removed (2 such "
              "lines in all).\r\n"},
-        {"a line given twice and LF line ends, each told",
-         "a  \r\na b\r\nc d\n",
+        {"a line given twice and LF line ends, each told", "a  \r\na b\r\nc d\n",
          w + "gives byte 0x61 on line 1 and again on line 2: the later line wins.\r\n" + w +
              "mixes CR LF and LF line ends: an LF without a CR before it is read as a byte of "
              "its line.\r\n" +
-             w + "line 1 maps byte 0x61 to blanks only, which are trimmed: the byte is removed.\r\n"},
-        {"byte order mark", "\xef\xbb\xbf" "a b\r\n",
+             w +
+             "line 1 maps byte 0x61 to blanks only, which are trimmed: the byte is removed.\r\n"},
+        {"byte order mark",
+         "\xef\xbb\xbf"
+         "a b\r\n",
          w + "starts with a UTF-8 byte order mark: its first line maps byte 0xEF.\r\n"},
-        {"byte order mark, not on the first line", "x y\r\n\xef\xbb\xbf" "a b\r\n", ""},
+        {"byte order mark, not on the first line",
+         "x y\r\n\xef\xbb\xbf"
+         "a b\r\n",
+         ""},
         {"line of 256 bytes", "x y\r\na" + std::string(255, 'z') + " b\r\n",
          w + "line 2 is longer than 255 bytes: the rest of the line is ignored.\r\n"},
         {"line of 255 bytes", "a" + std::string(254, 'z') + "\r\n", ""},
         {"entry of 51 bytes", "a " + std::string(51, 'b') + "\r\n",
          w + "line 1 gives more than 50 bytes: the entry keeps the first 50.\r\n"},
         {"entry of 50 bytes", "a " + std::string(50, 'b') + "\r\n", ""},
-        {"50 caret pairs", "a " + [] {
-             std::string s;
-             for (int i = 0; i < 50; ++i) s += "^M";
-             return s;
-         }() + "\r\n", ""},
+        {"50 caret pairs",
+         "a " +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 50; ++i) s += "^M";
+                 return s;
+             }() +
+             "\r\n",
+         ""},
         {"byte given thrice", "a 1\r\nb 2\r\n^a 3\r\na 4\r\n\r\na\r\n^A\r\n",
          w + "gives byte 0x61 on line 1 and again on line 4: the later line wins.\r\n" + w +
              "gives byte 0x61 on line 4 and again on line 6: the later line wins.\r\n" + w +
              "gives byte 0x01 on line 3 and again on line 7: the later line wins.\r\n"},
-        {"0x1A before the end", "a b\r\n\x1a" "c d\r\n",
+        {"0x1A before the end",
+         "a b\r\n\x1a"
+         "c d\r\n",
          "Warning: A 0x1A ends t.XL before its last bytes: what follows it is ignored.\r\n"},
         {"0x1A inside a line", "a b\x1a\r\n",
          "Warning: A 0x1A ends t.XL before its last bytes: what follows it is ignored.\r\n"},
@@ -256,9 +292,10 @@ TEST(ShowTable, WarnsOfEachMistakeOnce) {
 }
 
 TEST(ShowTable, WritesTheTableInByteOrder) {
-    const Shown shown = Show("z y\r\n^M\r\n\xe9 \xc3\xa9\r\n" "a b\r\n^J ^M^J\r\nb b\r\n");
-    EXPECT_EQ(Printable(shown.out),
-              Printable("^J ^M^J\r\n^M\r\na b\r\nz y\r\n\xe9 \xc3\xa9\r\n"));
+    const Shown shown = Show(
+        "z y\r\n^M\r\n\xe9 \xc3\xa9\r\n"
+        "a b\r\n^J ^M^J\r\nb b\r\n");
+    EXPECT_EQ(Printable(shown.out), Printable("^J ^M^J\r\n^M\r\na b\r\nz y\r\n\xe9 \xc3\xa9\r\n"));
 }
 
 TEST(ShowTable, AFileThatCannotBeReadEndsWithStatusOne) {
@@ -266,7 +303,9 @@ TEST(ShowTable, AFileThatCannotBeReadEndsWithStatusOne) {
     platform.AddFile("t.XL", "a b\r\n");
     platform.Fail(Call::Read, 1, EIO);
     TranslationTable table;
-    EXPECT_EQ(ShowTable(platform, Messages(platform, true), "t.XL", table), 1);
+    Reporter report(platform, true);
+    EXPECT_FALSE(report.Take(ShowTable(platform, report, "t.XL", table)));
+    EXPECT_EQ(report.Status(), 1);
     EXPECT_EQ(platform.out, "");
     EXPECT_EQ(platform.err, "Read error in file: t.XL (Input/output error)\r\n");
     EXPECT_EQ(platform.openHandles, 0);
@@ -286,8 +325,18 @@ TEST(ShowTable, FromTheCommandLine) {
         {"local table", {"--show", "@t"}, 0, "a b\r\n", "Using local translation file.\r\n"},
         {"beside the program", {"--show", "@p"}, 0, "p q\r\n", ""},
         {"the default table", {"--show"}, 0, "m n\r\n", ""},
-        {"no such table", {"--show", "@none"}, 1, "",
-         "No translation file found! Program aborted.\r\n"},
+        {"no such table",
+         {"--show", "@none"},
+         1,
+         "",
+         "No translation file found! Program aborted.\r\nLooked for none.XL in the current "
+         "directory and in /opt/mirvo/ (beside the program); mirvo --list shows the tables.\r\n"},
+        {"a near miss",
+         {"--show", "@P"},
+         1,
+         "",
+         "No translation file found! Program aborted.\r\nLooked for P.XL in the current "
+         "directory and in /opt/mirvo/ (beside the program): did you mean @p?\r\n"},
         {"a word too many", {"--show", "@t", "x"}, 1, "Too many arguments: x\r\n", ""},
         {"no @ before the name", {"--show", "t"}, 1, "Too many arguments: t\r\n", ""},
     };
@@ -295,13 +344,14 @@ TEST(ShowTable, FromTheCommandLine) {
         SCOPED_TRACE(c.name);
         FakePlatform platform;
         platform.programPath = "/opt/mirvo/mirvo";
+        platform.directories.insert("/opt/mirvo/");
         platform.AddFile("t.XL", "a b\r\n");
         platform.AddFile("/opt/mirvo/p.XL", "p q\r\n");
         platform.AddFile("/opt/mirvo/MIRVO.XL", "m n\r\n");
         static RunState state;
         state = RunState{};
         EXPECT_EQ(RunProgram(platform, state, c.words), c.status);
-        EXPECT_EQ(platform.out, c.out);
+        EXPECT_EQ(platform.out + TableOut(platform), c.out);
         EXPECT_EQ(platform.err, c.err);
     }
 }

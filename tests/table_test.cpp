@@ -12,8 +12,7 @@ TEST(TranslationTable, IdentityMapsEveryByteToItself) {
     TranslationTable table;
     table.SetIdentity();
     for (int b = 0; b < 256; ++b) {
-        ASSERT_EQ(table.Lookup(static_cast<std::uint8_t>(b)),
-                  std::string(1, static_cast<char>(b)));
+        ASSERT_EQ(table.Lookup(static_cast<std::uint8_t>(b)), std::string(1, static_cast<char>(b)));
     }
     EXPECT_TRUE(table.IsIdentity());
     EXPECT_TRUE(table.AllSingleBytes());

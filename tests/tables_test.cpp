@@ -596,7 +596,10 @@ TEST(ShippedTables, ShowWarnsOnStandardErrorOnly) {
     const Outcome missing = Show(dir, "none");
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(dir.Read("err"), "No translation file found! Program aborted.\r\n");
+    EXPECT_TRUE(dir.Read("err").starts_with(
+        "No translation file found! Program aborted.\r\nLooked for none.XL in the current "
+        "directory and in "))
+        << dir.Read("err");
 }
 
 }  // namespace

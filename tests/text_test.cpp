@@ -5,6 +5,7 @@
 #include <string>
 
 #include "text/TextOps.h"
+#include "text/Utf8.h"
 
 namespace mirvo {
 namespace {
@@ -12,8 +13,13 @@ namespace {
 TEST(BoundedString, FirstBytesOfKeepsTheFirstBytes) {
     EXPECT_EQ(BoundedString<4>::FirstBytesOf("abcdef").View(), "abcd");
     EXPECT_EQ(BoundedString<4>::FirstBytesOf("ab").View(), "ab");
-    const auto t = BoundedString<8>::FirstBytesOf(std::string_view("abc\0d\xff" "efgh", 10));
-    EXPECT_EQ(t.View(), std::string_view("abc\0d\xff" "ef", 8));
+    const auto t =
+        BoundedString<8>::FirstBytesOf(std::string_view("abc\0d\xff"
+                                                        "efgh",
+                                                        10));
+    EXPECT_EQ(t.View(), std::string_view("abc\0d\xff"
+                                         "ef",
+                                         8));
     EXPECT_EQ(t.CStr()[8], '\0');
 }
 
@@ -22,13 +28,15 @@ TEST(AfterFirst, Cases) {
         std::string s, pattern, result;
     };
     const Case cases[] = {
-        {"@tex", "@", "tex"}, {"x@y@z", "@", "y@z"}, {"tex", "@", ""},   {"abc@", "@", ""},
-        {"", "@", ""},        {"abc", "", "abc"},    {"", "", ""},       {"abcabc", "bc", "abc"},
-        {"aXb", "x", ""},     {"ab", "abc", ""},     {"a  xyz", " ", " xyz"},
+        {"@tex", "@", "tex"}, {"x@y@z", "@", "y@z"},   {"tex", "@", ""},
+        {"abc@", "@", ""},    {"", "@", ""},           {"abc", "", "abc"},
+        {"", "", ""},         {"abcabc", "bc", "abc"}, {"aXb", "x", ""},
+        {"ab", "abc", ""},    {"a  xyz", " ", " xyz"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.s + " / " + c.pattern);
-        EXPECT_EQ(AfterFirst(Text::FirstBytesOf(c.s), Text::FirstBytesOf(c.pattern)).View(), c.result);
+        EXPECT_EQ(AfterFirst(Text::FirstBytesOf(c.s), Text::FirstBytesOf(c.pattern)).View(),
+                  c.result);
     }
 }
 
@@ -95,6 +103,65 @@ TEST(BoundedString, TryAssignStoresAllOrNothing) {
     EXPECT_FALSE(s.TryAssign({"abc", "defg"}));
     EXPECT_EQ(s.View(), "");
     EXPECT_EQ(s.CStr()[0], '\0');
+}
+
+TEST(Utf8, CharacterLengthAtTheLimitsOfEachForm) {
+    struct Case {
+        std::string bytes;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"a", 1},
+        {"\x7f", 1},
+        {"\x80", 0},      // a continuation byte alone
+        {"\xc1\xbf", 0},  // overlong two-byte form
+        {"\xc2\x80", 2},
+        {"\xdf\xbf", 2},
+        {"\xc2", 0},          // cut short
+        {"\xc2\xc0", 0},      // no continuation
+        {"\xe0\x9f\xbf", 0},  // overlong three-byte form
+        {"\xe0\xa0\x80", 3},
+        {"\xed\x9f\xbf", 3},  // the last before the surrogates
+        {"\xed\xa0\x80", 0},  // a surrogate
+        {"\xef\xbf\xbf", 3},
+        {"\xe2\x82", 0},
+        {"\xf0\x8f\xbf\xbf", 0},  // overlong four-byte form
+        {"\xf0\x90\x80\x80", 4},
+        {"\xf4\x8f\xbf\xbf", 4},  // U+10FFFF
+        {"\xf4\x90\x80\x80", 0},  // past U+10FFFF
+        {"\xf5\x80\x80\x80", 0},
+        {"\xf0\x90\x80x", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        EXPECT_EQ(Utf8CharacterLength(c.bytes), c.length);
+    }
+}
+
+TEST(Utf8, CutKeepsWholeCharactersOfUtf8AndBytesOfAnythingElse) {
+    struct Case {
+        std::string bytes;
+        std::size_t max;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"abcdefgh", 8, "abcdefgh"},
+        {"abcdefghi", 8, "abcdefgh"},
+        {"日本語のファイル", 8, "日本"},
+        {"ab日本", 8, "ab日本"},  // a character ends at the limit
+        {"abc日本", 8, "abc日"},  // one past: the character is left out
+        {"a\U0001F600\U0001F600", 8, "a\U0001F600"},
+        {"\U0001F600", 3, ""},
+        {"abcdefg\xe6\x97\xa5", 8, "abcdefg"},
+        // Not UTF-8 as a whole: cut at the byte, as any bytes are.
+        {"abcdefg\xe6\x97\xa5\xff", 8, "abcdefg\xe6"},
+        {"\xff\xfe\xfd\xfc\xfb\xfa\xf9\xf8\xf7", 8, "\xff\xfe\xfd\xfc\xfb\xfa\xf9\xf8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        EXPECT_EQ(FirstBytesWholeCharacters(c.bytes, c.max), c.kept);
+    }
 }
 
 }  // namespace

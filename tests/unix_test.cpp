@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,7 +37,7 @@ Outcome Shell(const TempDir& dir, const std::string& line) {
 }
 
 class Streams : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         dir_.Write("t.XL", "x XYZ\r\n");
         dir_.Write("in", "axbx\n");
@@ -121,10 +124,129 @@ TEST_F(Streams, StandardOutputOnInfileIsRefusedAndInfileKept) {
         const Outcome o = Shell(dir_, line);
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(dir_.Read("in"), "axbx\n");
-        EXPECT_TRUE(o.err.ends_with("\r\n") && o.err.find("Infile and outfile are the same file: ") !=
-                                                   std::string::npos)
+        EXPECT_TRUE(o.err.ends_with("\r\n") &&
+                    o.err.find("Infile and outfile are the same file: ") != std::string::npos)
             << o.err;
     }
+}
+
+TEST_F(Streams, StandardInputThatCannotBeReadLeavesOutfileAlone) {
+    struct Case {
+        std::string line, name, reason;
+    };
+    const Case cases[] = {
+        {"exec $M @t - k <&-", "-", "Bad file descriptor"},
+        {"exec $M @t - k < /", "-", "Is a directory"},
+        {"exec $M @t - k 0>wo", "-", "Bad file descriptor"},
+        {"exec $M @t /dev/stdin k < /", "/dev/stdin", "Is a directory"},
+        {"exec $M @t /dev/stdin k <&-", "/dev/stdin", "Bad file descriptor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        dir_.Write("k", "OLD\n");
+        const Outcome o = Shell(dir_, c.line);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out, "File not found: " + c.name + "\r\n");
+        EXPECT_EQ(o.err, "Cannot open file: " + c.name + " (" + c.reason + ")\r\n");
+        EXPECT_EQ(dir_.Read("k"), "OLD\n");
+    }
+}
+
+TEST_F(Streams, OneFifoPipeOrSocketGivenTwiceIsRefused) {
+    ASSERT_EQ(mkfifo((dir_ / "p").c_str(), 0600), 0);
+    struct Case {
+        std::string line, named;
+    };
+    const Case cases[] = {
+        {"exec $M @t p p", "p"},
+        {"exec $M @t p ./p", "./p"},
+        {"printf 'axbx\\n' | $M @t - /dev/stdin", "/dev/stdin"},
+        {"printf 'axbx\\n' | $M @t /dev/stdin /dev/fd/0", "/dev/fd/0"},
+        {"exec $M @t - - 0<>p 1<>p", "-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Outcome o =
+            RunIn(dir_.Path(), "/bin/sh", {"-c", "M=" + kBinary + "; " + c.line}, {}, 10);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out + o.err,
+                  kLocal + "Infile and outfile are the same file: " + c.named + "\r\n");
+    }
+    // A socket as both standard input and standard output.
+    const Outcome socket = Mirvo(dir_, {"@t", "-", "-"}, [] {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) _exit(125);
+        dup2(pair[0], STDIN_FILENO);
+        dup2(pair[0], STDOUT_FILENO);
+    });
+    EXPECT_EQ(socket.status, 1);
+    EXPECT_EQ(socket.err, kLocal + "Infile and outfile are the same file: -\r\n");
+}
+
+TEST_F(Streams, ADeviceAsBothInfileAndOutfileTranslates) {
+    const Outcome o = Mirvo(dir_, {"@t", "/dev/null", "/dev/null"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, kLocal + kSuccess);
+}
+
+TEST_F(Streams, AClosedStandardOutputIsNeverAFile) {
+    ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    struct Case {
+        std::string line, named;
+    };
+    const Case cases[] = {
+        {"exec $M @t in - >&-", "-"},
+        {"exec $M @t in /dev/stdout >&-", "/dev/stdout"},
+        // The FIFO, opened first, must not be what /dev/stdout leads to.
+        {"printf 'axbx\\n' > fifo & exec $M @t fifo /dev/stdout >&-", "/dev/stdout"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Outcome o =
+            RunIn(dir_.Path(), "/bin/sh", {"-c", "M=" + kBinary + "; " + c.line}, {}, 10);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, kLocal + "Write error in file: " + c.named + " (Bad file descriptor)\r\n");
+        EXPECT_EQ(dir_.Read("in"), "axbx\n");
+    }
+}
+
+TEST_F(Streams, OutputThatIsLostMakesTheStatusOne) {
+    struct Case {
+        std::string line;
+        bool translated;  // out holds the translation all the same
+    };
+    const Case cases[] = {
+        {"exec $M @t in out >/dev/full", true},     {"exec $M @t in out >&-", true},
+        {"exec $M @t in - 2>/dev/full >out", true}, {"exec $M --help >/dev/full", false},
+        {"exec $M --version >/dev/full", false},    {"exec $M --version >&-", false},
+        {"exec $M --show @t >/dev/full", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::filesystem::remove(dir_.Path() / "out");
+        const Outcome o = Shell(dir_, c.line);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(dir_.Exists("out") && dir_.Read("out") == translated_, c.translated);
+    }
+}
+
+TEST_F(Streams, ANameOfStandardInputWithoutOutfileWritesToStandardOutput) {
+    // A name derived from /dev/stdin would be made in /dev, outside the
+    // test's directory.
+    const bool derivedBefore = std::filesystem::exists("/dev/stdin.t");
+    for (const std::string line : {"printf 'axbx\\n' | $M @t /dev/stdin", "$M @t /dev/fd/0 < in"}) {
+        SCOPED_TRACE(line);
+        const auto before = std::distance(std::filesystem::directory_iterator(dir_.Path()),
+                                          std::filesystem::directory_iterator());
+        const Outcome o = Shell(dir_, line);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.out, translated_);
+        EXPECT_EQ(o.err, kLocal + kSuccess);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()),
+                                std::filesystem::directory_iterator()),
+                  before);
+    }
+    EXPECT_EQ(std::filesystem::exists("/dev/stdin.t"), derivedBefore);
 }
 
 // A terminal outfile sees the translation of a line while the input is
@@ -248,13 +370,72 @@ TEST(Words, ExtraAndEmptyWordsChangeNothing) {
     }
 }
 
+TEST(Words, AFileNamedLikeAnOptionIsReadFromTheFile) {
+    TempDir dir;
+    dir.Write("t.XL", "x X\r\n");
+    dir.Write("-x", "xyx");
+    // Standard input holds other bytes, which must not be read.
+    const auto otherInput = [] {
+        int input[2];
+        if (pipe(input) != 0 || write(input[1], "other", 5) != 5) _exit(125);
+        close(input[1]);
+        dup2(input[0], STDIN_FILENO);
+    };
+    const Outcome given = RunIn(dir.Path(), kBinary, {"@t", "-x", "out"}, otherInput);
+    EXPECT_EQ(given.status, 0);
+    EXPECT_EQ(dir.Read("out"), "XyX");
+    const Outcome derived = RunIn(dir.Path(), kBinary, {"@t", "-x"}, otherInput);
+    EXPECT_EQ(derived.status, 0);
+    EXPECT_EQ(derived.out, kLocal + kSuccess);
+    EXPECT_EQ(dir.Read("-x.t"), "XyX");
+}
+
+TEST(Words, AnOutfileThatIsTheTableIsRefused) {
+    TempDir dir;
+    dir.Write("XL.foo", "abc");
+    std::filesystem::create_symlink("XL.XL", dir.Path() / "link");
+    const std::string table = "a b\r\n";
+    struct Case {
+        std::string line, out, err;
+    };
+    const std::string refused = "Outfile is the translation file: ";
+    const Case cases[] = {
+        {"exec $M @XL XL.foo", kLocal + refused + "XL.XL\r\n", ""},
+        {"exec $M @XL XL.foo XL.XL", kLocal + refused + "XL.XL\r\n", ""},
+        {"exec $M @XL XL.foo link", kLocal + refused + "link\r\n", ""},
+        {"exec $M @XL XL.foo - >> XL.XL", "", kLocal + refused + "-\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        dir.Write("XL.XL", table);
+        const Outcome o = Shell(dir, c.line);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out, c.out);
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(dir.Read("XL.XL"), table);
+    }
+}
+
+TEST(Words, ADerivedNameKeepsWholeCharacters) {
+    TempDir dir;
+    dir.Write("unix2pc.XL", "^J ^M^J\r\n");
+    dir.Write("日本語のファイル.txt", "a\n");
+    const Outcome o = RunIn(dir.Path(), kBinary, {"@unix2pc", "日本語のファイル.txt"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(dir.Read("日本.uni"), "a\r\n");
+}
+
 TEST(Words, NamesAreShownWithTheirControlBytesVisible) {
     TempDir dir;
     dir.Write("t.XL", "");
-    const std::string name = "a\x1b[2Jb\r\nTranslation succesful!\x7f";
+    const std::string name =
+        "a\x1b[2Jb\r\nTranslation succesful!\x7f\xc2\x9b"
+        "2J\x9b"
+        "2J\xc3\xa9";
     const Outcome o = RunIn(dir.Path(), kBinary, {"@t", name});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, "File not found: a^[[2Jb^M^JTranslation succesful!^?\r\n");
+    EXPECT_EQ(o.out,
+              "File not found: a^[[2Jb^M^JTranslation succesful!^?\\xC2\\x9B2J\\x9B2J\xc3\xa9\r\n");
 }
 
 }  // namespace

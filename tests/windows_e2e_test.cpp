@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "E2eHelpers.h"
 
@@ -49,8 +51,10 @@ TEST(WindowsEndToEnd, NamesDifferingInLetterCaseAreOneFile) {
         SCOPED_TRACE(outfile);
         const Outcome o = RunIn(dir.Path(), kProgram, {"@T", "In.txt", outfile});
         EXPECT_EQ(o.status, 1);
-        EXPECT_EQ(o.out, "Using local translation file.\r\n"
-                         "Infile and outfile are the same file: " + outfile + "\r\n");
+        EXPECT_EQ(o.out,
+                  "Using local translation file.\r\n"
+                  "Infile and outfile are the same file: " +
+                      outfile + "\r\n");
         EXPECT_EQ(dir.Read("In.txt"), "abc");
     }
 }
@@ -78,7 +82,10 @@ TEST(WindowsEndToEnd, StandardStreamsCarryEveryByteUnchanged) {
     TempDir dir;
     dir.Write("empty.XL", "");
     // A text-mode stream would turn LF into CR LF and stop at 0x1A.
-    const std::string input = "a\nb\r\n\x1a" "c" + AllByteValues(20000);
+    const std::string input =
+        "a\nb\r\n\x1a"
+        "c" +
+        AllByteValues(20000);
     const Outcome piped = RunWindows(dir.Path(), kProgram, {"@empty", "-", "-"}, input, 30);
     EXPECT_EQ(piped.status, 0);
     EXPECT_EQ(piped.out, input);
@@ -123,8 +130,8 @@ TEST(WindowsEndToEnd, AnOutfileThatCannotBeMadeGivesTheSystemsReason) {
         SCOPED_TRACE(c.outfile);
         const Outcome o = RunIn(dir.Path(), kProgram, {"@t", "in", c.outfile});
         EXPECT_EQ(o.status, 1);
-        const std::string start = "Using local translation file.\r\nCannot create file: " +
-                                  c.outfile + " (";
+        const std::string start =
+            "Using local translation file.\r\nCannot create file: " + c.outfile + " (";
         ASSERT_TRUE(o.out.starts_with(start) && o.out.ends_with(")\r\n")) << o.out;
         const std::string reason = o.out.substr(start.size(), o.out.size() - start.size() - 3);
         EXPECT_NE(std::find(c.reasons.begin(), c.reasons.end(), reason), c.reasons.end()) << reason;
@@ -162,11 +169,181 @@ TEST(WindowsEndToEnd, TheCommandLineIsSplitAsTheCRuntimeSplitsIt) {
     TempDir dir;
     dir.Write("t.XL", "a A\r\n");
     dir.Write("my file.txt", "abc");
-    const std::wstring line =
-        L"\"" + Wide(kProgram) + L"\" @t \"my file.txt\" o\"u t\"";
+    const std::wstring line = L"\"" + Wide(kProgram) + L"\" @t \"my file.txt\" o\"u t\"";
     const Outcome o = RunWindows(dir.Path(), kProgram, {}, {}, 30, line);
     EXPECT_EQ(o.status, 0) << o.out;
     EXPECT_EQ(dir.Read("ou t"), "Abc");
+}
+
+TEST(WindowsEndToEnd, AFileHeldWithoutSharingIsThereButCannotBeRead) {
+    TempDir dir;
+    dir.Write("t.XL", "a A\r\n");
+    dir.Write("in", "abc");
+    // Held open by another with no sharing at all.
+    const auto hold = [&dir](const std::string& name) {
+        return CreateFileW((dir.Path() / name).wstring().c_str(), GENERIC_WRITE, 0, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    const HANDLE infile = hold("held.txt");
+    const HANDLE table = hold("unix2pc.XL");
+    ASSERT_NE(infile, INVALID_HANDLE_VALUE);
+    ASSERT_NE(table, INVALID_HANDLE_VALUE);
+    // Wine's words, then Windows' own.
+    const std::vector<std::string> reasons = {
+        "Sharing violation",
+        "The process cannot access the file because it is being used by another process"};
+    const auto reasonOf = [](const std::string& line, const std::string& start) {
+        if (!line.starts_with(start) || !line.ends_with(")\r\n")) return std::string("?");
+        return line.substr(start.size(), line.size() - start.size() - 3);
+    };
+    const Outcome in = RunIn(dir.Path(), kProgram, {"@t", "held.txt", "out"});
+    EXPECT_EQ(in.status, 1);
+    EXPECT_EQ(in.out, "File not found: held.txt\r\n");
+    const std::string inReason = reasonOf(in.err, "Cannot open file: held.txt (");
+    EXPECT_NE(std::find(reasons.begin(), reasons.end(), inReason), reasons.end()) << in.err;
+    EXPECT_FALSE(dir.Exists("out"));
+
+    // The table beside the program is not taken in its place.
+    const Outcome local = RunIn(dir.Path(), kProgram, {"@unix2pc", "in", "out"});
+    EXPECT_EQ(local.status, 1);
+    const std::string tableReason = reasonOf(local.out, "Cannot open file: unix2pc.XL (");
+    EXPECT_NE(std::find(reasons.begin(), reasons.end(), tableReason), reasons.end()) << local.out;
+    EXPECT_FALSE(dir.Exists("out"));
+    CloseHandle(infile);
+    CloseHandle(table);
+}
+
+TEST(WindowsEndToEnd, TheProgramCarriesAManifestForLongNames) {
+    const HMODULE program = LoadLibraryExW(
+        Wide(kProgram).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(program, nullptr) << GetLastError();
+    // Resource 1 of type RT_MANIFEST: the one the loader reads for a program.
+    const HRSRC found = FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(found, nullptr) << GetLastError();
+    const HGLOBAL loaded = LoadResource(program, found);
+    const std::string manifest(static_cast<const char*>(LockResource(loaded)),
+                               SizeofResource(program, found));
+    FreeLibrary(program);
+    const std::string wanted[] = {
+        "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true"
+        "</longPathAware>",
+        "<requestedExecutionLevel level=\"asInvoker\"",
+        // Windows 10 and 11, 8.1, 8, 7.
+        "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
+        "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+        "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+        "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+    };
+    for (const std::string& part : wanted) {
+        EXPECT_NE(manifest.find(part), std::string::npos) << part;
+    }
+}
+
+// A pipe server with one instance, serving one client on a thread of its
+// own: it sends its bytes, or takes every byte the client sends.
+class PipeServer {
+   public:
+    enum class Direction { Sends, Takes };
+    PipeServer(const std::string& name, Direction direction, std::string bytes = {})
+        : name_(name),
+          direction_(direction),
+          pipe_(CreateNamedPipeW(
+              Wide(name).c_str(),
+              direction == Direction::Sends ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND,
+              PIPE_TYPE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr)),
+          thread_([this, direction, bytes = std::move(bytes)] { Serve(direction, bytes); }) {}
+    ~PipeServer() {
+        // A server that no client reached is released by one of its own.
+        if (!done_) {
+            const HANDLE self = CreateFileW(
+                Wide(name_).c_str(), direction_ == Direction::Sends ? GENERIC_READ : GENERIC_WRITE,
+                0, nullptr, OPEN_EXISTING, 0, nullptr);
+            if (self != INVALID_HANDLE_VALUE) CloseHandle(self);
+        }
+        thread_.join();
+    }
+    // What the client sent, once it has closed its end.
+    std::string Taken() {
+        thread_.join();
+        thread_ = std::thread([] {});
+        return taken_;
+    }
+    bool Sent() {
+        thread_.join();
+        thread_ = std::thread([] {});
+        return sent_;
+    }
+
+   private:
+    // The server closes its end when done: the client still reads what is
+    // in the pipe, then its end (a disconnect would drop that).
+    void Serve(Direction direction, const std::string& bytes) {
+        if (ConnectNamedPipe(pipe_, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
+            if (direction == Direction::Sends) {
+                DWORD written = 0;
+                sent_ = WriteFile(pipe_, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                                  nullptr) &&
+                        written == bytes.size();
+            } else {
+                char buffer[4096];
+                DWORD n = 0;
+                while (::ReadFile(pipe_, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+                    taken_.append(buffer, n);
+                }
+            }
+        }
+        CloseHandle(pipe_);
+        done_ = true;
+    }
+
+    std::string name_;
+    Direction direction_;
+    HANDLE pipe_;
+    std::atomic<bool> done_ = false;
+    bool sent_ = false;
+    std::string taken_;
+    std::thread thread_;
+};
+
+std::string PipeNamed(const std::string& name) {
+    return "\\\\.\\pipe\\mirvo-" + name + "-" + std::to_string(GetCurrentProcessId());
+}
+
+TEST(WindowsEndToEnd, ANamedPipeIsAnInfileAndAnOutfile) {
+    TempDir dir;
+    dir.Write("t.XL", "a A\r\n");
+    const std::string input = AllByteValues(20000);
+    std::string translated = input;
+    std::replace(translated.begin(), translated.end(), 'a', 'A');
+    dir.Write("in", input);
+    {
+        const std::string pipe = PipeNamed("in");
+        PipeServer server(pipe, PipeServer::Direction::Sends, input);
+        const Outcome o = RunIn(dir.Path(), kProgram, {"@t", pipe, "out"});
+        EXPECT_EQ(o.status, 0) << o.out;
+        EXPECT_EQ(o.out, "Using local translation file.\r\nTranslation succesful!\r\n");
+        EXPECT_TRUE(server.Sent());
+        EXPECT_EQ(dir.Read("out"), translated);
+    }
+    // Spelled with forward slashes, as the outfile.
+    std::string pipe = PipeNamed("out");
+    std::replace(pipe.begin(), pipe.end(), '\\', '/');
+    PipeServer server(pipe, PipeServer::Direction::Takes);
+    const Outcome o = RunIn(dir.Path(), kProgram, {"@t", "in", pipe});
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_EQ(o.out, "Using local translation file.\r\nTranslation succesful!\r\n");
+    EXPECT_EQ(server.Taken(), translated);
+}
+
+TEST(WindowsEndToEnd, ANamedPipeGivenTwiceIsOneFile) {
+    TempDir dir;
+    dir.Write("t.XL", "a A\r\n");
+    const std::string pipe = PipeNamed("twice");
+    PipeServer server(pipe, PipeServer::Direction::Sends, "abc");
+    const Outcome o = RunIn(dir.Path(), kProgram, {"@t", pipe, pipe});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "Using local translation file.\r\nInfile and outfile are the same file: " +
+                         pipe + "\r\n");
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "E2eHelpers.h"
+#include "platform/WindowsIdentity.h"
+#include "platform/WindowsNames.h"
 #include "platform/WindowsPlatform.h"
 
 namespace mirvo::testing {
@@ -47,7 +50,10 @@ TEST(WindowsCommandLine, SplitsAsTheCRuntimeDoes) {
         {L"mirvo \"a\"\"b\" c", {"a\"b", "c"}},
         {L"mirvo \"open to the end", {"open to the end"}},
         // Beyond ASCII, and beyond the basic plane.
-        {L"mirvo Gr\u00fc\u00dfe.txt \U0001F600", {"Gr\xc3\xbc\xc3\x9f" "e.txt", "\xf0\x9f\x98\x80"}},
+        {L"mirvo Gr\u00fc\u00dfe.txt \U0001F600",
+         {"Gr\xc3\xbc\xc3\x9f"
+          "e.txt",
+          "\xf0\x9f\x98\x80"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.line.begin(), c.line.end()));
@@ -59,8 +65,188 @@ TEST(WindowsCommandLine, FillsNoMoreWordsThanThereIsRoomFor) {
     EXPECT_EQ(Split(L"mirvo a b c d e f", 4), (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 
+TEST(WindowsNames, NamedPipesAreKnownByTheirNamespace) {
+    const struct {
+        std::wstring_view name;
+        bool isPipe;
+        bool isLocal;
+        std::wstring_view pipe;
+    } cases[] = {
+        {L"\\\\.\\pipe\\mirvo", true, true, L"mirvo"},
+        {L"\\\\?\\pipe\\mirvo", true, true, L"mirvo"},
+        {L"//./PIPE/a/b", true, true, L"a/b"},
+        {L"\\\\.\\Pipe\\x y.", true, true, L"x y."},
+        {L"\\\\server\\pipe\\p", true, false, L"p"},
+        // The namespace itself, and names that only look alike.
+        {L"\\\\.\\pipe\\", false, false, L""},
+        {L"\\\\.\\pipe", false, false, L""},
+        {L"\\\\.\\pipes\\x", false, false, L""},
+        {L"\\\\server\\share\\pipe\\x", false, false, L""},
+        {L"C:\\pipe\\x", false, false, L""},
+        {L"pipe\\x", false, false, L""},
+        {L"\\\\\\pipe\\x", false, false, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
+        const PipeName pipe = ParsePipeName(c.name);
+        EXPECT_EQ(pipe.isPipe, c.isPipe);
+        EXPECT_EQ(pipe.isLocal, c.isLocal);
+        EXPECT_EQ(pipe.name, c.pipe);
+    }
+}
+
+TEST(WindowsNames, ExtendedLengthFormKeepsTheNameAndItsShare) {
+    const struct {
+        std::wstring_view absolute;
+        std::size_t room;            // units of buffer, the NUL included
+        std::wstring_view extended;  // empty: no room
+    } cases[] = {
+        {L"C:\\a\\b", 64, L"\\\\?\\C:\\a\\b"},
+        {L"\\\\server\\share\\f", 64, L"\\\\?\\UNC\\server\\share\\f"},
+        // Exactly room for the prefix, the name and the NUL, and one less.
+        {L"C:\\a", 9, L"\\\\?\\C:\\a"},
+        {L"C:\\a", 8, L""},
+        {L"\\\\s\\t", 12, L"\\\\?\\UNC\\s\\t"},
+        {L"\\\\s\\t", 11, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.absolute.begin(), c.absolute.end()));
+        std::vector<wchar_t> buffer(c.room, L'#');
+        std::copy(c.absolute.begin(), c.absolute.end(), buffer.begin());
+        const std::size_t length = ToExtendedLength(buffer, c.absolute.size());
+        EXPECT_EQ(length, c.extended.size());
+        if (length == 0) continue;
+        EXPECT_EQ(std::wstring_view(buffer.data(), length), c.extended);
+        EXPECT_EQ(buffer[length], L'\0');
+    }
+    EXPECT_TRUE(IsVerbatimName(L"\\\\?\\C:\\x"));
+    EXPECT_TRUE(IsVerbatimName(L"\\\\.\\NUL"));
+    EXPECT_FALSE(IsVerbatimName(L"\\\\server\\share"));
+    EXPECT_FALSE(IsVerbatimName(L"//?/C:/x"));
+}
+
+// A reading of a disk file: 128-bit id and volume, classic id and volume,
+// final path; a way that did not answer is left out.
+struct Ways {
+    std::optional<std::pair<std::uint64_t, std::uint8_t>> longId;
+    std::optional<std::pair<std::uint32_t, std::uint64_t>> shortId;
+    std::wstring_view path;
+};
+
+FileIdentity Disk(const Ways& ways) {
+    FileIdentity identity;
+    identity.kind = FileKind::Disk;
+    if (ways.longId) {
+        identity.hasLongId = true;
+        identity.longVolume = ways.longId->first;
+        identity.longId[15] = ways.longId->second;
+    }
+    if (ways.shortId) {
+        identity.hasShortId = true;
+        identity.shortVolume = ways.shortId->first;
+        identity.shortId = ways.shortId->second;
+    }
+    identity.name = ways.path;
+    return identity;
+}
+
+TEST(WindowsIdentity, TheFirstWayThatAnswersForBothDecides) {
+    using L = std::pair<std::uint64_t, std::uint8_t>;
+    using S = std::pair<std::uint32_t, std::uint64_t>;
+    const std::wstring_view a = L"\\\\?\\C:\\t\\a.txt";
+    const struct {
+        const char* what;
+        Ways first;
+        Ways second;
+        Sameness sameness;
+        bool sameIdOnUnreadVolume;
+    } cases[] = {
+        {"128-bit id equal",
+         {L{7, 1}, S{7, 99}, a},
+         {L{7, 1}, S{7, 98}, L"x"},
+         Sameness::Same,
+         false},
+        {"128-bit id differs",
+         {L{7, 1}, S{7, 5}, a},
+         {L{7, 2}, S{7, 5}, a},
+         Sameness::Different,
+         false},
+        {"128-bit id on two volumes",
+         {L{7, 1}, {}, a},
+         {L{8, 1}, {}, a},
+         Sameness::Different,
+         false},
+        {"classic id where one has no 128-bit",
+         {L{7, 1}, S{7, 5}, {}},
+         {{}, S{7, 5}, {}},
+         Sameness::Same,
+         false},
+        {"classic id differs", {{}, S{7, 5}, a}, {{}, S{7, 6}, a}, Sameness::Different, false},
+        {"path where no id answers",
+         {{}, {}, a},
+         {{}, {}, L"\\\\?\\c:\\T\\A.TXT"},
+         Sameness::Same,
+         false},
+        {"other path", {{}, {}, a}, {{}, {}, L"\\\\?\\C:\\t\\b.txt"}, Sameness::Different, false},
+        {"nothing for one", {L{7, 1}, S{7, 5}, a}, {}, Sameness::Unknown, false},
+        {"nothing at all", {}, {}, Sameness::Unknown, false},
+        // A handle that wine inherits from a POSIX shell: id without volume.
+        {"id on volume 0", {L{0, 1}, {}, {}}, {L{7, 1}, S{7, 5}, a}, Sameness::Unknown, true},
+        {"id on volume 0, then path",
+         {L{0, 1}, {}, a},
+         {L{7, 1}, S{7, 5}, a},
+         Sameness::Same,
+         true},
+        {"other id on volume 0",
+         {L{0, 1}, {}, {}},
+         {L{7, 2}, S{7, 5}, a},
+         Sameness::Different,
+         false},
+        {"both on volume 0", {L{0, 1}, {}, {}}, {L{0, 1}, {}, {}}, Sameness::Unknown, true},
+        {"classic id on volume 0", {{}, S{0, 5}, {}}, {{}, S{7, 5}, {}}, Sameness::Unknown, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FileIdentity first = Disk(c.first);
+        const FileIdentity second = Disk(c.second);
+        EXPECT_EQ(CompareIdentities(first, second), c.sameness);
+        EXPECT_EQ(CompareIdentities(second, first), c.sameness);
+        EXPECT_EQ(SameIdOnUnreadVolume(first, second), c.sameIdOnUnreadVolume);
+    }
+}
+
+TEST(WindowsIdentity, PipesByNameDevicesNeverAndKindsApart) {
+    const auto of = [](FileKind kind, std::wstring_view name) {
+        FileIdentity identity;
+        identity.kind = kind;
+        identity.name = name;
+        return identity;
+    };
+    const struct {
+        const char* what;
+        FileIdentity first;
+        FileIdentity second;
+        Sameness sameness;
+    } cases[] = {
+        {"one pipe", of(FileKind::Pipe, L"Win32.Pipes.1"), of(FileKind::Pipe, L"win32.pipes.1"),
+         Sameness::Same},
+        {"two pipes", of(FileKind::Pipe, L"a"), of(FileKind::Pipe, L"b"), Sameness::Different},
+        {"pipe without a name", of(FileKind::Pipe, L""), of(FileKind::Pipe, L""),
+         Sameness::Different},
+        {"one device", of(FileKind::Character, L""), of(FileKind::Character, L""),
+         Sameness::Different},
+        {"pipe and file", of(FileKind::Pipe, L"a"), of(FileKind::Disk, L"a"), Sameness::Different},
+        {"nothing known", of(FileKind::Other, L""), of(FileKind::Other, L""), Sameness::Different},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CompareIdentities(c.first, c.second), c.sameness);
+        EXPECT_FALSE(SameIdOnUnreadVolume(c.first, c.second));
+    }
+}
+
 class WindowsFiles : public ::testing::Test {
-protected:
+   protected:
     static WindowsPlatform& Platform() {
         static WindowsPlatform platform;
         return platform;
@@ -76,8 +262,8 @@ TEST_F(WindowsFiles, WritesAndReadsBackEveryByte) {
     const std::string bytes = AllByteValues(20000) + "\r\n\x1a\r";
     Opened out = Platform().CreateOrEmpty(Name("f.bin"));
     ASSERT_EQ(out.error, 0);
-    EXPECT_EQ(Platform().WriteAll(out.file, {reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                             bytes.size()}),
+    EXPECT_EQ(Platform().WriteAll(
+                  out.file, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}),
               0);
     EXPECT_EQ(Platform().Close(out.file), 0);
     EXPECT_EQ(dir_.Read("f.bin"), bytes);
@@ -131,12 +317,14 @@ TEST_F(WindowsFiles, FailuresGiveTheSystemsReasonOrTheirOwn) {
         {"missing directory", Platform().OpenForReading(Name("nodir\\gone")), pathNotFound},
         {"create in a missing directory", Platform().CreateOrEmpty(Name("nodir/out")),
          pathNotFound},
-        {"file in use", Platform().CreateOrEmpty(Name("locked")),
+        {"file in use",
+         Platform().CreateOrEmpty(Name("locked")),
          {"Sharing violation",
           "The process cannot access the file because it is being used by another process"}},
         {"read a directory", Platform().OpenForReading(Name("sub")), {std::strerror(EISDIR)}},
         {"create a directory", Platform().CreateOrEmpty(Name("sub")), {std::strerror(EISDIR)}},
-        {"name too long", Platform().OpenForReading(std::string(kMaxPath + 1, 'a')),
+        {"name too long",
+         Platform().OpenForReading(std::string(kMaxPath + 1, 'a')),
          {std::strerror(ENAMETOOLONG)}},
         {"name not UTF-8", Platform().CreateOrEmpty(Name("bad\xff")), {std::strerror(EILSEQ)}},
     };
@@ -163,14 +351,35 @@ TEST(WindowsReasons, EverySystemMessageIsOneLineWithoutItsFullStop) {
               platform.Reason(ENOENT));
 }
 
-TEST_F(WindowsFiles, ExistenceNeedsAFileThatOpensForReading) {
+TEST_F(WindowsFiles, TheProbeTellsMissingFromThereButUnreadable) {
     dir_.Write("file", "x");
     std::filesystem::create_directory(dir_.Path() / "sub");
-    EXPECT_TRUE(Platform().CanOpenForReading(Name("file")));
-    EXPECT_TRUE(Platform().CanOpenForReading(Name("FILE")));
-    EXPECT_FALSE(Platform().CanOpenForReading(Name("sub")));
-    EXPECT_FALSE(Platform().CanOpenForReading(Name("gone")));
-    EXPECT_TRUE(Platform().CanOpenForReading("NUL"));
+    // Held open by another with no sharing at all.
+    const HANDLE holder = CreateFileW((dir_.Path() / "held").wstring().c_str(), GENERIC_WRITE, 0,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const struct {
+        std::string name;
+        ProbeAnswer answer;
+        int error;
+    } cases[] = {
+        {Name("file"), ProbeAnswer::Readable, 0},
+        {Name("FILE"), ProbeAnswer::Readable, 0},
+        {"NUL", ProbeAnswer::Readable, 0},
+        {Name("gone"), ProbeAnswer::Missing, 0},
+        {Name("nodir\\gone"), ProbeAnswer::Missing, 0},
+        {Name("bad\xff"), ProbeAnswer::Missing, 0},
+        {Name("sub"), ProbeAnswer::NotAFile, EISDIR},
+        {Name("held"), ProbeAnswer::Unreadable,
+         WindowsPlatform::OfSystemError(ERROR_SHARING_VIOLATION)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Probe probe = Platform().ProbeForReading(c.name);
+        EXPECT_EQ(probe.answer, c.answer);
+        EXPECT_EQ(probe.error, c.error);
+    }
+    CloseHandle(holder);
 }
 
 TEST_F(WindowsFiles, OneFileByAnySpelling) {
@@ -184,17 +393,18 @@ TEST_F(WindowsFiles, OneFileByAnySpelling) {
     for (const std::string& same : {Name("DATA.TXT"), Name("data.txt"), slashes, Name("link.txt"),
                                     Name("sub\\..\\Data.txt")}) {
         SCOPED_TRACE(same);
-        EXPECT_TRUE(Platform().IsSameRegularFile(open.file, same));
+        EXPECT_EQ(Platform().CompareWithName(open.file, same), Sameness::Same);
     }
-    EXPECT_FALSE(Platform().IsSameRegularFile(open.file, Name("other.txt")));
-    EXPECT_FALSE(Platform().IsSameRegularFile(open.file, Name("gone")));
-    EXPECT_FALSE(Platform().IsSameRegularFile(open.file, dir_.Path().string()));
+    EXPECT_EQ(Platform().CompareWithName(open.file, Name("other.txt")), Sameness::Different);
+    EXPECT_EQ(Platform().CompareWithName(open.file, Name("gone")), Sameness::Different);
+    EXPECT_EQ(Platform().CompareWithName(open.file, dir_.Path().string()), Sameness::Different);
 
     Opened again = Platform().OpenForReading(Name("data.TXT"));
     Opened other = Platform().OpenForReading(Name("other.txt"));
-    EXPECT_TRUE(Platform().IsSameRegularFile(open.file, again.file));
-    EXPECT_FALSE(Platform().IsSameRegularFile(open.file, other.file));
-    for (const FileHandle f : {open.file, again.file, other.file}) EXPECT_EQ(Platform().Close(f), 0);
+    EXPECT_EQ(Platform().CompareFiles(open.file, again.file), Sameness::Same);
+    EXPECT_EQ(Platform().CompareFiles(open.file, other.file), Sameness::Different);
+    for (const FileHandle f : {open.file, again.file, other.file})
+        EXPECT_EQ(Platform().Close(f), 0);
 }
 
 TEST_F(WindowsFiles, NulIsACharacterDeviceAndAFileIsNot) {
@@ -204,13 +414,15 @@ TEST_F(WindowsFiles, NulIsACharacterDeviceAndAFileIsNot) {
     ASSERT_EQ(nul.error, 0);
     EXPECT_TRUE(Platform().IsCharacterDevice(nul.file));
     EXPECT_FALSE(Platform().IsCharacterDevice(file.file));
-    EXPECT_FALSE(Platform().IsSameRegularFile(nul.file, "NUL"));
+    EXPECT_EQ(Platform().CompareWithName(nul.file, "NUL"), Sameness::Different);
     EXPECT_EQ(Platform().Close(nul.file), 0);
     EXPECT_EQ(Platform().Close(file.file), 0);
 }
 
 TEST_F(WindowsFiles, ANameBeyondAsciiIsTheSameNameOnDisk) {
-    const std::string name = "Gr\xc3\xbc\xc3\x9f" "e-\xce\xa9.txt";
+    const std::string name =
+        "Gr\xc3\xbc\xc3\x9f"
+        "e-\xce\xa9.txt";
     Opened out = Platform().CreateOrEmpty(Name(name));
     ASSERT_EQ(out.error, 0);
     EXPECT_EQ(Platform().Close(out.file), 0);
@@ -219,7 +431,7 @@ TEST_F(WindowsFiles, ANameBeyondAsciiIsTheSameNameOnDisk) {
         names.push_back(entry.path().filename().wstring());
     }
     EXPECT_EQ(names, std::vector<std::wstring>{L"Gr\u00fc\u00dfe-\u03a9.txt"});
-    EXPECT_TRUE(Platform().CanOpenForReading(Name(name)));
+    EXPECT_EQ(Platform().ProbeForReading(Name(name)).answer, ProbeAnswer::Readable);
 }
 
 TEST_F(WindowsFiles, TheTableOfOpenFilesIsReusedAfterClose) {
@@ -240,6 +452,83 @@ TEST_F(WindowsFiles, TheTableOfOpenFilesIsReusedAfterClose) {
     EXPECT_EQ(reopened.file, open.back());
     open.back() = reopened.file;
     for (const FileHandle f : open) EXPECT_EQ(Platform().Close(f), 0);
+}
+
+// A pipe server with one instance, waiting for its one client.
+class PipeServer {
+   public:
+    explicit PipeServer(const std::wstring& name)
+        : handle_(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                   1, 4096, 4096, 0, nullptr)) {}
+    ~PipeServer() { CloseHandle(handle_); }
+    HANDLE Handle() const { return handle_; }
+
+   private:
+    HANDLE handle_;
+};
+
+std::wstring UniquePipe() {
+    return L"\\\\.\\pipe\\mirvo-probe-" + std::to_wstring(GetCurrentProcessId());
+}
+
+TEST_F(WindowsFiles, TheProbeLeavesAPipesOneInstanceFree) {
+    const std::wstring name = UniquePipe();
+    const PipeServer server(name);
+    ASSERT_NE(server.Handle(), INVALID_HANDLE_VALUE);
+    const std::string narrow(name.begin(), name.end());
+    std::string slashes = narrow;
+    for (char& c : slashes) c = c == '\\' ? '/' : c;
+    for (const std::string& spelling : {narrow, slashes}) {
+        SCOPED_TRACE(spelling);
+        EXPECT_EQ(Platform().ProbeForReading(spelling).answer, ProbeAnswer::Readable);
+        EXPECT_EQ(Platform().CompareNames(spelling, Name("gone")), Sameness::Different);
+    }
+    EXPECT_EQ(Platform().ProbeForReading(narrow + "-gone").answer, ProbeAnswer::Missing);
+    EXPECT_FALSE(Platform().LeadsToStandardOutput(narrow));
+    // Had anything above connected, the one instance would be taken now.
+    const HANDLE client =
+        CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(client, INVALID_HANDLE_VALUE) << GetLastError();
+    const BOOL connected = ConnectNamedPipe(server.Handle(), nullptr);
+    EXPECT_TRUE(connected || GetLastError() == ERROR_PIPE_CONNECTED);
+    CloseHandle(client);
+}
+
+TEST_F(WindowsFiles, NamesBeyondTheShortLimitReachTheirFiles) {
+    // Deeper than 260 units, reached by a name with forward slashes and a
+    // step back, neither of which the extended-length form takes. The tree
+    // is made and removed through that form, which every system takes.
+    const std::wstring root = L"\\\\?\\" + dir_.Path().wstring();
+    std::vector<std::wstring> made;
+    std::string relative;
+    for (int i = 0; i < 6; ++i) {
+        const std::string part(60, static_cast<char>('a' + i));
+        made.push_back((made.empty() ? root : made.back()) + L"\\" + Wide(part));
+        ASSERT_TRUE(CreateDirectoryW(made.back().c_str(), nullptr)) << GetLastError();
+        relative += part + "/";
+    }
+    const std::string name = Name(relative + "../" + std::string(60, 'f') + "/x.bin");
+    ASSERT_GT(name.size(), kShortPathUnits);
+    const std::string bytes = "long\r\n";
+    Opened out = Platform().CreateOrEmpty(name);
+    EXPECT_EQ(out.error, 0) << Platform().Reason(out.error);
+    if (out.error == 0) {
+        EXPECT_EQ(
+            Platform().WriteAll(
+                out.file, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}),
+            0);
+        EXPECT_EQ(Platform().Close(out.file), 0);
+        EXPECT_EQ(Platform().ProbeForReading(name).answer, ProbeAnswer::Readable);
+        Opened in = Platform().OpenForReading(name);
+        EXPECT_EQ(in.error, 0);
+        EXPECT_EQ(Platform().CompareWithName(in.file, name), Sameness::Same);
+        std::array<std::uint8_t, 16> back{};
+        EXPECT_EQ(Platform().Read(in.file, back).count, bytes.size());
+        EXPECT_EQ(Platform().Close(in.file), 0);
+    }
+    const std::wstring file = made[4] + L"\\" + Wide(std::string(60, 'f')) + L"\\x.bin";
+    EXPECT_TRUE(DeleteFileW(file.c_str())) << GetLastError();
+    for (auto dir = made.rbegin(); dir != made.rend(); ++dir) RemoveDirectoryW(dir->c_str());
 }
 
 TEST(WindowsPlatformPath, IsTheRunningProgramsFile) {

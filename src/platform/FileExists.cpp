@@ -4,9 +4,9 @@
 
 namespace mirvo {
 
-bool FileExists(Platform& platform, std::string_view name) {
-    if (std::all_of(name.begin(), name.end(), [](char c) { return c == ' '; })) return false;
-    return platform.CanOpenForReading(name);
+Probe FileExists(Platform& platform, std::string_view name) {
+    if (std::all_of(name.begin(), name.end(), [](char c) { return c == ' '; })) return {};
+    return platform.ProbeForReading(name);
 }
 
 }  // namespace mirvo

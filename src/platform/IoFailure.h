@@ -7,7 +7,9 @@
 
 namespace mirvo {
 
-enum class IoOperation { Open, Create, Read, Write, Close };
+// Replace, Remove and SetTimes are steps of replacing a file by its
+// translation.
+enum class IoOperation { Open, Create, Read, Write, Close, Replace, Remove, SetTimes };
 
 struct IoFailure {
     IoOperation operation = IoOperation::Open;

@@ -6,6 +6,7 @@
 // or an errno); the platform keeps no state of a run.
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -34,23 +35,74 @@ struct ReadCount {
     int error = 0;
 };
 
+// A moment as the file system records it: seconds and nanoseconds since the
+// system's own epoch, handed back to it unchanged.
+struct FileTime {
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+
+    auto operator<=>(const FileTime&) const = default;
+};
+
+enum class EntryKind { Regular, Directory, Other };
+
+// What replacing a file needs to know of it.
+struct FileFacts {
+    int error = 0;  // 0, or why the file could not be looked at
+    EntryKind kind = EntryKind::Other;
+    bool isLink = false;       // the name itself is a symbolic link
+    std::uint64_t links = 0;   // the number of names the file has
+    std::uint64_t device = 0;  // with inode, which file it is
+    std::uint64_t inode = 0;
+    std::uint32_t mode = 0;  // permission bits, with set-id and sticky bits
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    FileTime accessed;
+    FileTime modified;
+    FileTime changed;  // when the file or its facts last changed
+
+    bool SameFile(const FileFacts& other) const {
+        return device == other.device && inode == other.inode;
+    }
+};
+
+// What the existence probe found under a name. Missing: nothing of that
+// name. NotAFile: a directory (error EISDIR). Unreadable: something that cannot be opened
+// for reading now; error is the system's reason.
+enum class ProbeAnswer { Readable, Missing, NotAFile, Unreadable };
+struct Probe {
+    ProbeAnswer answer = ProbeAnswer::Missing;
+    int error = 0;
+};
+
+// Whether two files are one. Same: one file (device and inode, by any
+// spelling, hard link or symlink) that is not a character device, so that a
+// FIFO, a pipe or a socket given twice is one file, while /dev/null to
+// /dev/null is not. Unknown: the identity of an open file could not be read.
+enum class Sameness { Different, Same, Unknown };
+
 // Told the names in a directory, one call each.
 class DirectoryVisitor {
-public:
+   public:
     virtual void Entry(std::string_view name) = 0;
 
-protected:
+   protected:
     ~DirectoryVisitor() = default;
 };
 
 class Platform {
-public:
+   public:
     virtual ~Platform() = default;
 
     // Opens an existing file for reading only; never creates or truncates.
     virtual Opened OpenForReading(std::string_view name) = 0;
     // Creates the file, or empties an existing one, for writing.
     virtual Opened CreateOrEmpty(std::string_view name) = 0;
+    // The same, but a file it creates gets the permission bits of model
+    // (through the umask) when model is a regular file, as a copy does; with
+    // any other model, kNoFile included, the usual default. An existing file
+    // keeps its own.
+    virtual Opened CreateOrEmptyLike(std::string_view name, FileHandle model) = 0;
     // One read of up to buffer.size() bytes.
     virtual ReadCount Read(FileHandle file, std::span<std::uint8_t> buffer) = 0;
     // Writes every byte, continuing short writes; 0, or the error code of the
@@ -60,11 +112,13 @@ public:
     virtual int Close(FileHandle file) = 0;
 
     virtual bool IsCharacterDevice(FileHandle file) = 0;
-    // Whether name leads to the open file (same device and inode, by any
-    // spelling, hard link or symlink) and that file is a regular file. A name
-    // that does not exist does not.
-    virtual bool IsSameRegularFile(FileHandle file, std::string_view name) = 0;
-    virtual bool IsSameRegularFile(FileHandle a, FileHandle b) = 0;
+    // Whether two open files, an open file and a name, or two names are one
+    // file. A name that does not exist is Different. CompareNames opens
+    // nothing (opening a FIFO would wait for a writer) and answers only
+    // Same or Different.
+    virtual Sameness CompareFiles(FileHandle a, FileHandle b) = 0;
+    virtual Sameness CompareWithName(FileHandle file, std::string_view name) = 0;
+    virtual Sameness CompareNames(std::string_view a, std::string_view b) = 0;
 
     // The standard streams as file handles, and whether a name leads to the
     // very file one of them is (/dev/stdin, /dev/fd/1, the file standard
@@ -76,9 +130,13 @@ public:
     virtual bool LeadsToStandardOutput(std::string_view name) = 0;
 
     // The existence probe: whether name could be opened for reading now. A
-    // directory answers false; a FIFO is judged by its access rights without
-    // being opened, so that no writer's data is lost.
-    virtual bool CanOpenForReading(std::string_view name) = 0;
+    // FIFO is judged by its access rights without being opened, so that no
+    // writer's data is lost.
+    virtual Probe ProbeForReading(std::string_view name) = 0;
+    // The same for standard input as it is: Unreadable when it was closed
+    // when the program started (EBADF), is open for writing only (EBADF) or
+    // is a directory (EISDIR).
+    virtual Probe ProbeStandardInput() = 0;
 
     // Tells visitor the name of every entry of directory (the current
     // directory when empty), in the system's order, without "." and "..".
@@ -94,6 +152,37 @@ public:
     // The system's own words for an error that a call above answered with,
     // as one line without its line end.
     virtual std::string_view Reason(int error) = 0;
+
+    // ---- Replacing a file by its translation ----
+
+    // Looks at name without opening it; a symbolic link is followed, and
+    // isLink tells that name is one.
+    virtual FileFacts LookAt(std::string_view name) = 0;
+    // The name of the file that name leads to through all its symbolic
+    // links, written into target (kMaxPath + 1 bytes); empty when it cannot
+    // be found, with the error in error.
+    virtual std::string_view FollowLinks(std::string_view name, std::span<char> target,
+                                         int& error) = 0;
+    // Opens the regular file name for reading, following no link and never
+    // waiting; facts are those of the open file.
+    virtual Opened OpenToReplace(std::string_view name, FileFacts& facts) = 0;
+    // Creates name for writing; EEXIST when the name is taken. The new file
+    // gets like's permission bits, and its owner and group where the system
+    // allows; until it is removed or has replaced another, it is readable by
+    // no one who could not read like, and a signal that ends the process
+    // removes it first. made gets the facts of the new file.
+    virtual Opened CreateReplacement(std::string_view name, const FileFacts& like,
+                                     FileFacts& made) = 0;
+    // Gives the closed file name like's access and modification times.
+    virtual int CopyTimes(std::string_view name, const FileFacts& like) = 0;
+    // Puts the file from in the place of the file to, in one step.
+    virtual int MoveOver(std::string_view from, std::string_view to) = 0;
+    virtual int RemoveFile(std::string_view name) = 0;
+    // A number that tells this process from the others running now.
+    virtual std::uint32_t ProcessNumber() = 0;
+    // The present moment, as the file system's change times count it: a
+    // change made before now is recorded at this moment or earlier.
+    virtual FileTime Now() = 0;
 };
 
 }  // namespace mirvo

@@ -8,7 +8,9 @@ namespace mirvo {
 
 namespace {
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+bool IsBlank(wchar_t c) {
+    return c == L' ' || c == L'\t';
+}
 
 // The program's name ends at the first blank outside quotes; returns where
 // the words after it start.
@@ -67,11 +69,11 @@ std::size_t CommandLineWords::Split(std::wstring_view line, std::span<std::strin
         }
         // A lone surrogate, which no name can hold, becomes U+FFFD.
         const int bytes =
-            length == 0 ? 0
-                        : WideCharToMultiByte(CP_UTF8, 0, word_.data(), static_cast<int>(length),
-                                              text_.data() + textUsed,
-                                              static_cast<int>(text_.size() - textUsed), nullptr,
-                                              nullptr);
+            length == 0
+                ? 0
+                : WideCharToMultiByte(CP_UTF8, 0, word_.data(), static_cast<int>(length),
+                                      text_.data() + textUsed,
+                                      static_cast<int>(text_.size() - textUsed), nullptr, nullptr);
         words[count++] = std::string_view(text_.data() + textUsed, static_cast<std::size_t>(bytes));
         textUsed += static_cast<std::size_t>(bytes);
     }

@@ -14,7 +14,7 @@ namespace mirvo {
 inline constexpr std::size_t kMaxCommandLine = 32767;
 
 class CommandLineWords {
-public:
+   public:
     // Splits line and fills words with the words after the program's name,
     // as UTF-8 views into this object's storage, as many as words holds;
     // returns that count. The rules:
@@ -29,7 +29,7 @@ public:
     // A line longer than kMaxCommandLine is split up to that length.
     std::size_t Split(std::wstring_view line, std::span<std::string_view> words);
 
-private:
+   private:
     // One UTF-16 unit becomes at most 3 UTF-8 bytes (a surrogate pair, 2
     // units, becomes 4).
     std::array<wchar_t, kMaxCommandLine + 1> word_{};

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/WindowsIdentity.h"
+#include "platform/WindowsNames.h"
+
 namespace mirvo {
 
 namespace {
@@ -18,33 +21,60 @@ constexpr FileHandle kFirstFileSlot = 2;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// The longest name handed to the system, in UTF-16 units with its NUL: room
+// for a name of kMaxPath bytes made absolute in a current directory of as
+// many units, with the extended-length prefix.
+constexpr std::size_t kSystemNameUnits = 2 * (kMaxPath + 1) + 8;
+
 // A UTF-8 name as the NUL-terminated UTF-16 string the wide calls take, in
 // fixed storage. A name of more than kMaxPath bytes is refused as on POSIX;
-// one that is not UTF-8 names no file.
+// one that is not UTF-8 names no file. A name whose absolute form is too
+// long for a system without long paths enabled goes to the system in its
+// extended-length form; any other name goes as written, so that the system
+// treats it as it treats every name (trailing blanks and dots, devices).
 class WideName {
-public:
+   public:
     explicit WideName(std::string_view name) {
         if (name.size() > kMaxPath) {
             error_ = ENAMETOOLONG;
             return;
         }
         // UTF-16 never takes more units than UTF-8 takes bytes.
-        const int units = name.empty() ? 0
-                                        : MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS,
-                                                              name.data(), static_cast<int>(name.size()),
-                                                              units_.data(), static_cast<int>(kMaxPath));
+        const int units = name.empty()
+                              ? 0
+                              : MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(),
+                                                    static_cast<int>(name.size()), written_.data(),
+                                                    static_cast<int>(kMaxPath));
         if (units == 0 && !name.empty()) {
             error_ = EILSEQ;
             return;
         }
-        units_[static_cast<std::size_t>(units)] = L'\0';
+        written_[static_cast<std::size_t>(units)] = L'\0';
+        length_ = static_cast<std::size_t>(units);
+        if (units > 0 && !IsVerbatimName(Written())) UseLongFormWhereNeeded();
     }
     int Error() const { return error_; }
-    const wchar_t* CStr() const { return units_.data(); }
+    const wchar_t* CStr() const { return useLong_ ? long_.data() : written_.data(); }
+    // The name as written, before any change of form.
+    std::wstring_view Written() const { return {written_.data(), length_}; }
 
-private:
+   private:
+    void UseLongFormWhereNeeded() {
+        const DWORD units = GetFullPathNameW(written_.data(), static_cast<DWORD>(long_.size()),
+                                             long_.data(), nullptr);
+        if (units == 0 || units < kShortPathUnits) return;
+        if (units >= long_.size() || ToExtendedLength(long_, units) == 0) {
+            error_ = ENAMETOOLONG;
+            return;
+        }
+        useLong_ = true;
+    }
+
     int error_ = 0;
-    std::array<wchar_t, kMaxPath + 1> units_;
+    std::size_t length_ = 0;
+    bool useLong_ = false;
+    std::array<wchar_t, kMaxPath + 1> written_;
+    std::array<wchar_t, kSystemNameUnits> long_;
 };
 
 HANDLE OpenName(const WideName& name, DWORD access, DWORD disposition, DWORD flags = 0) {
@@ -57,47 +87,127 @@ bool IsDirectory(const WideName& name) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// A file's identity: the volume and the file's index on it, the same for
-// every name of the file (other letter case, forward slashes, hard links).
-struct Identity {
-    DWORD volume = 0;
-    DWORD indexHigh = 0;
-    DWORD indexLow = 0;
-    bool isRegular = false;
-    bool operator==(const Identity& other) const {
-        return volume == other.volume && indexHigh == other.indexHigh && indexLow == other.indexLow;
+// The codes with which the system says that nothing is under a name.
+bool MeansMissing(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_DIRECTORY:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME: return true;
+        default: return false;
     }
+}
+
+// What could be read of the identity of an open file, in storage of its own.
+class IdentityReading {
+   public:
+    // The identity of an open file.
+    explicit IdentityReading(HANDLE handle) { Read(handle); }
+    // The identity of what a name leads to, asked for without any access to
+    // its contents (a directory opens too, with backup semantics). A pipe is
+    // known by its name alone: opening it would take a server's instance.
+    explicit IdentityReading(const WideName& name) {
+        if (name.Error() != 0) return;
+        const PipeName pipe = ParsePipeName(name.Written());
+        if (pipe.isPipe) {
+            exists_ = true;
+            identity_.kind = FileKind::Pipe;
+            // A pipe on another machine is never one of this machine's.
+            if (pipe.isLocal) Keep(pipe.name);
+            return;
+        }
+        const HANDLE handle = OpenName(name, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+        if (handle == INVALID_HANDLE_VALUE) return;
+        exists_ = true;
+        Read(handle);
+        CloseHandle(handle);
+    }
+    IdentityReading(const IdentityReading&) = delete;
+    IdentityReading& operator=(const IdentityReading&) = delete;
+
+    const FileIdentity& Identity() const { return identity_; }
+    // For a reading by name: whether the name led to anything.
+    bool Exists() const { return exists_; }
+
+   private:
+    void Read(HANDLE handle) {
+        if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+        switch (GetFileType(handle)) {
+            case FILE_TYPE_DISK: ReadDisk(handle); break;
+            case FILE_TYPE_PIPE: ReadPipe(handle); break;
+            case FILE_TYPE_CHAR: identity_.kind = FileKind::Character; break;
+            default: break;
+        }
+    }
+
+    void ReadDisk(HANDLE handle) {
+        identity_.kind = FileKind::Disk;
+        FILE_ID_INFO id{};
+        if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+            identity_.hasLongId = true;
+            identity_.longVolume = id.VolumeSerialNumber;
+            std::copy(std::begin(id.FileId.Identifier), std::end(id.FileId.Identifier),
+                      identity_.longId.begin());
+        }
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (GetFileInformationByHandle(handle, &info)) {
+            identity_.hasShortId = true;
+            identity_.shortVolume = info.dwVolumeSerialNumber;
+            identity_.shortId =
+                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+        }
+        const DWORD units = GetFinalPathNameByHandleW(
+            handle, name_.data(), static_cast<DWORD>(name_.size()), FILE_NAME_NORMALIZED);
+        if (units > 0 && units < name_.size()) identity_.name = {name_.data(), units};
+    }
+
+    void ReadPipe(HANDLE handle) {
+        identity_.kind = FileKind::Pipe;
+        // FILE_NAME_INFO: a count of bytes, then the name, "\NAME".
+        alignas(FILE_NAME_INFO) std::array<unsigned char, sizeof(FILE_NAME_INFO) + 2 * 512> info{};
+        if (!GetFileInformationByHandleEx(handle, FileNameInfo, info.data(),
+                                          static_cast<DWORD>(info.size()))) {
+            return;
+        }
+        const auto* name = reinterpret_cast<const FILE_NAME_INFO*>(info.data());
+        std::wstring_view units(name->FileName, name->FileNameLength / sizeof(wchar_t));
+        if (units.starts_with(L'\\')) units.remove_prefix(1);
+        Keep(units);
+    }
+
+    void Keep(std::wstring_view name) {
+        const std::size_t units = std::min(name.size(), name_.size());
+        std::copy_n(name.begin(), units, name_.begin());
+        identity_.name = {name_.data(), units};
+    }
+
+    FileIdentity identity_;
+    bool exists_ = false;
+    std::array<wchar_t, kSystemNameUnits> name_{};
 };
 
-bool IdentityOf(HANDLE handle, Identity& identity) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
-        GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info)) {
-        return false;
-    }
-    identity.volume = info.dwVolumeSerialNumber;
-    identity.indexHigh = info.nFileIndexHigh;
-    identity.indexLow = info.nFileIndexLow;
-    identity.isRegular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-    return true;
+Sameness CompareHandleWithName(HANDLE handle, std::string_view name) {
+    const IdentityReading open(handle);
+    const IdentityReading named{WideName(name)};
+    if (!named.Exists()) return Sameness::Different;
+    return CompareIdentities(open.Identity(), named.Identity());
 }
 
-// The identity of the file a name leads to, asked for without any access
-// to its contents; a directory opens too (backup semantics) and says so.
-bool IdentityOfName(std::string_view name, Identity& identity) {
-    const WideName wide(name);
-    if (wide.Error() != 0) return false;
-    const HANDLE handle = OpenName(wide, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    const bool known = IdentityOf(handle, identity);
-    CloseHandle(handle);
-    return known;
-}
-
+// Whether name leads to the file a standard handle is: when it is, the name
+// is written or read through the handle itself. A file whose id is equal but
+// whose volume cannot be read is taken as the handle's own: through the
+// handle nothing can be lost, while a second handle on the same file would
+// write over the first one's bytes.
 bool LeadsToHandle(std::string_view name, HANDLE handle) {
-    Identity open;
-    Identity named;
-    return IdentityOf(handle, open) && IdentityOfName(name, named) && open == named;
+    const IdentityReading open(handle);
+    const IdentityReading named{WideName(name)};
+    if (!named.Exists()) return false;
+    return CompareIdentities(open.Identity(), named.Identity()) == Sameness::Same ||
+           SameIdOnUnreadVolume(open.Identity(), named.Identity());
 }
 
 int WriteAllTo(HANDLE handle, const std::uint8_t* at, std::size_t left) {
@@ -145,7 +255,8 @@ bool WriteMessage(DWORD which, std::string_view bytes) {
     if (handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
         return WriteToConsole(handle, bytes);
     }
-    return WriteAllTo(handle, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) == 0;
+    return WriteAllTo(handle, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) ==
+           0;
 }
 
 }  // namespace
@@ -154,10 +265,9 @@ WindowsPlatform::WindowsPlatform() {
     std::array<wchar_t, kMaxCommandLine + 1> path{};
     const DWORD units = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (units == 0 || units >= path.size()) return;
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(units),
-                                          programPath_.data(),
-                                          static_cast<int>(programPath_.size() - 1), nullptr,
-                                          nullptr);
+    const int bytes =
+        WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(units), programPath_.data(),
+                            static_cast<int>(programPath_.size() - 1), nullptr, nullptr);
     programPathLength_ = bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
 }
 
@@ -208,7 +318,9 @@ Opened WindowsPlatform::CreateOrEmpty(std::string_view name) {
     if (wide.Error() != 0) return {kNoFile, wide.Error()};
     // Opened as it is and then emptied, unlike CREATE_ALWAYS, an existing
     // file keeps its attributes (hidden, system) and is not refused for them.
-    const HANDLE handle = OpenName(wide, GENERIC_WRITE, OPEN_ALWAYS);
+    // A pipe's client end is only ever opened, never created.
+    const bool pipe = ParsePipeName(wide.Written()).isPipe;
+    const HANDLE handle = OpenName(wide, GENERIC_WRITE, pipe ? OPEN_EXISTING : OPEN_ALWAYS);
     if (handle == INVALID_HANDLE_VALUE) return {kNoFile, OpenError(wide)};
     if (GetFileType(handle) == FILE_TYPE_DISK && !SetEndOfFile(handle)) {
         const int error = OfSystemError(GetLastError());
@@ -216,6 +328,10 @@ Opened WindowsPlatform::CreateOrEmpty(std::string_view name) {
         return {kNoFile, error};
     }
     return Keep(handle);
+}
+
+Opened WindowsPlatform::CreateOrEmptyLike(std::string_view name, FileHandle) {
+    return CreateOrEmpty(name);
 }
 
 ReadCount WindowsPlatform::Read(FileHandle file, std::span<std::uint8_t> buffer) {
@@ -251,22 +367,32 @@ bool WindowsPlatform::IsCharacterDevice(FileHandle file) {
            GetFileType(handle) == FILE_TYPE_CHAR;
 }
 
-bool WindowsPlatform::IsSameRegularFile(FileHandle file, std::string_view name) {
-    Identity open;
-    Identity named;
-    return IdentityOf(HandleOf(file), open) && open.isRegular && IdentityOfName(name, named) &&
-           open == named;
+Sameness WindowsPlatform::CompareFiles(FileHandle a, FileHandle b) {
+    const IdentityReading first(static_cast<HANDLE>(HandleOf(a)));
+    const IdentityReading second(static_cast<HANDLE>(HandleOf(b)));
+    return CompareIdentities(first.Identity(), second.Identity());
 }
 
-bool WindowsPlatform::IsSameRegularFile(FileHandle a, FileHandle b) {
-    Identity first;
-    Identity second;
-    return IdentityOf(HandleOf(a), first) && first.isRegular && IdentityOf(HandleOf(b), second) &&
-           first == second;
+Sameness WindowsPlatform::CompareWithName(FileHandle file, std::string_view name) {
+    return CompareHandleWithName(static_cast<HANDLE>(HandleOf(file)), name);
 }
 
-FileHandle WindowsPlatform::StandardInput() { return kStandardInputSlot; }
-FileHandle WindowsPlatform::StandardOutput() { return kStandardOutputSlot; }
+Sameness WindowsPlatform::CompareNames(std::string_view a, std::string_view b) {
+    const IdentityReading first{WideName(a)};
+    const IdentityReading second{WideName(b)};
+    if (!first.Exists() || !second.Exists()) return Sameness::Different;
+    // Opened by name, a file answers every way to its identity that its
+    // file system has; one that still answers none is taken as another.
+    const Sameness sameness = CompareIdentities(first.Identity(), second.Identity());
+    return sameness == Sameness::Same ? Sameness::Same : Sameness::Different;
+}
+
+FileHandle WindowsPlatform::StandardInput() {
+    return kStandardInputSlot;
+}
+FileHandle WindowsPlatform::StandardOutput() {
+    return kStandardOutputSlot;
+}
 
 bool WindowsPlatform::LeadsToStandardInput(std::string_view name) {
     return LeadsToHandle(name, GetStdHandle(STD_INPUT_HANDLE));
@@ -276,14 +402,49 @@ bool WindowsPlatform::LeadsToStandardOutput(std::string_view name) {
     return LeadsToHandle(name, GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
-bool WindowsPlatform::CanOpenForReading(std::string_view name) {
-    // Without backup semantics a directory does not open.
+Probe WindowsPlatform::ProbeForReading(std::string_view name) {
     const WideName wide(name);
-    if (wide.Error() != 0) return false;
+    if (wide.Error() == EILSEQ || wide.Error() == ENAMETOOLONG) return {};
+    const PipeName pipe = ParsePipeName(wide.Written());
+    if (pipe.isPipe) return ProbePipe(pipe);
+    // Without backup semantics a directory does not open.
+    if (IsDirectory(wide)) return {ProbeAnswer::NotAFile, EISDIR};
     const HANDLE handle = OpenName(wide, GENERIC_READ, OPEN_EXISTING);
-    if (handle == INVALID_HANDLE_VALUE) return false;
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (MeansMissing(error)) return {};
+        return {ProbeAnswer::Unreadable, OfSystemError(error)};
+    }
     CloseHandle(handle);
-    return true;
+    return {ProbeAnswer::Readable, 0};
+}
+
+Probe WindowsPlatform::ProbeStandardInput() {
+    const HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+        return {ProbeAnswer::Unreadable, EBADF};
+    return {ProbeAnswer::Readable, 0};
+}
+
+Probe WindowsPlatform::ProbePipe(const PipeName& pipe) {
+    // Waiting for an instance takes none: \\HOST\pipe\NAME, as the call wants it.
+    std::array<wchar_t, kMaxPath + 16> canonical{};
+    const std::wstring_view host = pipe.isLocal ? L"." : pipe.host;
+    std::size_t at = 0;
+    for (const std::wstring_view part :
+         {std::wstring_view(L"\\\\"), host, std::wstring_view(L"\\pipe\\"), pipe.name}) {
+        if (at + part.size() >= canonical.size()) return {};
+        std::copy(part.begin(), part.end(), canonical.begin() + static_cast<std::ptrdiff_t>(at));
+        at += part.size();
+    }
+    canonical[at] = L'\0';
+    if (WaitNamedPipeW(canonical.data(), 1)) return {ProbeAnswer::Readable, 0};
+    const DWORD error = GetLastError();
+    if (MeansMissing(error)) return {};
+    // Every instance is taken now: the pipe is there, but cannot be opened.
+    if (error == ERROR_SEM_TIMEOUT)
+        return {ProbeAnswer::Unreadable, OfSystemError(ERROR_PIPE_BUSY)};
+    return {ProbeAnswer::Unreadable, OfSystemError(error)};
 }
 
 int WindowsPlatform::ListDirectory(std::string_view directory, DirectoryVisitor& visitor) {
@@ -343,11 +504,11 @@ std::string_view WindowsPlatform::Reason(int error) {
     const DWORD units = FormatMessageW(
         FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
         nullptr, code, 0, reasonUnits_.data(), static_cast<DWORD>(reasonUnits_.size()), nullptr);
-    const int bytes =
-        units == 0 ? 0
-                   : WideCharToMultiByte(CP_UTF8, 0, reasonUnits_.data(), static_cast<int>(units),
-                                         reason_.data(), static_cast<int>(reason_.size()),
-                                         nullptr, nullptr);
+    const int bytes = units == 0
+                          ? 0
+                          : WideCharToMultiByte(CP_UTF8, 0, reasonUnits_.data(),
+                                                static_cast<int>(units), reason_.data(),
+                                                static_cast<int>(reason_.size()), nullptr, nullptr);
     std::size_t length = bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
     for (std::size_t i = 0; i < length; ++i) {
         if (reason_[i] == '\r' || reason_[i] == '\n' || reason_[i] == '\t') reason_[i] = ' ';
@@ -366,6 +527,181 @@ std::string_view WindowsPlatform::Reason(int error) {
         return {reason_.data(), n > 0 ? static_cast<std::size_t>(n) : 0};
     }
     return {reason_.data() + first, length - first};
+}
+
+// ---- Replacing a file by its translation ----
+// Windows keeps no POSIX mode or owner: a replacement gets the system's
+// defaults, the read-only attribute aside, and no signal removes it.
+
+namespace {
+
+// FILETIME counts 100 ns from 1601; FileTime keeps it as seconds and
+// nanoseconds of the same count.
+FileTime TimeOf(const FILETIME& t) {
+    const std::uint64_t ticks =
+        (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    return {static_cast<std::int64_t>(ticks / 10000000),
+            static_cast<std::int64_t>(ticks % 10000000) * 100};
+}
+
+FILETIME FileTimeOf(const FileTime& t) {
+    const std::uint64_t ticks = static_cast<std::uint64_t>(t.seconds) * 10000000 +
+                                static_cast<std::uint64_t>(t.nanoseconds / 100);
+    FILETIME f;
+    f.dwLowDateTime = static_cast<DWORD>(ticks);
+    f.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    return f;
+}
+
+// The errno values the in-place run tells apart, else the system's code.
+int ReplaceError(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return ENOENT;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS: return EEXIST;
+        default: return WindowsPlatform::OfSystemError(error);
+    }
+}
+
+bool FactsOf(HANDLE handle, FileFacts& facts) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info)) {
+        facts.error = ReplaceError(GetLastError());
+        return false;
+    }
+    const bool directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    facts.kind = GetFileType(handle) != FILE_TYPE_DISK ? EntryKind::Other
+                 : directory                           ? EntryKind::Directory
+                                                       : EntryKind::Regular;
+    facts.links = info.nNumberOfLinks;
+    facts.device = info.dwVolumeSerialNumber;
+    facts.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    facts.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+    facts.accessed = TimeOf(info.ftLastAccessTime);
+    facts.modified = TimeOf(info.ftLastWriteTime);
+    facts.changed = facts.modified;
+    return true;
+}
+
+}  // namespace
+
+FileFacts WindowsPlatform::LookAt(std::string_view name) {
+    FileFacts facts;
+    const WideName wide(name);
+    if (wide.Error() != 0) {
+        facts.error = wide.Error();
+        return facts;
+    }
+    const DWORD attributes = GetFileAttributesW(wide.CStr());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        facts.error = ReplaceError(GetLastError());
+        return facts;
+    }
+    const HANDLE handle = OpenName(wide, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    if (handle == INVALID_HANDLE_VALUE) {
+        facts.error = ReplaceError(GetLastError());
+        return facts;
+    }
+    FactsOf(handle, facts);
+    CloseHandle(handle);
+    facts.isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    return facts;
+}
+
+std::string_view WindowsPlatform::FollowLinks(std::string_view name, std::span<char> target,
+                                              int& error) {
+    error = 0;
+    const WideName wide(name);
+    if (wide.Error() != 0) {
+        error = wide.Error();
+        return {};
+    }
+    const HANDLE handle = OpenName(wide, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = ReplaceError(GetLastError());
+        return {};
+    }
+    std::array<wchar_t, kMaxPath + 1> units{};
+    const DWORD length =
+        GetFinalPathNameByHandleW(handle, units.data(), static_cast<DWORD>(units.size()), 0);
+    CloseHandle(handle);
+    if (length == 0 || length >= units.size()) {
+        error = length == 0 ? ReplaceError(GetLastError()) : ENAMETOOLONG;
+        return {};
+    }
+    const int bytes =
+        WideCharToMultiByte(CP_UTF8, 0, units.data(), static_cast<int>(length), target.data(),
+                            static_cast<int>(target.size() - 1), nullptr, nullptr);
+    if (bytes <= 0) {
+        error = ENAMETOOLONG;
+        return {};
+    }
+    return {target.data(), static_cast<std::size_t>(bytes)};
+}
+
+Opened WindowsPlatform::OpenToReplace(std::string_view name, FileFacts& facts) {
+    const WideName wide(name);
+    if (wide.Error() != 0) return {kNoFile, wide.Error()};
+    const HANDLE handle = OpenName(wide, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (handle == INVALID_HANDLE_VALUE) return {kNoFile, OpenError(wide)};
+    if (!FactsOf(handle, facts)) {
+        CloseHandle(handle);
+        return {kNoFile, facts.error};
+    }
+    return Keep(handle);
+}
+
+Opened WindowsPlatform::CreateReplacement(std::string_view name, const FileFacts& like,
+                                          FileFacts& made) {
+    static_cast<void>(like);
+    const WideName wide(name);
+    if (wide.Error() != 0) return {kNoFile, wide.Error()};
+    const HANDLE handle = CreateFileW(wide.CStr(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {kNoFile, ReplaceError(GetLastError())};
+    FactsOf(handle, made);
+    return Keep(handle);
+}
+
+int WindowsPlatform::CopyTimes(std::string_view name, const FileFacts& like) {
+    const WideName wide(name);
+    if (wide.Error() != 0) return wide.Error();
+    const HANDLE handle = OpenName(wide, FILE_WRITE_ATTRIBUTES, OPEN_EXISTING);
+    if (handle == INVALID_HANDLE_VALUE) return ReplaceError(GetLastError());
+    const FILETIME accessed = FileTimeOf(like.accessed);
+    const FILETIME modified = FileTimeOf(like.modified);
+    const bool set = SetFileTime(handle, nullptr, &accessed, &modified) != 0;
+    const int error = set ? 0 : ReplaceError(GetLastError());
+    CloseHandle(handle);
+    return error;
+}
+
+int WindowsPlatform::MoveOver(std::string_view from, std::string_view to) {
+    const WideName source(from);
+    const WideName target(to);
+    if (source.Error() != 0) return source.Error();
+    if (target.Error() != 0) return target.Error();
+    if (!MoveFileExW(source.CStr(), target.CStr(), MOVEFILE_REPLACE_EXISTING)) {
+        return ReplaceError(GetLastError());
+    }
+    return 0;
+}
+
+int WindowsPlatform::RemoveFile(std::string_view name) {
+    const WideName wide(name);
+    if (wide.Error() != 0) return wide.Error();
+    return DeleteFileW(wide.CStr()) ? 0 : ReplaceError(GetLastError());
+}
+
+std::uint32_t WindowsPlatform::ProcessNumber() {
+    return GetCurrentProcessId();
+}
+
+FileTime WindowsPlatform::Now() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return TimeOf(now);
 }
 
 }  // namespace mirvo

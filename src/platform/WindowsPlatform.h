@@ -12,11 +12,12 @@
 
 #include "platform/Platform.h"
 #include "platform/WindowsCommandLine.h"
+#include "platform/WindowsNames.h"
 
 namespace mirvo {
 
 class WindowsPlatform final : public Platform {
-public:
+   public:
     WindowsPlatform();
 
     // The words after the program's name on this process's command line,
@@ -25,20 +26,28 @@ public:
 
     Opened OpenForReading(std::string_view name) override;
     Opened CreateOrEmpty(std::string_view name) override;
+    // Windows files have no permission bits to copy: a new file gets the
+    // access its directory hands down, as every copy on Windows does.
+    Opened CreateOrEmptyLike(std::string_view name, FileHandle model) override;
     ReadCount Read(FileHandle file, std::span<std::uint8_t> buffer) override;
     int WriteAll(FileHandle file, std::span<const std::uint8_t> bytes) override;
     int Close(FileHandle file) override;
 
     bool IsCharacterDevice(FileHandle file) override;
-    bool IsSameRegularFile(FileHandle file, std::string_view name) override;
-    bool IsSameRegularFile(FileHandle a, FileHandle b) override;
+    Sameness CompareFiles(FileHandle a, FileHandle b) override;
+    Sameness CompareWithName(FileHandle file, std::string_view name) override;
+    Sameness CompareNames(std::string_view a, std::string_view b) override;
 
     FileHandle StandardInput() override;
     FileHandle StandardOutput() override;
     bool LeadsToStandardInput(std::string_view name) override;
     bool LeadsToStandardOutput(std::string_view name) override;
 
-    bool CanOpenForReading(std::string_view name) override;
+    // A named pipe is never opened here: that would take the one instance
+    // its server may be waiting with.
+    Probe ProbeForReading(std::string_view name) override;
+    // Unreadable (EBADF) when the process has no standard input.
+    Probe ProbeStandardInput() override;
     int ListDirectory(std::string_view directory, DirectoryVisitor& visitor) override;
 
     bool WriteStandardOutput(std::string_view bytes) override;
@@ -49,6 +58,18 @@ public:
     // until the next call.
     std::string_view Reason(int error) override;
 
+    FileFacts LookAt(std::string_view name) override;
+    std::string_view FollowLinks(std::string_view name, std::span<char> target,
+                                 int& error) override;
+    Opened OpenToReplace(std::string_view name, FileFacts& facts) override;
+    Opened CreateReplacement(std::string_view name, const FileFacts& like,
+                             FileFacts& made) override;
+    int CopyTimes(std::string_view name, const FileFacts& like) override;
+    int MoveOver(std::string_view from, std::string_view to) override;
+    int RemoveFile(std::string_view name) override;
+    std::uint32_t ProcessNumber() override;
+    FileTime Now() override;
+
     // The error value of a code from GetLastError: kept apart from the errno
     // values as its negative, EIO for no code at all.
     static int OfSystemError(unsigned long code);
@@ -57,7 +78,8 @@ public:
     // table, infile and outfile, and a few more for the identity tests.
     static constexpr std::size_t kMaxOpenFiles = 16;
 
-private:
+   private:
+    static Probe ProbePipe(const PipeName& pipe);
     // The slots' HANDLEs as opaque pointers, so that this header needs no
     // <windows.h>; slots 0 and 1 stand for standard input and output.
     void* HandleOf(FileHandle file) const;

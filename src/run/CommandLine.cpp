@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "text/TextOps.h"
+#include "text/Utf8.h"
 
 namespace mirvo {
 
@@ -21,7 +22,8 @@ constexpr std::string_view kList = "--list";
 constexpr std::string_view kShow = "--show";
 constexpr char kTablePrefix = '@';
 // A derived outfile keeps the first 8 bytes of infile's name part and takes
-// the first 3 bytes of the table's base name as its extension.
+// the first 3 bytes of the table's base name as its extension, each cut
+// short rather than split inside a UTF-8 character.
 constexpr std::size_t kDerivedNameLength = 8;
 constexpr std::size_t kDerivedExtensionLength = 3;
 
@@ -56,14 +58,18 @@ StreamFile DeriveOutfile(const StreamFile& infile, std::string_view base, Formed
     // directory it was given in, which would make no file name at all.
     const std::string_view table = base.substr(SplitPath(base).directory.size());
     const std::string_view extension =
-        table == kDefaultBase ? kDefaultExtension : table.substr(0, kDerivedExtensionLength);
+        table == kDefaultBase ? kDefaultExtension
+                              : FirstBytesWholeCharacters(table, kDerivedExtensionLength);
     // Only an infile longer than any name the system takes gives a name that
     // does not fit; the run stops at "File not found" before using it.
-    store.TryAssign({parts.directory, parts.name.substr(0, kDerivedNameLength), ".", extension});
+    store.TryAssign({parts.directory, FirstBytesWholeCharacters(parts.name, kDerivedNameLength),
+                     ".", extension});
     return {store.View(), false};
 }
 
-StreamFile Named(std::string_view word) { return {word, word == kStandardStream}; }
+StreamFile Named(std::string_view word) {
+    return {word, word == kStandardStream};
+}
 
 }  // namespace
 
@@ -75,22 +81,26 @@ std::size_t CommandWords(int argc, const char* const* argv, std::span<std::strin
     return count;
 }
 
-std::span<const std::string_view> UsageLines() { return kUsage; }
+std::span<const std::string_view> UsageLines() {
+    return kUsage;
+}
 
-Settled SettleNames(std::span<const std::string_view> words, NameStore& store) {
+Settled SettleNames(std::span<const std::string_view> words, NameStore& store, bool optionsEnded) {
     Settled settled;
     if (words.empty()) {
         settled.stop = CommandStop::Usage;
         return settled;
     }
     std::size_t takes = 1;
-    if (words[0] == kHelp || words[0] == kShortHelp) {
+    // After "--" every word is a file's name.
+    const bool command = !optionsEnded;
+    if (command && (words[0] == kHelp || words[0] == kShortHelp)) {
         settled.stop = CommandStop::Help;
-    } else if (words[0] == kVersion || words[0] == kShortVersion) {
+    } else if (command && (words[0] == kVersion || words[0] == kShortVersion)) {
         settled.stop = CommandStop::Version;
-    } else if (words[0] == kList) {
+    } else if (command && words[0] == kList) {
         settled.stop = CommandStop::List;
-    } else if (words[0] == kShow) {
+    } else if (command && words[0] == kShow) {
         // --show [@transfile]: the table alone, found as a run finds it.
         settled.show = true;
         RunNames& names = settled.names;
@@ -116,9 +126,10 @@ Settled SettleNames(std::span<const std::string_view> words, NameStore& store) {
         }
         if (words.size() <= takes) {
             names.infile = Named(words[index]);
-            names.outfile = index + 1 < words.size()
-                                ? Named(words[index + 1])
-                                : DeriveOutfile(names.infile, names.base, store.derivedOutfile);
+            names.outfileDerived = index + 1 >= words.size();
+            names.outfile = names.outfileDerived
+                                ? DeriveOutfile(names.infile, names.base, store.derivedOutfile)
+                                : Named(words[index + 1]);
             // A base name too long for any file name leaves the local name
             // empty, which names no file.
             store.localTable.TryAssign({names.base, kTableExtension});

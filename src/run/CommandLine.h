@@ -31,6 +31,8 @@ struct RunNames {
     std::string_view transfile;
     StreamFile infile;
     StreamFile outfile;
+    // Whether outfile was derived from infile rather than given.
+    bool outfileDerived = false;
 };
 
 struct NameStore {
@@ -67,8 +69,10 @@ struct Settled {
 std::size_t CommandWords(int argc, const char* const* argv, std::span<std::string_view> words);
 
 // Settles the names from the words alone: the table's base name and local
-// file name, infile, and outfile as given or derived beside infile.
-Settled SettleNames(std::span<const std::string_view> words, NameStore& store);
+// file name, infile, and outfile as given or derived beside infile. After
+// "--" (optionsEnded) a first word such as --help is a file's name.
+Settled SettleNames(std::span<const std::string_view> words, NameStore& store,
+                    bool optionsEnded = false);
 
 // The usage screen, one line a entry.
 std::span<const std::string_view> UsageLines();

@@ -5,37 +5,73 @@
 
 namespace mirvo {
 
+namespace {
+
+// An infile that is missing, or there and not to be read, stops the run
+// before anything else is looked at; the reason goes with it where there is
+// one to tell.
+Step FindInfile(Platform& platform, const StreamFile& infile) {
+    const Probe probe =
+        infile.isStandardStream ? platform.ProbeStandardInput() : FileExists(platform, infile.name);
+    switch (probe.answer) {
+        case ProbeAnswer::Readable: return GoOn();
+        case ProbeAnswer::Missing: return Ended(Outcome::InfileNotFound, infile.name);
+        case ProbeAnswer::NotAFile:
+        case ProbeAnswer::Unreadable: break;
+    }
+    return Ended(Outcome::InfileNotFound, infile.name,
+                 IoFailure{IoOperation::Open, infile.name, probe.error});
+}
+
+}  // namespace
+
 void FindStandardStreams(Platform& platform, RunNames& names) {
     StreamFile& in = names.infile;
     StreamFile& out = names.outfile;
-    in.isStandardStream = in.isStandardStream || platform.LeadsToStandardInput(in.name);
+    if (!in.isStandardStream && platform.LeadsToStandardInput(in.name)) {
+        in.isStandardStream = true;
+        if (names.outfileDerived) out = {kStandardStream, true};
+    }
     out.isStandardStream = out.isStandardStream || platform.LeadsToStandardOutput(out.name);
 }
 
-std::optional<int> FindFiles(Platform& platform, const Messages& messages, RunNames& names,
-                             NameStore& store) {
-    if (!names.infile.isStandardStream && !FileExists(platform, names.infile.name)) {
-        messages.Line({"File not found: ", names.infile.name});
-        return 1;
-    }
-    return FindTable(platform, messages, names, store);
+Step FindFiles(Platform& platform, RunNames& names, NameStore& store) {
+    if (Step infile = FindInfile(platform, names.infile); !infile.GoesOn()) return infile;
+    return FindTable(platform, names, store);
 }
 
-std::optional<int> FindTable(Platform& platform, const Messages& messages, RunNames& names,
-                             NameStore& store) {
-    if (FileExists(platform, names.transfile)) {
-        messages.Line({"Using local translation file."});
-        return std::nullopt;
-    }
+Step FindTable(Platform& platform, RunNames& names, NameStore& store) {
+    const auto unreadable = [](std::string_view name, const Probe& probe) {
+        return Failed(IoFailure{IoOperation::Open, name, probe.error});
+    };
+    const Probe local = FileExists(platform, names.transfile);
+    if (local.answer == ProbeAnswer::Readable) return Ended(Outcome::LocalTable);
+    if (local.answer == ProbeAnswer::Unreadable) return unreadable(names.transfile, local);
     const std::string_view programDirectory = SplitPath(platform.ProgramPath()).directory;
-    if (!names.transfile.empty() &&
-        store.tableBesideProgram.TryAssign({programDirectory, names.transfile}) &&
-        FileExists(platform, store.tableBesideProgram.View())) {
-        names.transfile = store.tableBesideProgram.View();
-        return std::nullopt;
+    if (names.transfile.empty() ||
+        !store.tableBesideProgram.TryAssign({programDirectory, names.transfile})) {
+        return Ended(Outcome::NoTable);
     }
-    messages.Line({"No translation file found! Program aborted."});
-    return 1;
+    const Probe beside = FileExists(platform, store.tableBesideProgram.View());
+    if (beside.answer == ProbeAnswer::Unreadable) {
+        return unreadable(store.tableBesideProgram.View(), beside);
+    }
+    if (beside.answer != ProbeAnswer::Readable) return Ended(Outcome::NoTable);
+    names.transfile = store.tableBesideProgram.View();
+    return GoOn();
+}
+
+Step CheckOutfileIsNotTable(Platform& platform, const RunNames& names) {
+    const Sameness sameness =
+        names.outfile.isStandardStream
+            ? platform.CompareWithName(platform.StandardOutput(), names.transfile)
+            : platform.CompareNames(names.transfile, names.outfile.name);
+    switch (sameness) {
+        case Sameness::Different: return GoOn();
+        case Sameness::Same: return Ended(Outcome::OutfileIsTable, names.outfile.name);
+        case Sameness::Unknown: break;
+    }
+    return Ended(Outcome::CannotTellSame, names.outfile.name);
 }
 
 }  // namespace mirvo

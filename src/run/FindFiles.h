@@ -1,28 +1,32 @@
 // The look-up of the files the names settle on: the standard streams behind
 // their other names, infile, and the table, first under its local name and
-// then beside the program.
+// then beside the program. Nothing here writes a message: each look-up
+// answers with the step it came to.
 #pragma once
-
-#include <optional>
 
 #include "platform/Platform.h"
 #include "run/CommandLine.h"
-#include "run/Messages.h"
+#include "run/Step.h"
 
 namespace mirvo {
 
 // Marks infile and outfile as standard input and output when their names
-// lead to the very files those are. Decides where the run's messages go.
+// lead to the very files those are. An infile read through standard input
+// has no directory to put a derived outfile in, so that one becomes standard
+// output, as for "-".
 void FindStandardStreams(Platform& platform, RunNames& names);
 
-// Finds the table file, writing "Using local translation file." when it is
-// found under its local name. Returns nothing when the run goes on;
-// otherwise the exit status, its message written.
-std::optional<int> FindTable(Platform& platform, const Messages& messages, RunNames& names,
-                             NameStore& store);
+// Finds the table file: LocalTable when it is there under its local name,
+// GoOn when it is found beside the program. A table that is there but cannot
+// be read stops the run with its reason; a directory of that name is no
+// table, and the look-up goes on beside the program.
+Step FindTable(Platform& platform, RunNames& names, NameStore& store);
 
-// Tests that infile exists, then finds the table file, in the same way.
-std::optional<int> FindFiles(Platform& platform, const Messages& messages, RunNames& names,
-                             NameStore& store);
+// Tests that infile can be read, then finds the table file.
+Step FindFiles(Platform& platform, RunNames& names, NameStore& store);
+
+// Refuses an outfile that is the table file found, which the translation
+// would overwrite.
+Step CheckOutfileIsNotTable(Platform& platform, const RunNames& names);
 
 }  // namespace mirvo

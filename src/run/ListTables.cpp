@@ -61,11 +61,7 @@ std::string_view DescriptionOf(const ListStore& store, std::string_view base) {
 // Whether the two names lead to one file: the current directory may be the
 // program's own.
 bool SameFile(Platform& platform, std::string_view a, std::string_view b) {
-    const Opened opened = platform.OpenForReading(a);
-    if (opened.file == kNoFile) return false;
-    const bool same = platform.IsSameRegularFile(opened.file, b);
-    static_cast<void>(platform.Close(opened.file));
-    return same;
+    return platform.CompareNames(a, b) == Sameness::Same;
 }
 
 }  // namespace
@@ -80,7 +76,8 @@ int TableFiles::Gather(Platform& platform, std::string_view directory) {
     FormedName path;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < count_; ++i) {
-        if (path.TryAssign({directory, names_[i]}) && FileExists(platform, path.View())) {
+        if (path.TryAssign({directory, names_[i]}) &&
+            FileExists(platform, path.View()).answer == ProbeAnswer::Readable) {
             names_[kept++] = names_[i];
         }
     }
@@ -107,13 +104,19 @@ bool TableFiles::Contains(std::string_view name) const {
 
 int ListTables(Platform& platform, const Messages& out, const Messages& errors, ListStore& store) {
     int status = 0;
+    // A line that could not be written fails the listing.
+    bool written = true;
     const auto gather = [&](TableFiles& files, std::string_view directory, std::string_view shown) {
         if (const int error = files.Gather(platform, directory); error != 0) {
-            errors.Line({"Cannot read directory: ", shown, " (", platform.Reason(error), ")"});
+            written = errors.Line(
+                          {"Cannot read directory: ", shown, " (", platform.Reason(error), ")"}) &&
+                      written;
             status = 1;
         }
         if (files.Overflowed()) {
-            errors.Line({"Warning: ", shown, " holds more tables than --list can show."});
+            written =
+                errors.Line({"Warning: ", shown, " holds more tables than --list can show."}) &&
+                written;
         }
     };
     gather(store.local, "", ".");
@@ -154,11 +157,13 @@ int ListTables(Platform& platform, const Messages& out, const Messages& errors, 
         const std::string_view base = BaseName(name);
         const std::size_t fileLength = directory.size() + name.size();
         if (description.empty() && note.empty()) {
-            out.Line({"@", base, Padding(base.size() + 1, nameWidth), directory, name});
+            written = out.Line({"@", base, Padding(base.size() + 1, nameWidth), directory, name}) &&
+                      written;
             return;
         }
-        out.Line({"@", base, Padding(base.size() + 1, nameWidth), directory, name,
-                  Padding(fileLength, fileWidth), description, note});
+        written = out.Line({"@", base, Padding(base.size() + 1, nameWidth), directory, name,
+                            Padding(fileLength, fileWidth), description, note}) &&
+                  written;
     };
     for (const std::string_view name : local) {
         line("", name, isShipped(name) ? DescriptionOf(store, BaseName(name)) : "", "");
@@ -174,9 +179,11 @@ int ListTables(Platform& platform, const Messages& out, const Messages& errors, 
         }
     }
     if (local.empty() && beside.empty() && status == 0) {
-        errors.Line({"No translation table in the current directory or beside the program."});
+        written =
+            errors.Line({"No translation table in the current directory or beside the program."}) &&
+            written;
     }
-    return status;
+    return written ? status : 1;
 }
 
 }  // namespace mirvo

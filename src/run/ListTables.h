@@ -15,7 +15,7 @@ namespace mirvo {
 
 // Beside the shipped tables: one line for each, its name without ".XL", a
 // blank, and what it does.
-inline constexpr std::string_view kDescriptionsFile = "tables.txt";
+inline constexpr std::string_view kDescriptionsFile = "tables.lst";
 
 // The table files of one directory, sorted by name, in fixed storage.
 class TableFiles final : public DirectoryVisitor {

@@ -14,23 +14,28 @@ namespace mirvo {
 inline constexpr std::string_view kLineEnd = "\r\n";
 
 class Messages {
-public:
+   public:
     Messages(Platform& platform, bool toStandardError)
         : platform_(platform), toStandardError_(toStandardError) {}
 
-    // Writes the texts as one line. A control byte (below 0x20, and 0x7F) is
-    // shown as a caret and the byte XOR 0x40, so that no name can move the
-    // cursor or end the line early; bytes from 0x80 up are shown as they are.
-    void Line(std::initializer_list<std::string_view> texts) const {
-        Line(std::span<const std::string_view>(texts.begin(), texts.size()));
+    // Writes the texts as one line; true when all of it was written. No byte
+    // of a name may move the cursor or end the line early, so control bytes
+    // are shown escaped: a C0 control (below 0x20) and 0x7F as a caret and
+    // the byte XOR 0x40 (^[, ^M, ^?); each byte of a C1 control written in
+    // UTF-8 (C2 80 to C2 9F), and a byte 0x80 to 0x9F that is no part of a
+    // well-formed UTF-8 character, as \x and two upper-case hexadecimal
+    // digits (\xC2\x9B, \x9B). Every other byte, UTF-8 text included, is
+    // shown as it is.
+    [[nodiscard]] bool Line(std::initializer_list<std::string_view> texts) const {
+        return Line(std::span<const std::string_view>(texts.begin(), texts.size()));
     }
-    void Line(std::span<const std::string_view> texts) const;
+    [[nodiscard]] bool Line(std::span<const std::string_view> texts) const;
 
     // The line that reports a failed file call, naming the file and giving
-    // the system's reason. Returns the exit status of such a run, 1.
-    int Report(const IoFailure& failure) const;
+    // the system's reason; true when it was written.
+    [[nodiscard]] bool Failure(const IoFailure& failure) const;
 
-private:
+   private:
     Platform& platform_;
     bool toStandardError_;
 };

@@ -1,79 +1,141 @@
 #include "run/Run.h"
 
+#include <algorithm>
+#include <array>
+
 #include "run/FindFiles.h"
-#include "run/HelpText.h"
 #include "run/ListTables.h"
-#include "run/Messages.h"
 #include "run/ShowTable.h"
+#include "run/Step.h"
+#include "run/TableHint.h"
+#include "run/TrapWarnings.h"
 #include "table/TableLoader.h"
+#include "table/TableTraps.h"
 
 namespace mirvo {
 
 namespace {
 
-// A stop of the command line itself; nothing has been looked at, and the
-// messages go to standard output.
-int WriteStop(Platform& platform, const Settled& settled, ListStore& listing) {
-    const Messages messages(platform, false);
+// The words' own ending, before any file is looked at.
+Step CommandStep(const Settled& settled) {
     switch (settled.stop) {
-        case CommandStop::Usage:
-            for (const std::string_view line : UsageLines()) messages.Line({line});
-            return 0;
-        case CommandStop::Help:
-            for (const std::string_view line : HelpLines()) messages.Line({line});
-            return 0;
-        case CommandStop::List:
-            return ListTables(platform, messages, Messages(platform, true), listing);
-        case CommandStop::LateTable:
-            messages.Line({"Only the first word can name a table: ", settled.extra,
-                           " (a file of that name is ./", settled.extra, ")"});
-            return 1;
-        case CommandStop::Version: messages.Line({"mirvo " MIRVO_VERSION}); return 0;
-        case CommandStop::NoInfile: messages.Line({"No file to translate!"}); return 1;
-        case CommandStop::TooMany: messages.Line({"Too many arguments: ", settled.extra}); return 1;
         case CommandStop::None: break;
+        case CommandStop::Usage: return Ended(Outcome::Usage);
+        case CommandStop::Help: return Ended(Outcome::Help);
+        case CommandStop::List: break;
+        case CommandStop::LateTable: return Ended(Outcome::LateTable, settled.extra);
+        case CommandStop::Version: return Ended(Outcome::Version);
+        case CommandStop::NoInfile: return Ended(Outcome::NoInfile);
+        case CommandStop::TooMany: return Ended(Outcome::TooMany, settled.extra);
     }
-    return 0;
+    return GoOn();
+}
+
+// Loading tells the traps of the table file on the way; the run names them
+// on standard error whatever its other lines' channel.
+Step LoadStep(Platform& platform, std::string_view transfile, TranslationTable& table,
+              TrapDetector& traps) {
+    const std::optional<IoFailure> failure = LoadTable(platform, transfile, table, &traps);
+    return failure ? Failed(*failure) : GoOn();
+}
+
+// Takes the step of the table's look-up. When no table was found, one more
+// line on standard error says where it was looked for.
+bool TakeLookup(Platform& platform, RunState& state, Reporter& report, const RunNames& names,
+                const Step& step) {
+    const bool goesOn = report.Take(step);
+    if (step.outcome == Outcome::NoTable && !names.transfile.empty()) {
+        report.Count(WriteTableHint(platform, Messages(platform, true), names.base, names.transfile,
+                                    state.Listing.besideProgram));
+    }
+    return goesOn;
+}
+
+Step OpenStep(Platform& platform, StreamState& stream, const RunNames& names) {
+    if (Step table = CheckOutfileIsNotTable(platform, names); !table.GoesOn()) return table;
+    const OpenOutcome opened = OpenFiles(platform, stream, names.infile, names.outfile);
+    if (opened.failure) return Failed(*opened.failure);
+    switch (opened.sameness) {
+        case Sameness::Different: break;
+        case Sameness::Same: return Ended(Outcome::SameFile, names.outfile.name);
+        case Sameness::Unknown: return Ended(Outcome::CannotTellSame, names.outfile.name);
+    }
+    return GoOn();
+}
+
+Step PassStep(Platform& platform, StreamState& stream, const TranslationTable& table) {
+    const std::optional<IoFailure> failure = TranslateStream(platform, stream, table);
+    return failure ? Failed(*failure) : GoOn();
+}
+
+// Closing comes after every pass, the failed ones too; its step is the
+// translation's last word.
+Step CloseStep(Platform& platform, StreamState& stream) {
+    const std::optional<IoFailure> failure = CloseFiles(platform, stream);
+    return failure ? Failed(*failure) : Ended(Outcome::Translated);
+}
+
+// mirvo --list: the tables on standard output, the failures on standard
+// error.
+int ListRun(Platform& platform, RunState& state) {
+    return ListTables(platform, Messages(platform, false), Messages(platform, true), state.Listing);
+}
+
+// mirvo --show: the table goes to standard output, the messages to
+// standard error.
+int ShowRun(Platform& platform, RunState& state, RunNames& names) {
+    Reporter report(platform, true);
+    if (TakeLookup(platform, state, report, names, FindTable(platform, names, state.Names))) {
+        report.Take(ShowTable(platform, report, names.transfile, state.Table));
+    }
+    return report.Status();
 }
 
 }  // namespace
 
-int RunProgram(Platform& platform, RunState& state, std::span<const std::string_view> words) {
-    Settled settled = SettleNames(words, state.Names);
-    if (settled.stop != CommandStop::None) return WriteStop(platform, settled, state.Listing);
-    RunNames& names = settled.names;
-    if (settled.show) {
-        // The table goes to standard output; the messages to standard error.
-        const Messages messages(platform, true);
-        if (const std::optional<int> stop = FindTable(platform, messages, names, state.Names)) {
-            return *stop;
-        }
-        return ShowTable(platform, messages, names.transfile, state.Table);
+int RunProgram(Platform& platform, RunState& state, const Words& words) {
+    const Options options = ParseOptions(words);
+    const Words rest = words.From(options.count);
+    if (options.inPlace) {
+        return RunInPlace(platform, options, rest, state.Names, state.Table, state.Stream,
+                          state.InPlace);
     }
-    FindStandardStreams(platform, names);
-    // When the translation goes to standard output, nothing else may.
-    const Messages messages(platform, names.outfile.isStandardStream);
-    if (const std::optional<int> stop = FindFiles(platform, messages, names, state.Names)) {
-        return *stop;
-    }
-    if (const std::optional<IoFailure> failure =
-            LoadTable(platform, names.transfile, state.Table)) {
-        return messages.Report(*failure);
-    }
-    const OpenOutcome opened = OpenFiles(platform, state.Stream, names.infile, names.outfile);
-    if (opened.sameFile) {
-        messages.Line({"Infile and outfile are the same file: ", names.outfile.name});
+    Reporter report(platform, false);
+    report.Quiet(options.quiet);
+    if (options.keepDate) {
+        const std::string_view line[] = {
+            "--keep-date keeps the dates of files translated "
+            "--in-place"};
+        report.Line(line);
         return 1;
     }
-    if (opened.failure) return messages.Report(*opened.failure);
-    const std::optional<IoFailure> passFailure =
-        TranslateStream(platform, state.Stream, state.Table);
-    const std::optional<IoFailure> closeFailure = CloseFiles(platform, state.Stream);
-    if (passFailure) return messages.Report(*passFailure);
-    if (closeFailure) return messages.Report(*closeFailure);
-    // "succesful" is spelled as it always was: scripts compare this line.
-    messages.Line({"Translation succesful!"});
-    return 0;
+    // No command takes more than three words; a fourth shows there are more.
+    std::array<std::string_view, 4> first{};
+    const std::size_t count = std::min(rest.size(), first.size());
+    for (std::size_t i = 0; i < count; ++i) first[i] = rest[i];
+    Settled settled = SettleNames({first.data(), count}, state.Names, options.ended);
+    if (settled.stop == CommandStop::List) return ListRun(platform, state);
+    RunNames& names = settled.names;
+    if (!report.Take(CommandStep(settled))) return report.Status();
+    if (settled.show) return ShowRun(platform, state, names);
+    FindStandardStreams(platform, names);
+    // When the translation goes to standard output, nothing else may.
+    report.SendToStandardError(names.outfile.isStandardStream);
+    if (const Step found = FindFiles(platform, names, state.Names);
+        !TakeLookup(platform, state, report, names, found)) {
+        PointToHelp(platform, report, options, found);
+        return report.Status();
+    }
+    TrapDetector traps;
+    if (!report.Take(LoadStep(platform, names.transfile, state.Table, traps))) {
+        return report.Status();
+    }
+    report.Count(WarnOfTraps(Messages(platform, true), names.transfile, traps.Traps()));
+    if (!report.Take(OpenStep(platform, state.Stream, names))) return report.Status();
+    const Step pass = PassStep(platform, state.Stream, state.Table);
+    const Step closed = CloseStep(platform, state.Stream);
+    report.Take(pass.GoesOn() ? closed : pass);
+    return report.Status();
 }
 
 }  // namespace mirvo

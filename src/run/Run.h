@@ -6,7 +6,9 @@
 
 #include "platform/Platform.h"
 #include "run/CommandLine.h"
+#include "run/InPlace.h"
 #include "run/ListTables.h"
+#include "run/Options.h"
 #include "stream/Stream.h"
 #include "table/TranslationTable.h"
 
@@ -19,11 +21,12 @@ struct RunState {
     TranslationTable Table;
     StreamState Stream;
     ListStore Listing;
+    InPlaceStore InPlace;
 };
 
 // Runs the program on the command words; returns the exit status: 0 for the
 // usage screen, the version and a successful translation, 1 for every other
-// ending.
-int RunProgram(Platform& platform, RunState& state, std::span<const std::string_view> words);
+// ending and for a run any of whose message lines could not be written.
+int RunProgram(Platform& platform, RunState& state, const Words& words);
 
 }  // namespace mirvo

@@ -20,15 +20,16 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Tells of each trap and oddity of the file as the loader comes to it; the
 // traps that a run names too are gathered and told at the end.
 class Warnings final : public LoadObserver {
-public:
-    Warnings(const Messages& messages, std::string_view transfile)
-        : messages_(messages), transfile_(transfile) {}
+   public:
+    Warnings(Reporter& report, std::string_view transfile)
+        : report_(report), transfile_(transfile) {}
 
     void Line(const LineNote& note) override {
         traps_.Line(note);
         const Number number(note.number);
         if (note.number == 1 && note.text.starts_with(kByteOrderMark)) {
-            Warn({transfile_, " starts with a UTF-8 byte order mark: its first line maps byte 0xEF."});
+            Warn({transfile_,
+                  " starts with a UTF-8 byte order mark: its first line maps byte 0xEF."});
         }
         if (note.cut) {
             Warn({transfile_, " line ", number.View(),
@@ -63,13 +64,15 @@ public:
         for (const std::string_view text : texts) {
             if (count < pieces.size()) pieces[count++] = text;
         }
-        messages_.Line(std::span<const std::string_view>(pieces.data(), count));
+        report_.Line(std::span<const std::string_view>(pieces.data(), count));
     }
 
-    void WarnOfTrapsFound() const { WarnOfTraps(messages_, transfile_, traps_.Traps()); }
+    void WarnOfTrapsFound() const {
+        report_.Count(WarnOfTraps(report_.Channel(), transfile_, traps_.Traps()));
+    }
 
-private:
-    const Messages& messages_;
+   private:
+    Reporter& report_;
     std::string_view transfile_;
     TrapDetector traps_;
     // The line that last gave each byte; 0 for none.
@@ -78,11 +81,11 @@ private:
 
 }  // namespace
 
-int ShowTable(Platform& platform, const Messages& messages, std::string_view transfile,
-              TranslationTable& table) {
-    Warnings warnings(messages, transfile);
+Step ShowTable(Platform& platform, Reporter& report, std::string_view transfile,
+               TranslationTable& table) {
+    Warnings warnings(report, transfile);
     if (const std::optional<IoFailure> failure = LoadTable(platform, transfile, table, &warnings)) {
-        return messages.Report(*failure);
+        return Failed(*failure);
     }
     warnings.WarnOfTrapsFound();
     for (int b = 0; b < 256; ++b) {
@@ -93,12 +96,16 @@ int ShowTable(Platform& platform, const Messages& messages, std::string_view tra
                            "without its leading blanks."});
         }
         const WrittenLine line = RenderTableLine(table, source);
-        if (!line.Empty() && !platform.WriteStandardOutput(line.View())) {
-            messages.Line({"Write error on standard output."});
-            return 1;
+        // The lines are data, bytes from 0x80 up in whatever code page the
+        // table has: not text to show as characters, as a message is.
+        const std::string_view bytes = line.View();
+        if (!line.Empty() && platform.WriteAll(platform.StandardOutput(),
+                                               {reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                                bytes.size()}) != 0) {
+            return Ended(Outcome::OutputLost);
         }
     }
-    return 0;
+    return GoOn();
 }
 
 }  // namespace mirvo

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/Platform.h"
-#include "run/Messages.h"
+#include "run/Step.h"
 #include "table/TranslationTable.h"
 
 namespace mirvo {
@@ -16,10 +16,10 @@ namespace mirvo {
 // at 255 bytes or an entry at 50, a byte given on more than one line, a 0x1A
 // before the file's last bytes, and at the end the traps that a run names too
 // (TableTraps.h): LF line ends without a CR, mixed line ends, a replacement
-// of blanks only. The warnings leave the
-// exit status alone: 0, or 1 when the file cannot be read or standard output
-// not written, which is then reported.
-int ShowTable(Platform& platform, const Messages& messages, std::string_view transfile,
-              TranslationTable& table);
+// of blanks only. The warnings leave the exit status alone unless they
+// cannot be written. The step is Failed when the file cannot be read,
+// OutputLost when standard output cannot be written.
+Step ShowTable(Platform& platform, Reporter& report, std::string_view transfile,
+               TranslationTable& table);
 
 }  // namespace mirvo

@@ -9,7 +9,8 @@
 
 namespace mirvo {
 
-// One line for each trap found, naming transfile.
-void WarnOfTraps(const Messages& messages, std::string_view transfile, const TableTraps& traps);
+// One line for each trap found, naming transfile; true when every one was
+// written.
+bool WarnOfTraps(const Messages& messages, std::string_view transfile, const TableTraps& traps);
 
 }  // namespace mirvo

@@ -17,12 +17,17 @@ bool ReadBlock(Platform& platform, StreamState& state) {
     // A device takes what the last read gave before the next read waits for
     // more.
     if (state.OutfileIsDevice && !FlushOutBuffer(platform, state)) return false;
+    state.BufPos = 0;
+    if (state.InfileAtEnd) {
+        state.BytesRead = 0;
+        return false;
+    }
     const ReadCount read = platform.Read(state.Infile, state.InBuffer);
     if (read.error != 0 && !state.Failure) {
         state.Failure = IoFailure{IoOperation::Read, state.InfileName, read.error};
     }
     state.BytesRead = read.error == 0 ? read.count : 0;
-    state.BufPos = 0;
+    state.InfileAtEnd = state.InfileEndsAtShortRead && state.BytesRead < state.InBuffer.size();
     return state.BytesRead > 0;
 }
 

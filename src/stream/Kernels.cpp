@@ -92,13 +92,18 @@ const char* PassKindName(PassKind kind) {
     return KernelOf(kind).name;
 }
 
+bool KernelAvailable(const PassKernel& kernel) {
+    return (kernel.kind == PassKind::PerByte || kernel.block != nullptr) &&
+           ProcessorHas(kernel.needs.cpu);
+}
+
 bool Fits(const PassKernel& kernel, const PassPlan& plan) {
     const Needs& needs = kernel.needs;
-    if (kernel.kind != PassKind::PerByte && kernel.block == nullptr) return false;
+    if (!KernelAvailable(kernel)) return false;
     return plan.shortest >= needs.shortest && plan.longest <= needs.longest &&
            plan.changedShortest >= needs.changedShortest && plan.specialCount >= needs.minChanged &&
            plan.specialCount <= needs.maxChanged && (!needs.keepOrDelete || plan.selfOrEmpty) &&
-           plan.rangeCount <= needs.maxRanges && ProcessorHas(needs.cpu);
+           plan.rangeCount <= needs.maxRanges;
 }
 
 void TranslateWith(Platform& platform, StreamState& state, const TranslationTable& table,

@@ -159,6 +159,10 @@ const PassKernel& KernelOf(PassKind kind);
 
 const char* PassKindName(PassKind kind);
 
+// Whether this build has the kernel and the processor running it what the
+// kernel needs.
+bool KernelAvailable(const PassKernel& kernel);
+
 // Whether the kernel may translate a table of this plan on this machine.
 bool Fits(const PassKernel& kernel, const PassPlan& plan);
 

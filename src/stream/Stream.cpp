@@ -21,21 +21,28 @@ OpenOutcome OpenFiles(Platform& platform, StreamState& state, StreamFile infile,
     state = StreamState{};
     state.InfileName = infile.name;
     state.OutfileName = outfile.name;
-    const Opened in = OpenInfile(platform, infile);
-    if (in.file == kNoFile) return {IoFailure{IoOperation::Open, infile.name, in.error}, false};
-    const bool sameFile = outfile.isStandardStream
-                              ? platform.IsSameRegularFile(in.file, platform.StandardOutput())
-                              : platform.IsSameRegularFile(in.file, outfile.name);
-    Opened out;
-    if (!sameFile) {
-        out = outfile.isStandardStream ? Opened{platform.StandardOutput(), 0}
-                                       : platform.CreateOrEmpty(outfile.name);
+    if (!infile.isStandardStream && !outfile.isStandardStream &&
+        platform.CompareNames(infile.name, outfile.name) == Sameness::Same) {
+        return {std::nullopt, Sameness::Same};
     }
-    if (sameFile || out.file == kNoFile) {
+    const Opened in = OpenInfile(platform, infile);
+    if (in.file == kNoFile) return {IoFailure{IoOperation::Open, infile.name, in.error}};
+    const Sameness sameness = outfile.isStandardStream
+                                  ? platform.CompareFiles(in.file, platform.StandardOutput())
+                                  : platform.CompareWithName(in.file, outfile.name);
+    Opened out;
+    if (sameness == Sameness::Different) {
+        // Standard input lends outfile no permission bits: a new one gets the
+        // usual default.
+        const FileHandle model = infile.isStandardStream ? kNoFile : in.file;
+        out = outfile.isStandardStream ? Opened{platform.StandardOutput(), 0}
+                                       : platform.CreateOrEmptyLike(outfile.name, model);
+    }
+    if (sameness != Sameness::Different || out.file == kNoFile) {
         // Nothing was read; a failure to let go of infile changes nothing.
         static_cast<void>(platform.Close(in.file));
-        if (sameFile) return {std::nullopt, true};
-        return {IoFailure{IoOperation::Create, outfile.name, out.error}, false};
+        if (sameness != Sameness::Different) return {std::nullopt, sameness};
+        return {IoFailure{IoOperation::Create, outfile.name, out.error}};
     }
     state.Infile = in.file;
     state.Outfile = out.file;

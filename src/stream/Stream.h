@@ -21,18 +21,21 @@ struct StreamFile {
 };
 
 // How opening the two files ended: both open, a failure, or a refusal
-// because both lead to one regular file. Only when both are open does
-// anything stay open.
+// because both are, or may be, one file (sameness Same or Unknown). Only
+// when both are open does anything stay open.
 struct [[nodiscard]] OpenOutcome {
     std::optional<IoFailure> failure;
-    bool sameFile = false;
+    Sameness sameness = Sameness::Different;
 
-    bool Opened() const { return !failure && !sameFile; }
+    bool Opened() const { return !failure && sameness == Sameness::Different; }
 };
 
-// Opens infile for reading and then creates outfile; a standard stream is
-// taken as it is, never opened by name. outfile is not touched when infile
-// cannot be opened or when both lead to the same regular file.
+// Opens infile for reading and then creates outfile, with infile's
+// permission bits when it is new; a standard stream is taken as it is, never
+// opened by name. outfile is not touched when infile cannot be opened or
+// when both are one file other than a character device, or cannot be told
+// apart. Two names of one FIFO are refused before either is opened, since
+// the open would wait for a writer.
 OpenOutcome OpenFiles(Platform& platform, StreamState& state, StreamFile infile,
                       StreamFile outfile);
 

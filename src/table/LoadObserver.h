@@ -32,11 +32,11 @@ struct FileNote {
 };
 
 class LoadObserver {
-public:
+   public:
     virtual void Line(const LineNote& note) = 0;
     virtual void File(const FileNote& note) = 0;
 
-protected:
+   protected:
     ~LoadObserver() = default;
 };
 

@@ -16,7 +16,7 @@ constexpr std::uint8_t kEndOfFile = 0x1A;
 
 // The transfile as a byte source with one byte of look-ahead.
 class TransfileReader {
-public:
+   public:
     TransfileReader(Platform& platform, FileHandle file) : platform_(platform), file_(file) {}
 
     // The errno of the read that failed, 0 when none did.
@@ -71,7 +71,7 @@ public:
         return note_;
     }
 
-private:
+   private:
     bool Peek(std::uint8_t& b) {
         if (pos_ == count_) {
             if (done_) return false;
@@ -130,7 +130,8 @@ std::optional<TableLine> ParseTableLine(const Text& line) {
     } else {
         result.source = static_cast<std::uint8_t>(text[0]);
     }
-    result.replacement = DecodeCarets(TrimLeading(AfterFirst(line, Text::FirstBytesOf(" "))).View());
+    result.replacement =
+        DecodeCarets(TrimLeading(AfterFirst(line, Text::FirstBytesOf(" "))).View());
     return result;
 }
 

@@ -18,7 +18,7 @@
 namespace mirvo {
 
 class TranslationTable {
-public:
+   public:
     static constexpr std::size_t kMaxEntry = 50;
     static constexpr std::size_t kSlot = 64;
 
@@ -43,7 +43,7 @@ public:
     // 1 where entry b is the single byte b.
     bool MapsToItself(std::uint8_t b) const { return self_[b] != 0; }
 
-private:
+   private:
     // Brings the derived arrays and counts up to date for entry b.
     void Account(std::size_t b);
 

@@ -19,7 +19,7 @@ template <std::size_t Capacity>
 class BoundedString {
     static_assert(Capacity >= 1, "capacity must be at least 1");
 
-public:
+   public:
     static constexpr std::size_t kCapacity = Capacity;
 
     constexpr BoundedString() = default;
@@ -69,7 +69,7 @@ public:
         return a.View() == b;
     }
 
-private:
+   private:
     std::size_t length_ = 0;
     std::array<char, Capacity + 1> bytes_{};
 };

@@ -5,7 +5,9 @@ namespace mirvo {
 namespace {
 constexpr char kBlank = ' ';
 
-bool EndsDirectory(char c) { return c == '\\' || c == ':' || c == '/'; }
+bool EndsDirectory(char c) {
+    return c == '\\' || c == ':' || c == '/';
+}
 }  // namespace
 
 Text AfterFirst(const Text& s, const Text& pattern) {
@@ -36,6 +38,5 @@ PathParts SplitPath(std::string_view path) {
     const std::size_t e = dot == std::string_view::npos ? rest.size() : dot;
     return {path.substr(0, d), rest.substr(0, e), rest.substr(e)};
 }
-
 
 }  // namespace mirvo

@@ -35,7 +35,7 @@ struct Outcome {
 };
 
 class TempDir {
-public:
+   public:
 #ifdef _WIN32
     TempDir() {
         std::random_device random;
@@ -67,8 +67,12 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    const std::filesystem::path& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    const std::filesystem::path& Path() const {
+        return path_;
+    }
+    std::string operator/(const std::string& name) const {
+        return (path_ / name).string();
+    }
 
     void Write(const std::string& name, const std::string& bytes) const {
         std::ofstream(path_ / name, std::ios::binary) << bytes;
@@ -83,7 +87,7 @@ public:
         return std::filesystem::exists(std::filesystem::symlink_status(path_ / name));
     }
 
-private:
+   private:
     std::filesystem::path path_;
 };
 
@@ -153,7 +157,8 @@ inline Outcome RunWindows(const std::filesystem::path& dir, const std::string& p
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE inRead, inWrite, outRead, outWrite, errRead, errWrite;
     // Room for all of input, so that writing it never waits for the child.
-    if (!CreatePipe(&inRead, &inWrite, &inherit, static_cast<DWORD>(input.size() + 4096))) return {};
+    if (!CreatePipe(&inRead, &inWrite, &inherit, static_cast<DWORD>(input.size() + 4096)))
+        return {};
     if (!CreatePipe(&outRead, &outWrite, &inherit, 0)) return {};
     if (!CreatePipe(&errRead, &errWrite, &inherit, 0)) return {};
     SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
@@ -173,8 +178,9 @@ inline Outcome RunWindows(const std::filesystem::path& dir, const std::string& p
     startup.hStdError = errWrite;
     PROCESS_INFORMATION process{};
     const std::wstring programName = Wide(program);
-    const BOOL started = CreateProcessW(programName.c_str(), commandLine.data(), nullptr, nullptr,
-                                        TRUE, 0, nullptr, dir.wstring().c_str(), &startup, &process);
+    const BOOL started =
+        CreateProcessW(programName.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       dir.wstring().c_str(), &startup, &process);
     CloseHandle(inRead);
     CloseHandle(outWrite);
     CloseHandle(errWrite);
@@ -189,7 +195,8 @@ inline Outcome RunWindows(const std::filesystem::path& dir, const std::string& p
     const auto drain = [](HANDLE pipe, std::string* bytes) {
         char buffer[4096];
         DWORD n = 0;
-        while (::ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) bytes->append(buffer, n);
+        while (::ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0)
+            bytes->append(buffer, n);
     };
     std::thread out(drain, outRead, &outcome.out);
     std::thread err(drain, errRead, &outcome.err);

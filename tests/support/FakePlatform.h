@@ -16,7 +16,18 @@
 
 namespace mirvo::testing {
 
-enum class Call { OpenForReading, CreateOrEmpty, Read, Write, Close };
+// OpenForReading also counts the opens of a file to replace.
+enum class Call {
+    OpenForReading,
+    CreateOrEmpty,
+    Read,
+    Write,
+    Close,
+    CreateReplacement,
+    CopyTimes,
+    MoveOver,
+    RemoveFile
+};
 
 struct Failure {
     Call call;
@@ -31,8 +42,25 @@ class FakePlatform : public Platform {
     std::set<std::string> devices;      // names that are character devices
     std::set<std::string> directories;  // names that are directories
     std::set<std::string> unreadable;   // names that exist but may not be read
-    // Names that are one file: alias -> the file it leads to.
+    // Files whose identity cannot be read once open (fstat fails).
+    std::set<std::string> identityUnknown;
+    // Permission bits: those a file was given, and those a new one gets.
+    std::map<std::string, unsigned> modes;
+    unsigned defaultMode = 0666;
+    // The reason standard input cannot be read (closed, write-only); 0 when
+    // it can.
+    int standardInputError = 0;
+    // Message channels that refuse every write (closed, a full disk).
+    bool standardOutputFails = false;
+    bool standardErrorFails = false;
+    // Names that are one file: alias -> the file it leads to. An alias in
+    // symlinks is a symbolic link; any other is another hard link.
     std::map<std::string, std::string> links;
+    std::set<std::string> symlinks;
+    // What replacing a file looks at, by file; a file not listed has its
+    // mode from modes, owner and group 1000 and every time 0.
+    std::map<std::string, FileFacts> facts;
+    FileTime now{1000, 0};
     std::vector<Failure> failures;
     // Largest count a read delivers (a pipe delivers less than asked).
     std::size_t readLimit = SIZE_MAX;
@@ -71,12 +99,24 @@ class FakePlatform : public Platform {
         return {Open(file), 0};
     }
     Opened CreateOrEmpty(std::string_view name) override {
+        return CreateOrEmptyLike(name, kNoFile);
+    }
+    Opened CreateOrEmptyLike(std::string_view name, FileHandle model) override {
         int error = 0;
         if (Failing(Call::CreateOrEmpty, error)) return {kNoFile, error};
         const std::string file = Resolve(name);
         if (directories.count(file)) return {kNoFile, EISDIR};
+        if (!files.count(file)) {
+            const auto from = model == kNoFile ? handles_.end() : handles_.find(model);
+            const bool regular = from != handles_.end() && IsRegular(from->second.name);
+            modes[file] = regular ? ModeOf(from->second.name) : defaultMode;
+        }
         files[file].clear();
         return {Open(file), 0};
+    }
+    unsigned ModeOf(const std::string& file) const {
+        const auto mode = modes.find(file);
+        return mode == modes.end() ? 0644 : mode->second;
     }
     ReadCount Read(FileHandle file, std::span<std::uint8_t> buffer) override {
         int error = 0;
@@ -114,13 +154,19 @@ class FakePlatform : public Platform {
     bool IsCharacterDevice(FileHandle file) override {
         return devices.count(handles_.at(file).name) != 0;
     }
-    bool IsSameRegularFile(FileHandle file, std::string_view name) override {
-        const std::string& open = handles_.at(file).name;
-        return IsRegular(open) && open == Resolve(name);
-    }
-    bool IsSameRegularFile(FileHandle a, FileHandle b) override {
+    Sameness CompareFiles(FileHandle a, FileHandle b) override {
         const std::string& first = handles_.at(a).name;
-        return IsRegular(first) && first == handles_.at(b).name;
+        const std::string& second = handles_.at(b).name;
+        if (identityUnknown.count(first) || identityUnknown.count(second)) return Sameness::Unknown;
+        return Compare(first, second);
+    }
+    Sameness CompareWithName(FileHandle file, std::string_view name) override {
+        const std::string& open = handles_.at(file).name;
+        if (identityUnknown.count(open)) return Sameness::Unknown;
+        return Compare(open, Resolve(name));
+    }
+    Sameness CompareNames(std::string_view a, std::string_view b) override {
+        return Compare(Resolve(a), Resolve(b));
     }
 
     FileHandle StandardInput() override { return Standard(0, standardInputFile); }
@@ -132,9 +178,16 @@ class FakePlatform : public Platform {
         return Resolve(name) == standardOutputFile;
     }
 
-    bool CanOpenForReading(std::string_view name) override {
+    Probe ProbeForReading(std::string_view name) override {
         const std::string file = Resolve(name);
-        return files.count(file) && !unreadable.count(file) && !directories.count(file);
+        if (directories.count(file)) return {ProbeAnswer::NotAFile, EISDIR};
+        if (unreadable.count(file)) return {ProbeAnswer::Unreadable, EACCES};
+        if (!files.count(file)) return {};
+        return {ProbeAnswer::Readable, 0};
+    }
+    Probe ProbeStandardInput() override {
+        if (standardInputError != 0) return {ProbeAnswer::Unreadable, standardInputError};
+        return {ProbeAnswer::Readable, 0};
     }
 
     // The entries of a directory: every file, device and directory whose name
@@ -161,17 +214,114 @@ class FakePlatform : public Platform {
     }
 
     bool WriteStandardOutput(std::string_view bytes) override {
+        if (standardOutputFails) return false;
         out.append(bytes);
         return true;
     }
     bool WriteStandardError(std::string_view bytes) override {
+        if (standardErrorFails) return false;
         err.append(bytes);
         return true;
     }
     std::string_view ProgramPath() override { return programPath; }
     std::string_view Reason(int error) override { return std::strerror(error); }
 
+    FileFacts LookAt(std::string_view name) override {
+        const std::string file = Resolve(name);
+        FileFacts f;
+        if (directories.count(file)) {
+            f.kind = EntryKind::Directory;
+        } else if (!files.count(file)) {
+            f.error = ENOENT;
+            return f;
+        } else {
+            const auto known = facts.find(file);
+            if (known != facts.end()) f = known->second;
+            if (known == facts.end()) f.mode = modes.count(file) ? modes.at(file) : defaultMode;
+            if (known == facts.end()) f.owner = f.group = 1000;
+            f.kind = devices.count(file) ? EntryKind::Other : EntryKind::Regular;
+        }
+        f.isLink = symlinks.count(std::string(name)) != 0;
+        f.links = 1;
+        for (const auto& [alias, to] : links) {
+            if (to == file && !symlinks.count(alias)) ++f.links;
+        }
+        f.device = 1;
+        f.inode = InodeOf(file);
+        return f;
+    }
+    std::string_view FollowLinks(std::string_view name, std::span<char> target,
+                                 int& error) override {
+        const std::string file = Resolve(name);
+        error = 0;
+        std::copy(file.begin(), file.end(), target.begin());
+        return {target.data(), file.size()};
+    }
+    Opened OpenToReplace(std::string_view name, FileFacts& opened) override {
+        if (symlinks.count(std::string(name))) return {kNoFile, ELOOP};
+        const Opened o = OpenForReading(name);
+        if (o.file != kNoFile) opened = LookAt(name);
+        return o;
+    }
+    Opened CreateReplacement(std::string_view name, const FileFacts& like,
+                             FileFacts& made) override {
+        int error = 0;
+        if (Failing(Call::CreateReplacement, error)) return {kNoFile, error};
+        const std::string file(name);
+        if (files.count(file) || directories.count(file)) return {kNoFile, EEXIST};
+        files[file];
+        FileFacts& f = facts[file];
+        f = FileFacts{};
+        f.mode = like.mode;
+        f.owner = like.owner;
+        f.group = like.group;
+        f.accessed = f.modified = f.changed = now;
+        inodes_.erase(file);
+        made = LookAt(file);
+        return {Open(file), 0};
+    }
+    int CopyTimes(std::string_view name, const FileFacts& like) override {
+        int error = 0;
+        if (Failing(Call::CopyTimes, error)) return error;
+        FileFacts& f = facts[std::string(name)];
+        f.accessed = like.accessed;
+        f.modified = like.modified;
+        return 0;
+    }
+    int MoveOver(std::string_view from, std::string_view to) override {
+        int error = 0;
+        if (Failing(Call::MoveOver, error)) return error;
+        const std::string source(from);
+        const std::string target(to);
+        files[target] = std::move(files.at(source));
+        files.erase(source);
+        facts[target] = facts[source];
+        facts[target].changed = now;
+        facts.erase(source);
+        inodes_[target] = InodeOf(source);
+        inodes_.erase(source);
+        return 0;
+    }
+    int RemoveFile(std::string_view name) override {
+        int error = 0;
+        if (Failing(Call::RemoveFile, error)) return error;
+        files.erase(std::string(name));
+        facts.erase(std::string(name));
+        inodes_.erase(std::string(name));
+        return 0;
+    }
+    std::uint32_t ProcessNumber() override { return 4242; }
+    FileTime Now() override { return now; }
+
    private:
+    std::uint64_t InodeOf(const std::string& file) {
+        const auto known = inodes_.find(file);
+        if (known != inodes_.end()) return known->second;
+        return inodes_[file] = nextInode_++;
+    }
+    std::map<std::string, std::uint64_t> inodes_;
+    std::uint64_t nextInode_ = 100;
+
     struct Handle {
         std::string name;
         std::size_t pos = 0;
@@ -179,6 +329,11 @@ class FakePlatform : public Platform {
 
     bool IsRegular(const std::string& file) const {
         return files.count(file) && !devices.count(file) && file != "<stdin>" && file != "<stdout>";
+    }
+    // One file that is no character device; a name of nothing is no file.
+    Sameness Compare(const std::string& a, const std::string& b) const {
+        const bool exists = files.count(a) || directories.count(a);
+        return exists && a == b && !devices.count(a) ? Sameness::Same : Sameness::Different;
     }
     std::string Resolve(std::string_view name) const {
         const auto link = links.find(std::string(name));

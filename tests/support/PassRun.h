@@ -65,7 +65,7 @@ inline PassOutcome RunPass(FakePlatform& platform, const TranslationTable& table
     PassOutcome outcome;
     const OpenOutcome opened = OpenFiles(platform, state, {files.infile}, {files.outfile});
     outcome.opened = opened.Opened();
-    outcome.sameFile = opened.sameFile;
+    outcome.sameFile = opened.sameness == Sameness::Same;
     outcome.failure = opened.failure;
     if (!outcome.opened) return outcome;
     outcome.failure = files.kernel ? TranslateStreamWith(platform, state, table, *files.kernel)

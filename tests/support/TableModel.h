@@ -40,7 +40,8 @@ inline std::optional<ModelLine> ModelParseLine(std::string_view text) {
     while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
     for (std::size_t i = 0; i < field.size(); ++i) {
         if (field[i] == '^' && i + 1 < field.size()) {
-            line.replacement += static_cast<char>(ModelCaret(static_cast<std::uint8_t>(field[++i])));
+            line.replacement +=
+                static_cast<char>(ModelCaret(static_cast<std::uint8_t>(field[++i])));
         } else {
             line.replacement += field[i];
         }
@@ -57,8 +58,7 @@ inline std::array<std::string, 256> ModelLoad(std::string_view file) {
     while (pos < end) {
         const std::size_t cr = file.substr(0, end).find('\r', pos);
         const std::size_t lineEnd = cr == std::string_view::npos ? end : cr;
-        const std::string_view text =
-            file.substr(pos, std::min(lineEnd - pos, kLineCapacity));
+        const std::string_view text = file.substr(pos, std::min(lineEnd - pos, kLineCapacity));
         pos = lineEnd;
         if (cr != std::string_view::npos) {
             ++pos;

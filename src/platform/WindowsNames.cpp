@@ -1,0 +1,58 @@
+#include "platform/WindowsNames.h"
+
+#include <cstring>
+
+namespace mirvo {
+
+namespace {
+
+bool IsSlash(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
+
+bool IsWordPipe(std::wstring_view word) {
+    constexpr std::wstring_view kPipe = L"pipe";
+    if (word.size() != kPipe.size()) return false;
+    for (std::size_t i = 0; i < kPipe.size(); ++i) {
+        const wchar_t c = word[i] >= L'A' && word[i] <= L'Z' ? word[i] - L'A' + L'a' : word[i];
+        if (c != kPipe[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+PipeName ParsePipeName(std::wstring_view name) {
+    if (name.size() < 2 || !IsSlash(name[0]) || !IsSlash(name[1])) return {};
+    std::size_t at = 2;
+    while (at < name.size() && !IsSlash(name[at])) ++at;
+    const std::wstring_view host = name.substr(2, at - 2);
+    if (host.empty() || at == name.size()) return {};
+    const std::size_t word = at + 1;
+    at = word;
+    while (at < name.size() && !IsSlash(name[at])) ++at;
+    if (!IsWordPipe(name.substr(word, at - word)) || at + 1 >= name.size()) return {};
+    return {true, host == L"." || host == L"?", host, name.substr(at + 1)};
+}
+
+bool IsVerbatimName(std::wstring_view name) {
+    return name.size() >= 4 && name[0] == L'\\' && name[1] == L'\\' &&
+           (name[2] == L'?' || name[2] == L'.') && name[3] == L'\\';
+}
+
+std::size_t ToExtendedLength(std::span<wchar_t> buffer, std::size_t length) {
+    const std::wstring_view name(buffer.data(), length);
+    const bool share = name.starts_with(L"\\\\");
+    const std::wstring_view prefix = share ? L"\\\\?\\UNC\\" : L"\\\\?\\";
+    // A share's own two backslashes are replaced by the prefix.
+    const std::size_t kept = share ? 2 : 0;
+    const std::size_t extended = length - kept + prefix.size();
+    if (extended + 1 > buffer.size()) return 0;
+    std::memmove(buffer.data() + prefix.size(), buffer.data() + kept,
+                 (length - kept) * sizeof(wchar_t));
+    std::memcpy(buffer.data(), prefix.data(), prefix.size() * sizeof(wchar_t));
+    buffer[extended] = L'\0';
+    return extended;
+}
+
+}  // namespace mirvo

@@ -1,0 +1,38 @@
+// Two rules about UTF-16 names that the Windows platform applies before a
+// name reaches the system: which names are named pipes, and the form of a
+// long name that the system takes whatever its length.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+namespace mirvo {
+
+// The length, in UTF-16 units, from which an absolute name is refused by a
+// system that has no long paths enabled (MAX_PATH, which counts the NUL).
+inline constexpr std::size_t kShortPathUnits = 260;
+
+// A named pipe: \\HOST\pipe\NAME, with HOST "." or "?" on this machine and
+// a server's name on another; either slash, the word pipe in any letter
+// case, NAME not empty. Opening one takes one of its server's instances,
+// so the platform looks at such a name without opening it.
+struct PipeName {
+    bool isPipe = false;
+    bool isLocal = false;
+    std::wstring_view host;
+    std::wstring_view name;  // NAME, as the pipe's handle tells it
+};
+PipeName ParsePipeName(std::wstring_view name);
+
+// Whether the system is to get the name exactly as written: a name in the
+// \\?\ or \\.\ namespaces, which the system does not normalise.
+bool IsVerbatimName(std::wstring_view name);
+
+// Rewrites an absolute, normalised name (as GetFullPathNameW gives it) of
+// length units in place to its extended-length form: \\?\C:\... for a drive,
+// \\?\UNC\SERVER\SHARE\... for a share. Returns the new length, or 0 when
+// buffer has no room for it (a NUL follows the name).
+std::size_t ToExtendedLength(std::span<wchar_t> buffer, std::size_t length);
+
+}  // namespace mirvo

@@ -1,0 +1,59 @@
+#include "run/Options.h"
+
+namespace mirvo {
+
+namespace {
+
+constexpr std::string_view kEndOfOptions = "--";
+
+// A whole word that is one option, long or short, or a run of short ones.
+bool Apply(std::string_view word, Options& options) {
+    if (word == "--in-place") return options.inPlace = true;
+    if (word == "--keep-date") return options.keepDate = true;
+    if (word == "--quiet") return options.quiet = true;
+    if (word.size() < 2 || word[0] != '-' || word[1] == '-') return false;
+    // Nothing is set unless every letter is an option's.
+    Options letters = options;
+    for (const char c : word.substr(1)) {
+        switch (c) {
+            case 'i': letters.inPlace = true; break;
+            case 'k': letters.keepDate = true; break;
+            case 'q': letters.quiet = true; break;
+            default: return false;
+        }
+    }
+    options = letters;
+    return true;
+}
+
+}  // namespace
+
+Options ParseOptions(const Words& words) {
+    Options options;
+    while (options.count < words.size()) {
+        const std::string_view word = words[options.count];
+        if (word == kEndOfOptions) {
+            options.ended = true;
+            ++options.count;
+            break;
+        }
+        if (!Apply(word, options)) break;
+        ++options.count;
+    }
+    return options;
+}
+
+bool LooksLikeOption(std::string_view word) {
+    return word.size() > 1 && word[0] == '-';
+}
+
+void PointToHelp(Platform& platform, Reporter& report, const Options& options, const Step& step) {
+    if (step.outcome != Outcome::InfileNotFound || step.failure || options.ended ||
+        !LooksLikeOption(step.name)) {
+        return;
+    }
+    report.Count(Messages(platform, true)
+                     .Line({"No such option: ", step.name, " (mirvo --help lists the options)"}));
+}
+
+}  // namespace mirvo

@@ -1,0 +1,73 @@
+// The words of the command line and the options at their front: --in-place,
+// --keep-date and --quiet (-i, -k, -q, also run together as in -qi), up to
+// the first word that is none of them; "--" ends them and is itself no word
+// of the command.
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "platform/Platform.h"
+#include "run/Step.h"
+
+namespace mirvo {
+
+// The words of the command line, each exactly as delivered: a view of the
+// system's own argument list, or of words held elsewhere (the Windows
+// command line's, a test's). Nothing is copied, so that a run over any
+// number of files holds no more than a run over one.
+class Words {
+   public:
+    Words(std::span<const std::string_view> held) : held_(held), size_(held.size()) {}
+    template <class Range>
+    requires std::convertible_to<const Range&, std::span<const std::string_view>> Words(
+        const Range& held)
+        : Words(std::span<const std::string_view>(held)) {}
+    // The arguments after the program's own name.
+    Words(int argc, const char* const* argv)
+        : argv_(argc > 1 ? argv + 1 : nullptr), size_(argc > 1 ? argc - 1 : 0) {}
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::string_view operator[](std::size_t i) const {
+        return argv_ != nullptr ? std::string_view(argv_[first_ + i]) : held_[first_ + i];
+    }
+    // The words from the first'th on.
+    Words From(std::size_t first) const {
+        Words rest = *this;
+        const std::size_t skip = first < size_ ? first : size_;
+        rest.first_ += skip;
+        rest.size_ -= skip;
+        return rest;
+    }
+
+   private:
+    std::span<const std::string_view> held_;
+    const char* const* argv_ = nullptr;
+    std::size_t first_ = 0;
+    std::size_t size_ = 0;
+};
+
+struct Options {
+    bool inPlace = false;
+    bool keepDate = false;
+    bool quiet = false;
+    // "--" was given: no word after it is an option or a command word.
+    bool ended = false;
+    // The words the options take, "--" included.
+    std::size_t count = 0;
+};
+
+Options ParseOptions(const Words& words);
+
+// Whether a word that names no file was likely meant as an option: it
+// begins with "-" and is not "-" itself.
+bool LooksLikeOption(std::string_view word);
+
+// After a step that found no file of such a name, and unless "--" came
+// before it: a line on standard error that points to mirvo --help.
+void PointToHelp(Platform& platform, Reporter& report, const Options& options, const Step& step);
+
+}  // namespace mirvo

@@ -1,0 +1,73 @@
+#include "run/Step.h"
+
+#include <algorithm>
+
+#include "run/CommandLine.h"
+#include "run/HelpText.h"
+
+namespace mirvo {
+
+Step Ended(Outcome outcome, std::string_view name, std::optional<IoFailure> failure) {
+    bool success = false;
+    switch (outcome) {
+        case Outcome::GoOn:
+        case Outcome::LocalTable:
+        case Outcome::Usage:
+        case Outcome::Help:
+        case Outcome::Version:
+        case Outcome::Translated: success = true; break;
+        default: break;
+    }
+    return {outcome, name, failure, success ? 0 : 1, {}};
+}
+
+bool Reporter::Take(const Step& step) {
+    status_ = std::max(status_, step.status);
+    const Messages messages = Channel();
+    const auto line = [&](std::initializer_list<std::string_view> texts) {
+        Count(messages.Line(texts));
+    };
+    switch (step.outcome) {
+        case Outcome::GoOn: break;
+        case Outcome::LocalTable:
+            if (!quiet_) line({"Using local translation file."});
+            break;
+        case Outcome::Usage:
+            for (const std::string_view text : UsageLines()) line({text});
+            break;
+        case Outcome::Help:
+            for (const std::string_view text : HelpLines()) line({text});
+            break;
+        case Outcome::LateTable:
+            line({"Only the first word can name a table: ", step.name,
+                  " (a file of that name is ./", step.name, ")"});
+            break;
+        case Outcome::Version: line({"mirvo " MIRVO_VERSION}); break;
+        case Outcome::NoInfile: line({"No file to translate!"}); break;
+        case Outcome::TooMany: line({"Too many arguments: ", step.name}); break;
+        case Outcome::InfileNotFound:
+            line({"File not found: ", step.name});
+            if (step.failure) Count(Messages(platform_, true).Failure(*step.failure));
+            break;
+        case Outcome::NoTable: line({"No translation file found! Program aborted."}); break;
+        case Outcome::SameFile: line({"Infile and outfile are the same file: ", step.name}); break;
+        case Outcome::CannotTellSame:
+            line({"Cannot tell whether infile and outfile are the same file: ", step.name});
+            break;
+        case Outcome::OutfileIsTable: line({"Outfile is the translation file: ", step.name}); break;
+        case Outcome::Failed:
+            if (step.failure) Count(messages.Failure(*step.failure));
+            break;
+        case Outcome::OutputLost: line({"Write error on standard output."}); break;
+        // "succesful" is spelled as it always was: scripts compare this line.
+        case Outcome::Translated:
+            if (!quiet_) line({"Translation succesful!"});
+            break;
+        case Outcome::NotTranslated:
+            line({"Not translated: ", step.name, " (", step.why, ")"});
+            break;
+    }
+    return step.GoesOn();
+}
+
+}  // namespace mirvo

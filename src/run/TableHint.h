@@ -1,0 +1,26 @@
+// When no table is found: one more line, on standard error, that names the
+// table file and the directories looked in, and, for a name that is a
+// shipped table's but for letter case, a missing "utf" (or a "cp" or "iso"
+// in its place) or an ".XL" given twice, asks "did you mean" that table.
+#pragma once
+
+#include <string_view>
+
+#include "platform/Platform.h"
+#include "run/ListTables.h"
+#include "run/Messages.h"
+
+namespace mirvo {
+
+// The table of shipped that base most likely means: its file name (with
+// ".XL"), or empty for none. base is the name given after "@".
+std::string_view LikelyTable(std::string_view base, const TableFiles& shipped);
+
+// Writes the line for a table file transfile (the local name, base and
+// ".XL") that was found neither under that name nor beside the program;
+// true when it was written. shipped is the storage for the names of the
+// tables beside the program.
+[[nodiscard]] bool WriteTableHint(Platform& platform, const Messages& errors, std::string_view base,
+                                  std::string_view transfile, TableFiles& shipped);
+
+}  // namespace mirvo

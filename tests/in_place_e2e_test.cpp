@@ -1,0 +1,353 @@
+// The built program translating files into themselves: the bytes, modes,
+// owners and (with -k) times it keeps, the links it follows, what it refuses,
+// and that a full disk, a signal or kill -9 midway leaves each file exactly as
+// it was; then the recipes for GNU parallel, where that is installed.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <random>
+#include <thread>
+
+#include "E2eHelpers.h"
+
+extern char** environ;
+
+namespace mirvo::testing {
+namespace {
+
+const std::string kBinary = MIRVO_BINARY;
+constexpr const char* kTable = "^J ^M^J\r\n";
+
+// Every LF as CR LF, as the table above gives it.
+std::string Unix2pc(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string Lines(std::size_t size) {
+    std::string text;
+    while (text.size() < size) text += "a line of text " + std::to_string(text.size()) + "\n";
+    return text;
+}
+
+Outcome Mirvo(const TempDir& dir, const std::vector<std::string>& arguments,
+              const std::function<void()>& setup = {}) {
+    return RunIn(dir.Path(), kBinary, arguments, setup);
+}
+
+struct stat StatOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+// The names in a directory with ".mirvo-partial-" in them.
+std::vector<std::string> Replacements(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".mirvo-partial-") != std::string::npos) names.push_back(name);
+    }
+    return names;
+}
+
+TEST(InPlaceRun, KeepsTheModesAndWithKeepDateTheTimes) {
+    for (const bool keepDate : {false, true}) {
+        SCOPED_TRACE(keepDate ? "-k" : "without -k");
+        TempDir dir;
+        dir.Write("unix2pc.XL", kTable);
+        const mode_t modes[] = {0600, 0640, 0664, 0755, 0444, 0604};
+        std::vector<std::string> arguments = {keepDate ? "-qik" : "-qi", "@unix2pc"};
+        for (const mode_t mode : modes) {
+            const std::string name = "m" + std::to_string(mode);
+            dir.Write(name, Lines(mode * 7));
+            ASSERT_EQ(chmod((dir / name).c_str(), mode), 0);
+            const timespec times[2] = {{1000000000, 123456789}, {1100000000, 987654321}};
+            ASSERT_EQ(utimensat(AT_FDCWD, (dir / name).c_str(), times, 0), 0);
+            arguments.push_back(name);
+        }
+        const Outcome o = Mirvo(dir, arguments);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, "");
+        for (const mode_t mode : modes) {
+            const std::string name = "m" + std::to_string(mode);
+            SCOPED_TRACE(name);
+            // Before the test reads it, which may change its access time.
+            const struct stat st = StatOf(dir / name);
+            EXPECT_EQ(dir.Read(name), Unix2pc(Lines(mode * 7)));
+            EXPECT_EQ(st.st_mode & 07777, mode);
+            EXPECT_EQ(st.st_nlink, 1U);
+            if (keepDate) {
+                EXPECT_EQ(st.st_atim.tv_sec, 1000000000);
+                EXPECT_EQ(st.st_atim.tv_nsec, 123456789);
+                EXPECT_EQ(st.st_mtim.tv_sec, 1100000000);
+                EXPECT_EQ(st.st_mtim.tv_nsec, 987654321);
+            } else {
+                EXPECT_GT(st.st_mtim.tv_sec, 1100000000);
+            }
+        }
+        EXPECT_TRUE(Replacements(dir.Path()).empty());
+    }
+}
+
+TEST(InPlaceRun, KeepsTheOwnerAndGroupWhereTheSystemAllows) {
+    if (geteuid() != 0) GTEST_SKIP() << "only a privileged process gives a file away";
+    TempDir dir;
+    dir.Write("unix2pc.XL", kTable);
+    dir.Write("theirs", "x\n");
+    dir.Write("mine", "y\n");
+    ASSERT_EQ(chown((dir / "theirs").c_str(), 1234, 5678), 0);
+    ASSERT_EQ(chmod((dir / "theirs").c_str(), 0640), 0);
+    const Outcome o = Mirvo(dir, {"-i", "@unix2pc", "theirs", "mine"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    const struct stat theirs = StatOf(dir / "theirs");
+    EXPECT_EQ(theirs.st_uid, 1234U);
+    EXPECT_EQ(theirs.st_gid, 5678U);
+    EXPECT_EQ(theirs.st_mode & 07777, 0640U);
+    const struct stat mine = StatOf(dir / "mine");
+    EXPECT_EQ(mine.st_uid, geteuid());
+    EXPECT_EQ(dir.Read("theirs"), "x\r\n");
+}
+
+TEST(InPlaceRun, ALinkStaysAndTheFileItLeadsToIsReplacedFromBesideIt) {
+    TempDir dir;
+    dir.Write("unix2pc.XL", kTable);
+    std::filesystem::create_directory(dir.Path() / "real");
+    std::filesystem::create_directory(dir.Path() / "links");
+    dir.Write("real/a.txt", "a\nb\n");
+    std::filesystem::create_symlink("../real/a.txt", dir.Path() / "links" / "a");
+    // A link to a link.
+    std::filesystem::create_symlink("a", dir.Path() / "links" / "b");
+    const Outcome o = Mirvo(dir, {"-i", "@unix2pc", "links/b"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(dir.Read("real/a.txt"), "a\r\nb\r\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.Path() / "links" / "a"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.Path() / "links" / "b"));
+    EXPECT_EQ(std::filesystem::read_symlink(dir.Path() / "links" / "a"), "../real/a.txt");
+}
+
+TEST(InPlaceRun, RefusesWhatItCannotReplaceWithOneLineEach) {
+    TempDir dir;
+    dir.Write("unix2pc.XL", kTable);
+    dir.Write("a", "a\n");
+    ASSERT_EQ(link((dir / "a").c_str(), (dir / "a2").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+    std::filesystem::create_directory(dir.Path() / "dir");
+    std::filesystem::create_symlink("unix2pc.XL", dir.Path() / "table-link");
+    std::filesystem::create_symlink("nowhere", dir.Path() / "dangling");
+    dir.Write("b", "b\n");
+    std::filesystem::create_symlink("b", dir.Path() / "b-link");
+    const Outcome o = Mirvo(dir, {"-i", "@unix2pc", "a", "fifo", "dir", "table-link", "dangling",
+                                  "/dev/null", "b", "./b", "b-link"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err,
+              "Not translated: a (it has other names, which would keep the old bytes)\r\n"
+              "Not translated: fifo (not a regular file)\r\n"
+              "Not translated: dir (Is a directory)\r\n"
+              "Not translated: table-link (it is the translation table)\r\n"
+              "File not found: dangling\r\n"
+              "Not translated: /dev/null (not a regular file)\r\n"
+              "Not translated: ./b (translated already in this run, under another name)\r\n"
+              "Not translated: b-link (translated already in this run, under another name)\r\n");
+    EXPECT_EQ(dir.Read("a"), "a\n");
+    EXPECT_EQ(dir.Read("b"), "b\r\n");
+    EXPECT_EQ(dir.Read("unix2pc.XL"), kTable);
+    EXPECT_TRUE(Replacements(dir.Path()).empty());
+}
+
+// A file-size limit is a full disk for the one process: the file that does
+// not fit is left byte for byte as it was, and the run goes on.
+TEST(InPlaceRun, AFullDiskMidwayLeavesTheFileAsItWas) {
+    TempDir dir;
+    dir.Write("unix2pc.XL", kTable);
+    const std::string big = Lines(40000);
+    dir.Write("big", big);
+    dir.Write("small", "s\n");
+    const Outcome o = Mirvo(dir, {"-i", "@unix2pc", "big", "small"}, [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit r{20000, 20000};
+        setrlimit(RLIMIT_FSIZE, &r);
+    });
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "Write error in file: big (File too large)\r\n");
+    EXPECT_EQ(dir.Read("big"), big);
+    EXPECT_EQ(dir.Read("small"), "s\r\n");
+    EXPECT_TRUE(Replacements(dir.Path()).empty());
+}
+
+// Starts mirvo -i on name, waits until its replacement has been made, sends
+// the signal and returns how the process ended.
+int SignalMidway(const TempDir& dir, const std::string& name, int signal) {
+    const std::string table = "@unix2pc";
+    const std::string cwd = dir.Path().string();
+    std::vector<char*> argv = {const_cast<char*>(kBinary.c_str()), const_cast<char*>("-i"),
+                               const_cast<char*>(table.c_str()), const_cast<char*>(name.c_str()),
+                               nullptr};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Replacements(dir.Path()).empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    kill(pid, signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+TEST(InPlaceRun, ASignalMidwayLeavesTheFileAsItWasAndRemovesTheReplacement) {
+    if (IsWrapped(kBinary)) GTEST_SKIP() << "the wrapper's own signals and timing";
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        TempDir dir;
+        dir.Write("unix2pc.XL", kTable);
+        const std::string text(64 << 20, '\n');
+        dir.Write("big", text);
+        EXPECT_EQ(SignalMidway(dir, "big", signal), 128 + signal);
+        EXPECT_TRUE(Replacements(dir.Path()).empty());
+        EXPECT_TRUE(dir.Read("big") == text);
+    }
+}
+
+TEST(InPlaceRun, KillMidwayLeavesTheFileAsItWasAndAReplacementNamedForWhatItIs) {
+    if (IsWrapped(kBinary)) GTEST_SKIP() << "the wrapper's own signals and timing";
+    TempDir dir;
+    dir.Write("unix2pc.XL", kTable);
+    const std::string text(64 << 20, '\n');
+    dir.Write("big.txt", text);
+    EXPECT_EQ(SignalMidway(dir, "big.txt", SIGKILL), 128 + SIGKILL);
+    const std::vector<std::string> left = Replacements(dir.Path());
+    ASSERT_EQ(left.size(), 1U);
+    EXPECT_EQ(left[0].rfind("big.txt.mirvo-partial-", 0), 0U) << left[0];
+    EXPECT_TRUE(dir.Read("big.txt") == text);
+}
+
+// More files than a run keeps the identity of (3072), every one made just
+// before the run: none counts as changed during it.
+TEST(InPlaceRun, ManyFilesMadeJustBeforeTheRunAreAllTranslated) {
+    TempDir dir;
+    dir.Write("unix2pc.XL", kTable);
+    std::vector<std::string> arguments = {"-qi", "@unix2pc"};
+    for (int i = 0; i < 3200; ++i) {
+        arguments.push_back("f" + std::to_string(i));
+        dir.Write(arguments.back(), "x\n");
+    }
+    const Outcome o = Mirvo(dir, arguments);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(dir.Read("f0"), "x\r\n");
+    EXPECT_EQ(dir.Read("f3199"), "x\r\n");
+}
+
+TEST(InPlaceRun, OptionsComeFirstAndDoubleDashEndsThem) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string out;
+        std::string err;
+        int status;
+    };
+    const Case cases[] = {
+        {"quiet", {"-q", "@unix2pc", "a", "out"}, "", "", 0},
+        {"a file named like an option",
+         {"--", "@unix2pc", "-i", "out"},
+         "Using local translation file.\r\nTranslation succesful!\r\n",
+         "",
+         0},
+        {"an unknown option",
+         {"-z", "out"},
+         "File not found: -z\r\n",
+         "No such option: -z (mirvo --help lists the options)\r\n",
+         1},
+        {"an option after the table is infile",
+         {"@unix2pc", "-q", "out"},
+         "File not found: -q\r\n",
+         "No such option: -q (mirvo --help lists the options)\r\n",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.Write("unix2pc.XL", kTable);
+        dir.Write("a", "a\n");
+        dir.Write("-i", "a\n");
+        const Outcome o = Mirvo(dir, c.arguments);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.out, c.out);
+        EXPECT_EQ(o.err, c.err);
+        if (c.status == 0) {
+            EXPECT_EQ(dir.Read("out"), "a\r\n");
+        }
+    }
+}
+
+// ---- GNU parallel ----
+
+bool HasParallel() {
+    return std::system("command -v parallel >/dev/null 2>&1") == 0;
+}
+
+Outcome Shell(const TempDir& dir, const std::string& command) {
+    return RunIn(dir.Path(), "/bin/sh", {"-c", command}, {}, 120);
+}
+
+TEST(Parallel, ManyFilesOverAllCoresGiveWhatOneRunGives) {
+    if (!HasParallel()) GTEST_SKIP() << "GNU parallel is not installed";
+    TempDir dir;
+    dir.Write("unix2pc.XL", kTable);
+    std::string names;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".txt";
+        dir.Write(name, Lines(static_cast<std::size_t>(i) * 37));
+        names += " " + name;
+    }
+    const Outcome o = Shell(dir, "ls f*.txt | parallel -X '" + kBinary + "' -q -i @unix2pc");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "");
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_EQ(dir.Read("f" + std::to_string(i) + ".txt"),
+                  Unix2pc(Lines(static_cast<std::size_t>(i) * 37)))
+            << i;
+    }
+}
+
+TEST(Parallel, OneFileCutIntoBlocksAtAnyByteGivesWhatOneRunGives) {
+    if (!HasParallel()) GTEST_SKIP() << "GNU parallel is not installed";
+    TempDir dir;
+    // A table whose entries differ in length, so that a block cut in the
+    // wrong place would show.
+    dir.Write("t.XL", "^J ^M^J\r\na AAA\r\nb \r\n");
+    std::string text;
+    std::mt19937 generator(7);
+    for (int i = 0; i < 300000; ++i) text += "ab\nxy"[generator() % 5];
+    dir.Write("big", text);
+    const Outcome one = Mirvo(dir, {"-q", "@t", "big", "one"});
+    ASSERT_EQ(one.status, 0);
+    const Outcome split = Shell(dir, "parallel --pipepart -a big --block 10k --recend '' -k '" +
+                                         kBinary + "' -q @t - - > split");
+    EXPECT_EQ(split.status, 0) << split.err;
+    EXPECT_TRUE(dir.Read("split") == dir.Read("one"));
+    EXPECT_GT(dir.Read("one").size(), text.size());
+}
+
+}  // namespace
+}  // namespace mirvo::testing

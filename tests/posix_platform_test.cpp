@@ -1,0 +1,290 @@
+// The real POSIX platform on real files, pipes and sockets: a write that a
+// signal cuts short and that must then complete, the probe's answers, which
+// files are one, the permission bits a new file takes, and the standard
+// descriptors that were closed when the program started.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "E2eHelpers.h"
+#include "platform/PosixPlatform.h"
+
+namespace mirvo::testing {
+namespace {
+
+std::atomic<int> signalsSeen{0};
+void CountSignal(int) {
+    ++signalsSeen;
+}
+
+// A periodic SIGALRM whose handler is installed without SA_RESTART, so that
+// a write waiting on a full socket returns what it stored so far, or EINTR.
+class InterruptingTimer {
+   public:
+    InterruptingTimer() {
+        struct sigaction action {};
+        action.sa_handler = CountSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        sigaction(SIGALRM, &action, &previous_);
+        const itimerval every{{0, 200}, {0, 200}};
+        setitimer(ITIMER_REAL, &every, nullptr);
+    }
+    ~InterruptingTimer() {
+        const itimerval off{};
+        setitimer(ITIMER_REAL, &off, nullptr);
+        sigaction(SIGALRM, &previous_, nullptr);
+    }
+
+   private:
+    struct sigaction previous_ {};
+};
+
+TEST(PosixPlatform, AWriteCutShortBySignalsDeliversEveryByteOnce) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    const int small = 4096;
+    setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    setsockopt(pair[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    std::vector<std::uint8_t> bytes(4 << 20);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    std::vector<std::uint8_t> received;
+    // The reader takes small pieces so that the writer waits on a full
+    // socket again and again.
+    std::thread reader([&] {
+        sigset_t block;
+        sigemptyset(&block);
+        sigaddset(&block, SIGALRM);
+        pthread_sigmask(SIG_BLOCK, &block, nullptr);
+        std::uint8_t piece[1000];
+        for (;;) {
+            const ssize_t n = read(pair[1], piece, sizeof piece);
+            if (n <= 0) break;
+            received.insert(received.end(), piece, piece + n);
+        }
+    });
+    PosixPlatform platform(nullptr);
+    int error = -1;
+    signalsSeen = 0;
+    {
+        const InterruptingTimer timer;
+        error = platform.WriteAll(pair[0], bytes);
+    }
+    close(pair[0]);
+    reader.join();
+    close(pair[1]);
+    EXPECT_EQ(error, 0);
+    EXPECT_GT(signalsSeen.load(), 0) << "no signal came during the write";
+    ASSERT_EQ(received.size(), bytes.size());
+    EXPECT_TRUE(received == bytes);
+}
+
+class PosixFiles : public ::testing::Test {
+   protected:
+    PosixPlatform platform_{nullptr};
+    TempDir dir_;
+};
+
+TEST_F(PosixFiles, TheProbeTellsWhatIsUnderAName) {
+    dir_.Write("file", "x");
+    std::filesystem::create_directory(dir_.Path() / "dir");
+    ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("gone", dir_.Path() / "dangling");
+    std::filesystem::create_symlink("loop", dir_.Path() / "loop");
+    dir_.Write("plain", "");
+    struct Case {
+        std::string name;
+        ProbeAnswer answer;
+        int error;
+    };
+    const Case cases[] = {
+        {dir_ / "file", ProbeAnswer::Readable, 0},
+        {dir_ / "fifo", ProbeAnswer::Readable, 0},  // judged without being opened
+        {"/dev/null", ProbeAnswer::Readable, 0},
+        {dir_ / "gone", ProbeAnswer::Missing, 0},
+        {dir_ / "dangling", ProbeAnswer::Missing, 0},
+        {dir_ / "plain/below", ProbeAnswer::Missing, 0},
+        {std::string(kMaxPath + 1, 'n'), ProbeAnswer::Missing, 0},
+        {dir_ / "dir", ProbeAnswer::NotAFile, EISDIR},
+        {dir_ / "loop", ProbeAnswer::Unreadable, ELOOP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 100));
+        const Probe probe = platform_.ProbeForReading(c.name);
+        EXPECT_EQ(probe.answer, c.answer);
+        EXPECT_EQ(probe.error, c.error);
+    }
+}
+
+TEST_F(PosixFiles, OneFileIsSameUnlessItIsACharacterDevice) {
+    dir_.Write("a", "x");
+    dir_.Write("b", "x");
+    ASSERT_EQ(link((dir_ / "a").c_str(), (dir_ / "hard").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    struct Case {
+        std::string first, second;
+        Sameness sameness;
+    };
+    const Case cases[] = {
+        {dir_ / "a", dir_ / "hard", Sameness::Same},
+        {dir_ / "a", dir_ / "b", Sameness::Different},
+        {dir_ / "a", dir_ / "gone", Sameness::Different},
+        {dir_ / "fifo", dir_ / "fifo", Sameness::Same},
+        {"/dev/null", "/dev/null", Sameness::Different},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first + " " + c.second);
+        EXPECT_EQ(platform_.CompareNames(c.first, c.second), c.sameness);
+    }
+    const Opened a = platform_.OpenForReading(dir_ / "a");
+    const Opened again = platform_.OpenForReading(dir_ / "hard");
+    const Opened null = platform_.OpenForReading("/dev/null");
+    const Opened nullAgain = platform_.OpenForReading("/dev/null");
+    EXPECT_EQ(platform_.CompareWithName(a.file, dir_ / "hard"), Sameness::Same);
+    EXPECT_EQ(platform_.CompareWithName(a.file, dir_ / "b"), Sameness::Different);
+    EXPECT_EQ(platform_.CompareFiles(a.file, again.file), Sameness::Same);
+    EXPECT_EQ(platform_.CompareFiles(null.file, nullAgain.file), Sameness::Different);
+    // The two ends of one pipe are one file.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    EXPECT_EQ(platform_.CompareFiles(ends[0], ends[1]), Sameness::Same);
+    // A handle that is no open file has no identity to compare.
+    EXPECT_EQ(platform_.CompareFiles(a.file, 9999), Sameness::Unknown);
+    EXPECT_EQ(platform_.CompareWithName(9999, dir_ / "a"), Sameness::Unknown);
+    for (const int fd : {a.file, again.file, null.file, nullAgain.file, ends[0], ends[1]})
+        close(fd);
+}
+
+TEST_F(PosixFiles, ANewFileTakesThePermissionBitsOfItsModel) {
+    const mode_t oldMask = umask(022);
+    struct Case {
+        mode_t model;
+        mode_t created;
+    };
+    const Case cases[] = {{0600, 0600}, {0444, 0444}, {0755, 0755}, {0666, 0644}, {04755, 0755}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        dir_.Write("model", "m");
+        ASSERT_EQ(chmod((dir_ / "model").c_str(), c.model), 0);
+        std::filesystem::remove(dir_.Path() / "new");
+        const Opened model = platform_.OpenForReading(dir_ / "model");
+        const Opened made = platform_.CreateOrEmptyLike(dir_ / "new", model.file);
+        ASSERT_NE(made.file, kNoFile) << std::strerror(made.error);
+        struct stat st {};
+        ASSERT_EQ(stat((dir_ / "new").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.created);
+        close(model.file);
+        close(made.file);
+    }
+    // An existing file keeps its own; no model, or one that is no regular
+    // file, gives the default.
+    dir_.Write("old", "o");
+    chmod((dir_ / "old").c_str(), 0640);
+    const Opened secret = platform_.OpenForReading(dir_ / "model");
+    const Opened old = platform_.CreateOrEmptyLike(dir_ / "old", secret.file);
+    const Opened plain = platform_.CreateOrEmptyLike(dir_ / "plain", kNoFile);
+    const Opened null = platform_.OpenForReading("/dev/null");
+    const Opened fromDevice = platform_.CreateOrEmptyLike(dir_ / "fromDevice", null.file);
+    struct stat st {};
+    stat((dir_ / "old").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0640U);
+    stat((dir_ / "plain").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0644U);
+    stat((dir_ / "fromDevice").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0644U);
+    for (const int fd : {secret.file, old.file, plain.file, null.file, fromDevice.file}) close(fd);
+    umask(oldMask);
+}
+
+// In a child whose descriptors 0, 1 and 2 are first closed as given: the
+// platform is made, then check runs; the child's exit status is check's.
+int WithClosed(std::initializer_list<int> closed, const std::function<int(PosixPlatform&)>& check) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (const int fd : closed) close(fd);
+        PosixPlatform platform(nullptr);
+        _exit(check(platform));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(PosixStandardStreams, AClosedDescriptorIsHeldSoThatNoFileTakesIt) {
+    TempDir dir;
+    dir.Write("in", "x");
+    const std::string in = dir / "in";
+    for (const std::initializer_list<int> closed :
+         {std::initializer_list<int>{0}, {1}, {2}, {0, 1, 2}, {1, 2}}) {
+        std::string trace;
+        for (const int fd : closed) trace += std::to_string(fd) + " ";
+        SCOPED_TRACE("closed: " + trace);
+        const int status = WithClosed(closed, [&](PosixPlatform& platform) {
+            const Opened opened = platform.OpenForReading(in);
+            if (opened.file <= 2) return 10;
+            for (const int fd : closed) {
+                // Held, and of no use: standard input reads nothing, the
+                // others take no bytes.
+                if (fcntl(fd, F_GETFD) == -1) return 11;
+                char byte = 'b';
+                const ssize_t n = fd == 0 ? read(fd, &byte, 1) : write(fd, &byte, 1);
+                if (n != -1 || errno != EBADF) return 12;
+            }
+            const bool inputClosed = std::find(closed.begin(), closed.end(), 0) != closed.end();
+            const Probe probe = platform.ProbeStandardInput();
+            if (inputClosed != (probe.answer == ProbeAnswer::Unreadable && probe.error == EBADF)) {
+                return 13;
+            }
+            if (std::find(closed.begin(), closed.end(), 1) != closed.end() &&
+                (platform.WriteStandardOutput("x") || platform.LeadsToStandardOutput(in))) {
+                return 14;
+            }
+            return 0;
+        });
+        EXPECT_EQ(status, 0);
+    }
+}
+
+TEST(PosixStandardStreams, StandardInputThatCannotBeReadIsUnreadable) {
+    TempDir dir;
+    dir.Write("wo", "");
+    const std::string writeOnly = dir / "wo";
+    struct Case {
+        std::string what;
+        std::function<void()> setup;
+        int error;
+    };
+    const Case cases[] = {
+        {"readable", [] {}, 0},
+        {"a directory", [] { dup2(open("/", O_RDONLY), 0); }, EISDIR},
+        {"open for writing only", [&] { dup2(open(writeOnly.c_str(), O_WRONLY), 0); }, EBADF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int status = WithClosed({}, [&](PosixPlatform& platform) {
+            c.setup();
+            const Probe probe = platform.ProbeStandardInput();
+            if (c.error == 0) return probe.answer == ProbeAnswer::Readable ? 0 : 1;
+            return probe.answer == ProbeAnswer::Unreadable && probe.error == c.error ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0);
+    }
+}
+
+}  // namespace
+}  // namespace mirvo::testing

@@ -1,0 +1,97 @@
+// When no table is found: the line that names the file and the directories
+// looked in, and the shipped table that a near miss most likely means.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "FakePlatform.h"
+#include "run/TableHint.h"
+
+namespace mirvo {
+namespace {
+
+using testing::FakePlatform;
+
+FakePlatform Shipped() {
+    FakePlatform platform;
+    platform.programPath = "/prog/mirvo";
+    platform.directories.insert("/prog/");
+    for (const char* name : {"utf437", "utf437g", "utf8859-1", "utfkoi8r", "tex", "MIRVO"}) {
+        platform.AddFile(std::string("/prog/") + name + ".XL", "");
+    }
+    return platform;
+}
+
+TEST(TableHint, NearMissesOfAShippedName) {
+    struct Case {
+        std::string base, likely;
+    };
+    const Case cases[] = {
+        {"UTF437", "utf437.XL"},
+        {"Utf437G", "utf437g.XL"},
+        {"437", "utf437.XL"},
+        {"cp437", "utf437.XL"},
+        {"CP437", "utf437.XL"},
+        {"utf437.XL", "utf437.XL"},
+        {"UTF437.xl", "utf437.XL"},
+        {"cp437.XL", "utf437.XL"},
+        {"8859-1", "utf8859-1.XL"},
+        {"iso8859-1", "utf8859-1.XL"},
+        {"ISO-8859-1", "utf8859-1.XL"},
+        {"iso_8859-1", "utf8859-1.XL"},
+        {"koi8r", "utfkoi8r.XL"},
+        {"TEX", "tex.XL"},
+        {"mirvo", "MIRVO.XL"},
+        // The very name: the run looked for it and could not open it.
+        {"tex", ""},
+        // Nothing near enough.
+        {"utf438", ""},
+        {"43", ""},
+        {"cp", ""},
+        {"", ""},
+        {"utf", ""},
+        {"ex", ""},
+        {"cptex", ""},
+        {"utf437x", ""},
+        // A name with a directory part is a table of one's own.
+        {"dir/UTF437", ""},
+        {"C:UTF437", ""},
+    };
+    FakePlatform platform = Shipped();
+    static TableFiles shipped;
+    ASSERT_EQ(shipped.Gather(platform, "/prog/"), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        EXPECT_EQ(LikelyTable(c.base, shipped), c.likely);
+    }
+}
+
+TEST(TableHint, NamesTheFileAndTheDirectoriesLookedIn) {
+    struct Case {
+        std::string programPath, base, line;
+    };
+    const Case cases[] = {
+        {"/prog/mirvo", "cp437",
+         "Looked for cp437.XL in the current directory and in /prog/ (beside the program): did "
+         "you mean @utf437?\r\n"},
+        {"/prog/mirvo", "mine",
+         "Looked for mine.XL in the current directory and in /prog/ (beside the program); mirvo "
+         "--list shows the tables.\r\n"},
+        {"", "cp437",
+         "Looked for cp437.XL in the current directory only: the program's own directory is not "
+         "known.\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        FakePlatform platform = Shipped();
+        platform.programPath = c.programPath;
+        static TableFiles shipped;
+        EXPECT_TRUE(
+            WriteTableHint(platform, Messages(platform, true), c.base, c.base + ".XL", shipped));
+        EXPECT_EQ(platform.err, c.line);
+        EXPECT_EQ(platform.out, "");
+    }
+}
+
+}  // namespace
+}  // namespace mirvo
