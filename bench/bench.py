@@ -6,8 +6,10 @@ code page 437 text with CR LF line ends, accented words and box drawing, and a
 file of random bytes, the same bytes every time), then runs each
 workload's commands in turn, alternating their order from round to round, one
 warm-up round and --reps measured rounds, and prints each command's median
-wall time and mirvo's time as a ratio of it. Every command writes a regular
-file in the temporary directory, removed before each run outside the timing.
+wall time and, for each peer, the median of mirvo's per-round ratios to it with
+their spread: the ratio of two commands timed in the same round holds better on
+a noisy machine than a ratio of medians. Every command writes a regular file in
+the temporary directory, removed before each run outside the timing.
 """
 
 import argparse
@@ -128,6 +130,42 @@ def make_cp437_text(path, size, seed):
             written += len(chunk)
 
 
+# What the dense code page 437 texts draw their bytes from 0x80 up from:
+# accented letters, box drawing and Greek.
+HIGH_BYTES = list(range(0x80, 0xA6)) + list(range(0xB0, 0xE0)) + list(range(0xE0, 0xF0))
+
+
+def make_cp437_dense(path, size, seed, share):
+    """Code page 437 text with CR LF line ends in which a share of all bytes is
+    from 0x80 up: words of English letter frequencies, with letters swapped for
+    accented letters, box drawing and Greek at random. The first 4 MB are made,
+    and repeated up to the size."""
+    rng = random.Random(seed)
+    line_length = 70  # on average, without its CR LF
+    high_share = share * (line_length + 2) / line_length  # of the bytes that are not CR LF
+    letters = [ord(c) for c in LETTERS]
+    low_weights = [w * (1 - high_share) * 5 / 6 / 1000 for w in LETTER_WEIGHTS]
+    pool = letters + [0x20] + HIGH_BYTES
+    weights = (low_weights + [(1 - high_share) / 6] +
+               [high_share / len(HIGH_BYTES)] * len(HIGH_BYTES))
+    made = bytearray()
+    while len(made) < min(size, 4 * MB):
+        chars = rng.choices(pool, weights, k=1 << 20)
+        at = 0
+        while at < len(chars):
+            n = rng.randint(line_length // 2, line_length * 3 // 2)
+            made += bytes(chars[at:at + n]) + b"\r\n"
+            at += n
+    with open(path, "wb") as out:
+        written = 0
+        while written < size:
+            chunk = made[:size - written]
+            if len(chunk) < len(made):
+                chunk = chunk[:-2] + b"\r\n"
+            out.write(chunk)
+            written += len(chunk)
+
+
 def make_random(path, size, seed):
     rng = random.Random(seed)
     with open(path, "wb") as out:
@@ -226,7 +264,10 @@ def peak_memory_kb(argv, directory, out=None):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--mirvo", default="build/release/mirvo")
-    parser.add_argument("--reps", type=int, default=7, help="measured rounds (at least 5)")
+    parser.add_argument("--reps", type=int, default=9, help="measured rounds (at least 5)")
+    parser.add_argument("--runs", type=int, default=1,
+                        help="runs of every workload, each a warm-up and --reps rounds; with "
+                             "more than one, the figures are the medians of the runs' medians")
     parser.add_argument("--size", type=int, default=200, help="size of the inputs in MB")
     parser.add_argument("--only", help="run only the workloads whose name contains this")
     parser.add_argument("--also", action="append", default=[], metavar="LABEL=BINARY",
@@ -248,13 +289,17 @@ def main():
             g.write(f.read(small))
         make_random(path("big"), 50 * small, 3)
         make_cp437_text(path("cp437"), size, 4)
+        for share in (10, 30):
+            make_cp437_dense(path(f"cp437-{share}"), size, 4 + share, share / 100)
         write_tables(directory)
         shutil.copy(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tables",
                                  "tex.XL"), path("tex.XL"))
         # dd's inputs for the workloads whose output is larger than their input:
         # files of the output's size.
-        subprocess.run(["iconv", "-f", "CP437", "-t", "UTF-8", "cp437"], cwd=directory, check=True,
-                       stdout=open(path("cp437.utf8"), "wb"))
+        for name in ("cp437", "cp437-10", "cp437-30"):
+            with open(path(name + ".utf8"), "wb") as utf8:
+                subprocess.run(["iconv", "-f", "CP437", "-t", "UTF-8", name], cwd=directory,
+                               check=True, stdout=utf8)
         subprocess.run([mirvo, "@tex", "cp437", "cp437.tex"], cwd=directory, check=True,
                        stdout=subprocess.DEVNULL)
 
@@ -297,26 +342,54 @@ def main():
             ("cp437 to TeX", m("tex", "cp437", "tx"), [dd("cp437.tex", path("dd-tx"))],
              "cp437.tex"),
         ]
+        for share in (10, 30):
+            name = f"cp437-{share}"
+            workloads.append(
+                (f"{share}% high to UTF-8", m("utf437", name, f"h{share}"),
+                 [dd(name + ".utf8", path(f"dd-h{share}")),
+                  Command("iconv", ["iconv", "-f", "CP437", "-t", "UTF-8", name],
+                          path(f"iconv-h{share}"), None, True)],
+                 name + ".utf8"))
         if args.only:
             workloads = [w for w in workloads if args.only in w[0]]
         workloads = [(name, mine, also(mine.argv[1], mine.argv[2], mine.out.rsplit("-", 1)[1]) + peers,
                       expected)
                      for name, mine, peers, expected in workloads]
 
-        print(f"median wall time of {reps} runs after a warm-up, commands alternating\n")
-        print(f"{'workload':18} {'command':16} {'median s':>9} {'mirvo / it':>11}")
+        runs = max(args.runs, 1)
+        print(f"median wall time of {reps} rounds after a warm-up, commands alternating; "
+              f"mirvo / it: the median of the per-round ratios, and their least and greatest"
+              + (f"; {runs} runs: the median of the runs' medians, then each run's" if runs > 1
+                 else "") + "\n")
+        print(f"{'workload':18} {'command':16} {'median s':>9} {'mirvo / it':>11} {'spread':>11}")
         for name, mine, peers, expected in workloads:
-            measure([mine] + peers, directory, reps)
-            mirvo_median = statistics.median(mine.times)
+            commands = [mine] + peers
+            medians = {id(command): [] for command in commands}
+            ratios = {id(peer): [] for peer in peers}
+            run_ratios = {id(peer): [] for peer in peers}
+            for _ in range(runs):
+                for command in commands:
+                    command.times = []
+                measure(commands, directory, reps)
+                for command in commands:
+                    medians[id(command)].append(statistics.median(command.times))
+                for peer in peers:
+                    round_ratios = [a / b for a, b in zip(mine.times, peer.times)]
+                    ratios[id(peer)] += round_ratios
+                    run_ratios[id(peer)].append(statistics.median(round_ratios))
             same = ""
             if expected is not None:
                 same = "" if filecmp.cmp(mine.out, path(expected), shallow=False) else \
                     "   OUTPUT DIFFERS from " + expected
-            print(f"{name:18} {'mirvo':16} {mirvo_median:9.3f}{same}")
+            print(f"{name:18} {'mirvo':16} {statistics.median(medians[id(mine)]):9.3f}{same}")
             for peer in peers:
-                peer_median = statistics.median(peer.times)
-                print(f"{'':18} {peer.name:16} {peer_median:9.3f} {mirvo_median / peer_median:11.2f}")
-            for command in [mine] + peers:
+                spread = f"{min(ratios[id(peer)]):.2f}-{max(ratios[id(peer)]):.2f}"
+                each = ""
+                if runs > 1:
+                    each = "   " + " ".join(f"{r:.2f}" for r in run_ratios[id(peer)])
+                print(f"{'':18} {peer.name:16} {statistics.median(medians[id(peer)]):9.3f} "
+                      f"{statistics.median(run_ratios[id(peer)]):11.2f} {spread:>11}{each}")
+            for command in commands:
                 if os.path.exists(command.out):
                     os.remove(command.out)
 
@@ -324,12 +397,15 @@ def main():
             f.write(open(path("text"), "rb").read(1000))
         small_kb = peak_memory_kb([mirvo, "@ident", "k1", "m-k1"], directory)
         large_kb = peak_memory_kb([mirvo, "@ident", "text", "m-mem"], directory)
+        with open(path("k1-437"), "wb") as f:
+            f.write(open(path("cp437"), "rb").read(1000))
+        utf8_small_kb = peak_memory_kb([mirvo, "@utf437", "k1-437", "m-k1"], directory)
         utf8_kb = peak_memory_kb([mirvo, "@utf437", "cp437", "m-mem"], directory)
         iconv_kb = peak_memory_kb(["iconv", "-f", "CP437", "-t", "UTF-8", "cp437"], directory,
                                   path("iconv-mem"))
         print(f"\nmirvo peak resident memory: {small_kb} KB on a 1 KB file, "
-              f"{large_kb} KB on the {args.size} MB file, {utf8_kb} KB for cp437 to UTF-8 "
-              f"(iconv: {iconv_kb} KB)")
+              f"{large_kb} KB on the {args.size} MB file; for cp437 to UTF-8 {utf8_small_kb} KB "
+              f"on 1 KB, {utf8_kb} KB on {args.size} MB (iconv: {iconv_kb} KB)")
 
 
 if __name__ == "__main__":

@@ -23,6 +23,7 @@
 #include "FuzzCheck.h"
 #include "run/CommandLine.h"
 #include "run/FindFiles.h"
+#include "run/Options.h"
 #include "run/Run.h"
 #include "text/TextOps.h"
 
@@ -92,6 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::string_view> words(wordStorage.data(), count);
 
     // Settling the names is pure; the look-up only looks at files.
+    // Options are the in-place tests' own ground; here every word is a word
+    // of the command.
+    if (mirvo::ParseOptions(words).count > 0) return 0;
     const mirvo::Settled settled = mirvo::SettleNames(words, state.Names);
     FakePlatform platform;
     Prepare(platform, flags0, flags1, arguments);
@@ -115,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::optional<int> stop;
     bool noTable = false;
+    bool pointed = false;
     mirvo::RunNames names = settled.names;
     if (settled.stop != mirvo::CommandStop::None) {
         // The screens end well; --list as its directories can be read.
@@ -130,6 +135,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         mirvo::Reporter report(platform, names.outfile.isStandardStream);
         const mirvo::Step found = mirvo::FindFiles(platform, names, state.Names);
         noTable = found.outcome == mirvo::Outcome::NoTable;
+        // An infile that is not there and looks like an option gets a
+        // pointer to --help, on standard error after the other lines.
+        pointed = found.outcome == mirvo::Outcome::InfileNotFound && !found.failure &&
+                  mirvo::LooksLikeOption(found.name);
         if (!report.Take(found)) stop = report.Status();
         FUZZ_CHECK(!stop || *stop == 1);
     }
@@ -188,6 +197,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const bool hinted = std::string_view(runErr).substr(last).starts_with("Looked for ");
             FUZZ_CHECK(hinted == noTable);
             if (hinted) runErr.resize(last);
+            const bool toHelp =
+                std::string_view(runErr).substr(last).starts_with("No such option: ");
+            FUZZ_CHECK(toHelp == pointed);
+            if (toHelp) runErr.resize(last);
             FUZZ_CHECK(run.out + runErr == platform.out + platform.err);
         }
         FUZZ_CHECK(run.files == filesBefore);

@@ -475,10 +475,21 @@ TEST(Equivalence, EachShapeOfTableGetsItsKernel) {
              t.SetEntry('a', "A");
          },
          {PassKind::Squeeze}},
-        {"few changes",
+        {"line ends",
          [](TranslationTable& t) { t.SetEntry('\n', "\r\n"); },
+         {PassKind::Insert, PassKind::Runs, PassKind::Scan}},
+        {"few changes",
+         [](TranslationTable& t) {
+             t.SetEntry('\n', "\r\n");
+             t.SetEntry('\t', "    ");
+         },
          {PassKind::Runs, PassKind::Scan}},
-        {"many changes over ASCII", CodePageToUtf8, {PassKind::ScanAvx2, PassKind::Scan}},
+        {"many changes over ASCII", CodePageToUtf8, {PassKind::PairWindows, PassKind::Pairs}},
+        {"every byte to 2 bytes",
+         [](TranslationTable& t) {
+             for (int b = 0; b < 256; ++b) t.SetEntry(static_cast<std::uint8_t>(b), Entry(2, b));
+         },
+         {PassKind::PairWindows, PassKind::Pairs}},
         {"many changes with long entries",
          [](TranslationTable& t) {
              for (int b = 0x80; b < 0xC0; ++b)

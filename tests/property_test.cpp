@@ -40,7 +40,8 @@ enum class Shape {
     DeletingFew,
     MostlyIdentity,
     ManyChanges,
-    HighBytes
+    HighBytes,
+    Inserting
 };
 
 TranslationTable RandomTable(Random& random, Shape shape) {
@@ -105,6 +106,11 @@ TranslationTable RandomTable(Random& random, Shape shape) {
                 table.SetEntry(static_cast<std::uint8_t>(b), RandomBytes(random, length));
             }
             break;
+        case Shape::Inserting:
+            // A few bytes, each to two bytes, as LF to CR LF.
+            for (std::size_t k = Uniform(random, 1, 5); k > 0; --k)
+                table.SetEntry(AnyByte(random), RandomBytes(random, 2));
+            break;
     }
     return table;
 }
@@ -137,7 +143,7 @@ TEST(Property, EveryKernelWritesTheConcatenationOfTheEntries) {
     Random random(20240501);
     const Shape shapes[] = {Shape::AnyEntries,  Shape::OneByte,     Shape::OffsetRanges,
                             Shape::ZeroOrOne,   Shape::DeletingFew, Shape::MostlyIdentity,
-                            Shape::ManyChanges, Shape::HighBytes};
+                            Shape::ManyChanges, Shape::HighBytes,   Shape::Inserting};
     std::map<PassKind, int> tried;
     for (int round = 0; round < 50; ++round) {
         for (const Shape shape : shapes) {

@@ -46,7 +46,9 @@ bool ProcessorHas(Cpu cpu) {
 #if MIRVO_X86
         case Cpu::Sse2: return true;
         case Cpu::Ssse3: return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
-        case Cpu::Avx2: return __builtin_cpu_supports("avx2");
+        case Cpu::Avx2:
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+                   __builtin_cpu_supports("bmi");
 #else
         default: return false;
 #endif
@@ -75,7 +77,9 @@ PassKind ChooseKernel(const PassPlan& plan) {
     if (plan.singleBytes) return first(PassKind::ByteRanges, PassKind::ByteMap);
     if (fits(PassKind::SqueezeSimd)) return PassKind::SqueezeSimd;
     if (plan.atMostOne) return PassKind::Squeeze;
+    if (fits(PassKind::Insert)) return PassKind::Insert;
     if (fits(PassKind::Runs)) return PassKind::Runs;
+    if (fits(PassKind::Pairs)) return first(PassKind::PairWindows, PassKind::Pairs);
     if (plan.specialCount <= kScanMostChanged) return first(PassKind::ScanAvx2, PassKind::Scan);
     return first(PassKind::Slots16, PassKind::Slots64);
 }
@@ -97,8 +101,9 @@ bool Fits(const PassKernel& kernel, const PassPlan& plan) {
     const Needs& needs = kernel.needs;
     if (!KernelAvailable(kernel)) return false;
     return plan.shortest >= needs.shortest && plan.longest <= needs.longest &&
-           plan.specialCount >= needs.minChanged && plan.specialCount <= needs.maxChanged &&
-           (!needs.keepOrDelete || plan.selfOrEmpty) && plan.rangeCount <= needs.maxRanges;
+           plan.changedShortest >= needs.changedShortest && plan.specialCount >= needs.minChanged &&
+           plan.specialCount <= needs.maxChanged && (!needs.keepOrDelete || plan.selfOrEmpty) &&
+           plan.rangeCount <= needs.maxRanges;
 }
 
 void TranslateWith(Platform& platform, StreamState& state, const TranslationTable& table,
@@ -108,6 +113,7 @@ void TranslateWith(Platform& platform, StreamState& state, const TranslationTabl
         TranslateByteByByte(platform, state, table);
         return;
     }
+    if (kernel.needs.pairTable) RunPairPass() = {};
     // The same reads as NextByte makes: one per block, a new one only when
     // the current block is used up.
     while (!state.WriteFailed) {

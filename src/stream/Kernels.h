@@ -17,6 +17,7 @@
 
 #include "platform/IoFailure.h"
 #include "platform/Platform.h"
+#include "stream/PairTable.h"
 #include "stream/PassPlan.h"
 #include "stream/StreamState.h"
 #include "table/TranslationTable.h"
@@ -25,6 +26,7 @@ namespace mirvo {
 
 // The instructions a kernel uses beyond the portable C++. Sse2 is part of
 // x86-64; the others are looked up on the processor running the program.
+// Avx2 includes POPCNT and BMI1, which every processor with AVX2 has.
 enum class Cpu { Any, Sse2, Ssse3, Avx2 };
 
 // What a kernel needs of a table. The counts are of the bytes whose entry is
@@ -32,11 +34,15 @@ enum class Cpu { Any, Sse2, Ssse3, Avx2 };
 struct Needs {
     std::size_t shortest = 0;                           // no entry shorter
     std::size_t longest = TranslationTable::kMaxEntry;  // no entry longer
+    std::size_t changedShortest = 0;                    // no entry of a byte that changes shorter
     int minChanged = 0;
     int maxChanged = 256;
     bool keepOrDelete = false;  // every entry is the byte itself or empty
     int maxRanges = 256;        // the changed one-byte entries in so many ranges
     Cpu cpu = Cpu::Any;
+    // The kernel builds the run's pair table (PairTable.h) from the table
+    // during the pass; the pass starts its PairPass anew.
+    bool pairTable = false;
 };
 
 // Where a kernel changes how it works inside, beyond what Needs says: the
@@ -77,6 +83,10 @@ using BlockFunction = bool (*)(const PassPlan& plan, Platform& platform, StreamS
                    .changedCounts = {120, kScanMostChanged},                       \
                    .byteBoundaries = {0x80}}),                                     \
            PortableScanBlock)                                                      \
+    /* every entry at most 3 bytes: two input bytes a step through the pair */     \
+    /* table, or 8 bytes below 0x80 whole where those all stay */                  \
+    KERNEL(Pairs, (Needs{.longest = PairTable::kMaxEntry, .pairTable = true}),     \
+           (Limits{.byteBoundaries = {0x80}}), PairsBlock)                         \
     /* one 16-byte copy per byte */                                                \
     KERNEL(Slots16, (Needs{.longest = 16}), (Limits{}), Slots16Block)              \
     /* one 64-byte slot copy per byte */                                           \
@@ -104,7 +114,21 @@ using BlockFunction = bool (*)(const PassPlan& plan, Platform& platform, StreamS
            (Limits{.entryLengths = {16, 32},                                                \
                    .changedCounts = {120, kScanMostChanged},                                \
                    .byteBoundaries = {0x80}}),                                              \
-           ScanAvx2Block)
+           ScanAvx2Block)                                                                   \
+    /* every entry at most 3 bytes: windows of 32 bytes found as ScanAvx2 finds */          \
+    /* them, a window with more than a few changed bytes through the pair table */          \
+    KERNEL(PairWindows,                                                                     \
+           (Needs{.longest = PairTable::kMaxEntry, .cpu = Cpu::Avx2, .pairTable = true}),   \
+           (Limits{.changedCounts = {120}, .byteBoundaries = {0x80}}), PairWindowsBlock)    \
+    /* each of a few changed bytes to two bytes: 8 bytes a step, shuffled by the */         \
+    /* mask of the changed ones */                                                          \
+    KERNEL(Insert,                                                                          \
+           (Needs{.longest = 2,                                                             \
+                  .changedShortest = 2,                                                     \
+                  .minChanged = 1,                                                          \
+                  .maxChanged = kMaxInserted,                                               \
+                  .cpu = Cpu::Ssse3}),                                                      \
+           (Limits{.changedCounts = {1, 2, kMaxInserted}}), InsertBlock)
 
 // Up to this many changed bytes, text is mostly made of bytes that stay, and
 // ChooseKernel prefers a Scan to the slot copies.

@@ -12,6 +12,7 @@ PassPlan PlanPass(const TranslationTable& table) {
     plan.selfOrEmpty = true;
     plan.lowUnchanged = true;
     plan.shortest = TranslationTable::kMaxEntry;
+    plan.changedShortest = TranslationTable::kMaxEntry;
     bool inRange = false;
     for (unsigned b = 0; b < 256; ++b) {
         const auto byte = static_cast<std::uint8_t>(b);
@@ -25,6 +26,7 @@ PassPlan PlanPass(const TranslationTable& table) {
             continue;
         }
         plan.changes[b] = 1;
+        plan.changedShortest = std::min(plan.changedShortest, length);
         const unsigned row = b >> 4;
         (row < 8 ? plan.classLow : plan.classHigh)[b & 15] |=
             static_cast<std::uint8_t>(1U << (row & 7));

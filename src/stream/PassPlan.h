@@ -12,10 +12,13 @@ namespace mirvo {
 
 // The limits of what the plan keeps, as large as the kernels that use them
 // need: ByteRanges takes up to kMaxRanges ranges, Runs up to kMaxSpecials
-// changed bytes, SqueezeSimd up to kMaxSqueezed deleted bytes.
+// changed bytes, SqueezeSimd up to kMaxSqueezed deleted bytes, Insert up to
+// kMaxInserted changed bytes.
 inline constexpr int kMaxRanges = 4;
 inline constexpr int kMaxSpecials = 8;
 inline constexpr int kMaxSqueezed = 4;
+inline constexpr int kMaxInserted = 4;
+static_assert(kMaxInserted <= kMaxSpecials);
 
 // Bytes first to first + span map to the byte plus offset (modulo 256).
 struct ByteRange {
@@ -31,6 +34,8 @@ struct PassPlan {
     bool selfOrEmpty = false;  // every entry the byte itself or empty
     std::size_t shortest = 0;  // the shortest entry
     std::size_t longest = 0;   // the longest entry
+    // The shortest entry of a byte that changes (kMaxEntry when none does).
+    std::size_t changedShortest = 0;
     // The ranges of one-byte entries that change their byte; a count above
     // kMaxRanges means there are more than the array keeps.
     int rangeCount = 0;

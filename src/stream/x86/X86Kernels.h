@@ -22,5 +22,11 @@ bool RunsBlock(const PassPlan& plan, Platform& platform, StreamState& state,
 // In ScanAvx2.cpp, the one file built for AVX2.
 bool ScanAvx2Block(const PassPlan& plan, Platform& platform, StreamState& state,
                    const TranslationTable& table, const std::uint8_t* in, std::size_t n);
+// PairWindowsAvx2.cpp, through the run's pair table.
+bool PairWindowsBlock(const PassPlan& plan, Platform& platform, StreamState& state,
+                      const TranslationTable& table, const std::uint8_t* in, std::size_t n);
+// InsertSsse3.cpp.
+bool InsertBlock(const PassPlan& plan, Platform& platform, StreamState& state,
+                 const TranslationTable& table, const std::uint8_t* in, std::size_t n);
 
 }  // namespace mirvo::kernels::x86

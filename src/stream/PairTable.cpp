@@ -1,0 +1,138 @@
+#include "stream/PairTable.h"
+
+#include <bit>
+#include <cstring>
+
+#include "stream/Buffers.h"
+#include "stream/PortableKernels.h"
+
+namespace mirvo {
+
+namespace {
+
+PairTable thePairTable;
+PairPass thePairPass;
+
+// A pair puts out one slot; a chunk of this many input bytes thus stays
+// within kOutSlack of a fill below kBlockSize.
+constexpr std::size_t kChunk = 256;
+static_assert(kChunk / 2 * PairTable::kSlot + PairTable::kSlot <= kOutSlack);
+
+template <bool Sign>
+std::size_t PairsChunk(const PairTable& pairs, const TranslationTable& table,
+                       const std::uint8_t* in, std::size_t k, std::uint8_t* out, std::size_t fill) {
+    std::size_t i = 0;
+    if constexpr (Sign) {
+        for (; i + 8 <= k; i += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, in + i, sizeof word);
+            if ((word & 0x8080808080808080U) == 0) {
+                std::memcpy(out + fill, &word, sizeof word);
+                fill += 8;
+                continue;
+            }
+            for (std::size_t j = i; j < i + 8; j += 2) {
+                const std::uint64_t slot = pairs.slots[PairTable::Key(in + j)];
+                fill += PairTable::Put(out + fill, slot);
+            }
+        }
+    }
+    for (; i + 2 <= k; i += 2) {
+        const std::uint64_t slot = pairs.slots[PairTable::Key(in + i)];
+        fill += PairTable::Put(out + fill, slot);
+    }
+    if (i < k) {
+        // The last byte of an odd count goes out alone.
+        const std::uint8_t b = in[i];
+        std::memcpy(out + fill, table.Slot(b), PairTable::kSlot);
+        fill += table.Length(b);
+    }
+    return fill;
+}
+
+}  // namespace
+
+bool PairTable::Fits(const TranslationTable& table) {
+    for (unsigned b = 0; b < 256; ++b) {
+        if (table.Length(static_cast<std::uint8_t>(b)) > kMaxEntry) return false;
+    }
+    return true;
+}
+
+void PairTable::Build(const TranslationTable& table) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // Each entry as a number whose low bytes are the entry's bytes; a
+        // pair is the first, then the second shifted past it, then the
+        // length in the top byte.
+        std::array<std::uint64_t, 256> entry{};
+        for (unsigned b = 0; b < 256; ++b) {
+            const auto byte = static_cast<std::uint8_t>(b);
+            std::memcpy(&entry[b], table.Slot(byte), kMaxEntry);
+            const unsigned length = table.Length(byte);
+            entry[b] &= (std::uint64_t{1} << (8 * length)) - 1;
+            entry[b] |= std::uint64_t{length} << (8 * kLengthByte);
+        }
+        for (unsigned second = 0; second < 256; ++second) {
+            const std::uint64_t tail = entry[second] & ((std::uint64_t{1} << (8 * kMaxEntry)) - 1);
+            const std::uint64_t tailLength = entry[second] >> (8 * kLengthByte)
+                                                                  << (8 * kLengthByte);
+            std::uint64_t* row = &slots[second << 8];
+            for (unsigned first = 0; first < 256; ++first) {
+                const std::uint64_t head = entry[first];
+                row[first] = head + tailLength + (tail << (8 * (head >> (8 * kLengthByte))));
+            }
+        }
+        return;
+    }
+    for (unsigned second = 0; second < 256; ++second) {
+        const auto b = static_cast<std::uint8_t>(second);
+        for (unsigned first = 0; first < 256; ++first) {
+            const auto a = static_cast<std::uint8_t>(first);
+            // A table slot holds at least kMaxEntry bytes, so both copies are
+            // whole; the second overwrites what follows the first entry.
+            std::uint8_t slot[kSlot] = {};
+            std::memcpy(slot, table.Slot(a), kMaxEntry);
+            std::memcpy(slot + table.Length(a), table.Slot(b), kMaxEntry);
+            slot[kLengthByte] = static_cast<std::uint8_t>(table.Length(a) + table.Length(b));
+            std::memcpy(&slots[first | second << 8], slot, kSlot);
+        }
+    }
+}
+
+PairTable& RunPairTable() {
+    return thePairTable;
+}
+
+PairPass& RunPairPass() {
+    return thePairPass;
+}
+
+namespace kernels {
+
+bool PutPairs(const PairTable& pairs, bool lowUnchanged, Platform& platform, StreamState& state,
+              const TranslationTable& table, const std::uint8_t* in, std::size_t n) {
+    std::uint8_t* out = state.OutBuffer.data();
+    std::size_t fill = state.Fill;
+    for (std::size_t i = 0; i < n; i += kChunk) {
+        const std::size_t k = std::min(kChunk, n - i);
+        fill = lowUnchanged ? PairsChunk<true>(pairs, table, in + i, k, out, fill)
+                            : PairsChunk<false>(pairs, table, in + i, k, out, fill);
+        if (!WriteIfFull(platform, state, fill)) return false;
+    }
+    state.Fill = fill;
+    return true;
+}
+
+bool PairsBlock(const PassPlan& plan, Platform& platform, StreamState& state,
+                const TranslationTable& table, const std::uint8_t* in, std::size_t n) {
+    PairPass& pass = thePairPass;
+    if (pass.blocks++ == 0) return PortableScanBlock(plan, platform, state, table, in, n);
+    if (!pass.built) {
+        thePairTable.Build(table);
+        pass.built = true;
+    }
+    return PutPairs(thePairTable, plan.lowUnchanged, platform, state, table, in, n);
+}
+
+}  // namespace kernels
+}  // namespace mirvo

@@ -1,0 +1,83 @@
+// The pair table: for every pair of input bytes, the concatenation of their
+// two entries in one 8-byte slot, so that a text with many changed bytes goes
+// out with one load and one store per two input bytes, whatever it holds.
+//
+// Layout: 65536 slots of 8 bytes (512 KiB), indexed by first | second << 8,
+// the two bytes as they stand in the input read as a little-endian 16-bit
+// number. In memory a slot holds the pair's bytes (0 to 6), then unspecified
+// bytes up to its last byte, the pair's length: one load gives all that a
+// pair needs, and the slot goes out whole. The table lives in static storage and
+// is built at the start of a pass that takes it, so a pass that does not take
+// it never touches its pages.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/Platform.h"
+#include "stream/PassPlan.h"
+#include "stream/StreamState.h"
+#include "table/TranslationTable.h"
+
+namespace mirvo {
+
+struct PairTable {
+    static constexpr std::size_t kPairs = 256 * 256;
+    static constexpr std::size_t kSlot = 8;
+    // The longest entry a table may have: two of them leave the slot's
+    // last byte free.
+    static constexpr std::size_t kMaxEntry = 3;
+    static constexpr std::size_t kLengthByte = kSlot - 1;
+    static_assert(2 * kMaxEntry <= kLengthByte);
+
+    alignas(64) std::array<std::uint64_t, kPairs> slots;
+
+    // Whether the table's every entry fits.
+    static bool Fits(const TranslationTable& table);
+    // Fills every slot from the table, which must fit.
+    void Build(const TranslationTable& table);
+
+    static std::size_t Key(const std::uint8_t* pair) {
+        return static_cast<std::size_t>(pair[0]) | static_cast<std::size_t>(pair[1]) << 8;
+    }
+    // Puts a pair out at to, 8 bytes in all, and answers the pair's length.
+    static std::size_t Put(std::uint8_t* to, std::uint64_t slot) {
+        std::memcpy(to, &slot, kSlot);
+        return static_cast<std::size_t>(std::endian::native == std::endian::little ? slot >> 56
+                                                                                   : slot & 0xFF);
+    }
+};
+
+// The pair table of the run.
+PairTable& RunPairTable();
+
+// What the pair kernels keep from one block of a pass to the next. The pair
+// table is built at the second block: a pass of one block, a small file, is
+// done before its cost would pay off, and never touches its pages.
+struct PairPass {
+    std::size_t blocks = 0;      // blocks of the pass so far
+    bool built = false;          // the pair table holds this pass's table
+    std::size_t scanBlocks = 0;  // blocks still to go through the scan kernel
+};
+
+// The pair pass of the run; the pass sets it anew before its first block.
+PairPass& RunPairPass();
+
+namespace kernels {
+
+// Translates in[0..n) through pairs, built from table, writing every block
+// that fills; false once a write has failed. With lowUnchanged, every byte
+// below 0x80 stays, and windows of 8 such bytes go out whole.
+bool PutPairs(const PairTable& pairs, bool lowUnchanged, Platform& platform, StreamState& state,
+              const TranslationTable& table, const std::uint8_t* in, std::size_t n);
+
+// The block function of Pairs (Kernels.h): the first block of a pass through
+// Scan, the others through the run's pair table.
+bool PairsBlock(const PassPlan& plan, Platform& platform, StreamState& state,
+                const TranslationTable& table, const std::uint8_t* in, std::size_t n);
+
+}  // namespace kernels
+}  // namespace mirvo
