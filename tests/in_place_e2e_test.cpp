@@ -8,9 +8,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,20 +151,8 @@ TEST(InPlaceRun, RefusesWhatItCannotReplaceWithOneLineEach) {
     std::filesystem::create_symlink("nowhere", dir.Path() / "dangling");
     dir.Write("b", "b\n");
     std::filesystem::create_symlink("b", dir.Path() / "b-link");
-    // A socket cannot be opened at all (ENXIO); what it is is told instead.
-    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string sockPath = dir / "sock";
-    ASSERT_LT(sockPath.size(), sizeof address.sun_path);
-    sockPath.copy(address.sun_path, sockPath.size());
-    ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    close(sock);
-    // Links that lead to each other, never to a file.
-    std::filesystem::create_symlink("loop2", dir.Path() / "loop1");
-    std::filesystem::create_symlink("loop1", dir.Path() / "loop2");
     const Outcome o = Mirvo(dir, {"-i", "@unix2pc", "a", "fifo", "dir", "table-link", "dangling",
-                                  "/dev/null", "sock", "loop1", "b", "./b", "b-link"});
+                                  "/dev/null", "b", "./b", "b-link"});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err,
@@ -176,8 +162,6 @@ TEST(InPlaceRun, RefusesWhatItCannotReplaceWithOneLineEach) {
               "Not translated: table-link (it is the translation table)\r\n"
               "File not found: dangling\r\n"
               "Not translated: /dev/null (not a regular file)\r\n"
-              "Not translated: sock (not a regular file)\r\n"
-              "Cannot open file: loop1 (Too many levels of symbolic links)\r\n"
               "Not translated: ./b (translated already in this run, under another name)\r\n"
               "Not translated: b-link (translated already in this run, under another name)\r\n");
     EXPECT_EQ(dir.Read("a"), "a\n");

@@ -163,10 +163,8 @@ class Platform {
     // be found, with the error in error.
     virtual std::string_view FollowLinks(std::string_view name, std::span<char> target,
                                          int& error) = 0;
-    // Opens name for reading, following no link (ELOOP when name is a
-    // symbolic link) and never waiting; facts are those of the open file,
-    // which the caller looks at before it reads: what is no regular file is
-    // opened without waiting and closed unread.
+    // Opens the regular file name for reading, following no link and never
+    // waiting; facts are those of the open file.
     virtual Opened OpenToReplace(std::string_view name, FileFacts& facts) = 0;
     // Creates name for writing; EEXIST when the name is taken. The new file
     // gets like's permission bits, and its owner and group where the system

@@ -395,8 +395,8 @@ std::string_view PosixPlatform::FollowLinks(std::string_view name, std::span<cha
 }
 
 Opened PosixPlatform::OpenToReplace(std::string_view name, FileFacts& facts) {
-    // O_NONBLOCK: a FIFO does not wait for a writer, nor a device for a
-    // carrier; the caller refuses them by the facts, unread.
+    // A FIFO or a device put in its place since it was looked at neither
+    // blocks the open nor gets read: the caller compares the facts.
     const Opened opened = Open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
     if (opened.file == kNoFile) return opened;
     struct stat st {};

@@ -645,15 +645,6 @@ Opened WindowsPlatform::OpenToReplace(std::string_view name, FileFacts& facts) {
     if (wide.Error() != 0) return {kNoFile, wide.Error()};
     const HANDLE handle = OpenName(wide, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
     if (handle == INVALID_HANDLE_VALUE) return {kNoFile, OpenError(wide)};
-    // A symbolic link or a junction is opened itself: ELOOP, as POSIX says
-    // of a link, and the caller follows it.
-    FILE_ATTRIBUTE_TAG_INFO tag{};
-    if (GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) &&
-        (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-        IsReparseTagNameSurrogate(tag.ReparseTag)) {
-        CloseHandle(handle);
-        return {kNoFile, ELOOP};
-    }
     if (!FactsOf(handle, facts)) {
         CloseHandle(handle);
         return {kNoFile, facts.error};

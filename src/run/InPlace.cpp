@@ -31,6 +31,10 @@ std::size_t Base36(std::uint64_t n, char* to) {
     return count;
 }
 
+bool Looks(const FileFacts& file, const FileFacts& other) {
+    return file.SameFile(other) && file.kind == other.kind;
+}
+
 FileOutcome Refused(InPlaceStop stop) {
     return {stop, std::nullopt, std::nullopt};
 }
@@ -61,38 +65,6 @@ Opened CreateBeside(Platform& platform, std::string_view target, const FileFacts
         created = platform.CreateReplacement(store.replacement.View(), like, made);
     }
     return created;
-}
-
-// Why a file was refused, from the facts of the open file; Done when it is
-// to be translated.
-InPlaceStop Refusal(const InPlaceRun& run, const InPlaceStore& store, const FileFacts& file) {
-    if (file.kind == EntryKind::Directory) return InPlaceStop::Directory;
-    if (file.kind != EntryKind::Regular) return InPlaceStop::NotRegular;
-    if (file.links > 1) return InPlaceStop::OtherLinks;
-    if (file.SameFile(run.tableFacts)) return InPlaceStop::TableFile;
-    if (store.made.Holds(file)) return InPlaceStop::Repeated;
-    // A file changed in the run's first moments may carry a time a little
-    // before it began; those are among the first made, which are all held.
-    if (!store.made.Complete() && file.changed > run.started) {
-        return InPlaceStop::ChangedDuringRun;
-    }
-    return InPlaceStop::Done;
-}
-
-// A file that could not be opened: what is under the name says more than
-// the open's error where it is no file to replace (a socket, a directory
-// or a device that may not be opened).
-FileOutcome NotOpened(Platform& platform, std::string_view name, std::string_view target,
-                      int error) {
-    if (error == ENOENT || error == ENOTDIR) return Refused(InPlaceStop::NotFound);
-    const FileFacts facts = platform.LookAt(target);
-    if (facts.error == 0 && facts.kind == EntryKind::Directory) {
-        return Refused(InPlaceStop::Directory);
-    }
-    if (facts.error == 0 && facts.kind != EntryKind::Regular) {
-        return Refused(InPlaceStop::NotRegular);
-    }
-    return FailedAt(IoOperation::Open, name, error);
 }
 
 std::string_view Why(Platform& platform, InPlaceStop stop) {
@@ -179,28 +151,34 @@ bool FormReplacementName(std::string_view target, std::uint32_t process, std::ui
 FileOutcome TranslateInPlace(Platform& platform, const InPlaceRun& run, StreamState& stream,
                              InPlaceStore& store, std::string_view name) {
     if (name == kStandardStream) return Refused(InPlaceStop::StandardStream);
-    // Opened first, following no link: a name that is a symbolic link is
-    // only found out, and followed, when the open refuses it (ELOOP). The
-    // link stays; the file it leads to is replaced, from beside it.
-    std::string_view target = name;
-    FileFacts opened;
-    Opened in = platform.OpenToReplace(name, opened);
-    if (in.file == kNoFile && in.error == ELOOP) {
-        int error = 0;
-        target = platform.FollowLinks(name, store.target, error);
-        if (error == ENOENT || error == ENOTDIR) return Refused(InPlaceStop::NotFound);
-        if (error != 0) return FailedAt(IoOperation::Open, name, error);
-        in = platform.OpenToReplace(target, opened);
-        // Followed to the end, it can only be a link again if one was put
-        // there since.
-        if (in.file == kNoFile && in.error == ELOOP) return Refused(InPlaceStop::Moved);
-    }
-    if (in.file == kNoFile) return NotOpened(platform, name, target, in.error);
-    if (const InPlaceStop stop = Refusal(run, store, opened); stop != InPlaceStop::Done) {
-        static_cast<void>(platform.Close(in.file));
-        return Refused(stop);
+    const FileFacts facts = platform.LookAt(name);
+    if (facts.error == ENOENT || facts.error == ENOTDIR) return Refused(InPlaceStop::NotFound);
+    if (facts.error != 0) return FailedAt(IoOperation::Open, name, facts.error);
+    if (facts.kind == EntryKind::Directory) return Refused(InPlaceStop::Directory);
+    if (facts.kind != EntryKind::Regular) return Refused(InPlaceStop::NotRegular);
+    if (facts.links > 1) return Refused(InPlaceStop::OtherLinks);
+    if (facts.SameFile(run.tableFacts)) return Refused(InPlaceStop::TableFile);
+    if (store.made.Holds(facts)) return Refused(InPlaceStop::Repeated);
+    // A file changed in the run's first moments may carry a time a little
+    // before it began; those are among the first made, which are all held.
+    if (!store.made.Complete() && facts.changed > run.started) {
+        return Refused(InPlaceStop::ChangedDuringRun);
     }
 
+    // A link stays; the file it leads to is replaced, from beside it.
+    std::string_view target = name;
+    if (facts.isLink) {
+        int error = 0;
+        target = platform.FollowLinks(name, store.target, error);
+        if (error != 0) return FailedAt(IoOperation::Open, name, error);
+    }
+    FileFacts opened;
+    const Opened in = platform.OpenToReplace(target, opened);
+    if (in.file == kNoFile) return FailedAt(IoOperation::Open, name, in.error);
+    if (!Looks(opened, facts) || opened.links > 1) {
+        static_cast<void>(platform.Close(in.file));
+        return Refused(InPlaceStop::Moved);
+    }
     FileFacts made;
     const Opened out = CreateBeside(platform, target, opened, store, made);
     if (out.file == kNoFile) {
