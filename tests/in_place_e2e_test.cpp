@@ -8,7 +8,9 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,8 +153,20 @@ TEST(InPlaceRun, RefusesWhatItCannotReplaceWithOneLineEach) {
     std::filesystem::create_symlink("nowhere", dir.Path() / "dangling");
     dir.Write("b", "b\n");
     std::filesystem::create_symlink("b", dir.Path() / "b-link");
+    // A socket cannot be opened at all (ENXIO); what it is is told instead.
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string sockPath = dir / "sock";
+    ASSERT_LT(sockPath.size(), sizeof address.sun_path);
+    sockPath.copy(address.sun_path, sockPath.size());
+    ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(sock);
+    // Links that lead to each other, never to a file.
+    std::filesystem::create_symlink("loop2", dir.Path() / "loop1");
+    std::filesystem::create_symlink("loop1", dir.Path() / "loop2");
     const Outcome o = Mirvo(dir, {"-i", "@unix2pc", "a", "fifo", "dir", "table-link", "dangling",
-                                  "/dev/null", "b", "./b", "b-link"});
+                                  "/dev/null", "sock", "loop1", "b", "./b", "b-link"});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err,
@@ -162,12 +176,44 @@ TEST(InPlaceRun, RefusesWhatItCannotReplaceWithOneLineEach) {
               "Not translated: table-link (it is the translation table)\r\n"
               "File not found: dangling\r\n"
               "Not translated: /dev/null (not a regular file)\r\n"
+              "Not translated: sock (not a regular file)\r\n"
+              "Cannot open file: loop1 (Too many levels of symbolic links)\r\n"
               "Not translated: ./b (translated already in this run, under another name)\r\n"
               "Not translated: b-link (translated already in this run, under another name)\r\n");
     EXPECT_EQ(dir.Read("a"), "a\n");
     EXPECT_EQ(dir.Read("b"), "b\r\n");
     EXPECT_EQ(dir.Read("unix2pc.XL"), kTable);
     EXPECT_TRUE(Replacements(dir.Path()).empty());
+}
+
+// A FIFO is refused without being opened: a writer waiting on it stays
+// waiting, and its bytes reach the reader that comes later.
+TEST(InPlaceRun, AFifoIsRefusedWithoutReleasingItsWriter) {
+    TempDir dir;
+    dir.Write("unix2pc.XL", kTable);
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        const int fd = open(fifo.c_str(), O_WRONLY);
+        _exit(fd >= 0 && write(fd, "kept\n", 5) == 5 ? 0 : 1);
+    }
+    // The writer is blocked in its open until a reader comes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const Outcome o = Mirvo(dir, {"-i", "@unix2pc", "fifo"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "Not translated: fifo (not a regular file)\r\n");
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, WNOHANG), 0) << "the writer was let through";
+    const int reader = open(fifo.c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    char bytes[16] = {};
+    EXPECT_EQ(read(reader, bytes, sizeof bytes), 5);
+    close(reader);
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(std::string(bytes), "kept\n");
 }
 
 // A file-size limit is a full disk for the one process: the file that does
