@@ -214,12 +214,17 @@ TEST_F(Streams, OutputThatIsLostMakesTheStatusOne) {
     struct Case {
         std::string line;
         bool translated;  // out holds the translation all the same
+        std::string err;  // what standard error says of it
     };
+    const std::string lost = "Write error on standard output.\r\n";
     const Case cases[] = {
-        {"exec $M @t in out >/dev/full", true},     {"exec $M @t in out >&-", true},
-        {"exec $M @t in - 2>/dev/full >out", true}, {"exec $M --help >/dev/full", false},
-        {"exec $M --version >/dev/full", false},    {"exec $M --version >&-", false},
-        {"exec $M --show @t >/dev/full", false},
+        {"exec $M @t in out >/dev/full", true, lost},
+        {"exec $M @t in out >&-", true, lost},
+        {"exec $M @t in - 2>/dev/full >out", true, ""},
+        {"exec $M --help >/dev/full", false, lost},
+        {"exec $M --version >/dev/full", false, lost},
+        {"exec $M --version >&-", false, lost},
+        {"exec $M --show @t >/dev/full", false, kLocal + lost},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -227,6 +232,7 @@ TEST_F(Streams, OutputThatIsLostMakesTheStatusOne) {
         const Outcome o = Shell(dir_, c.line);
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(dir_.Exists("out") && dir_.Read("out") == translated_, c.translated);
+        EXPECT_EQ(o.err, c.err);
     }
 }
 

@@ -81,11 +81,15 @@ class Reporter {
     // standard error whatever the channel of the others.
     bool Take(const Step& step);
     // A line of the run's own (a warning), counted as the others are.
-    void Line(std::span<const std::string_view> texts) { Count(Channel().Line(texts)); }
+    void Line(std::span<const std::string_view> texts) { CountOnChannel(Channel().Line(texts)); }
     // Where the run's lines go now, for lines written elsewhere; Count takes
     // whether they were all written.
     Messages Channel() const { return Messages(platform_, toStandardError_); }
     void Count(bool written) { linesLost_ = linesLost_ || !written; }
+    // The same for a line on the run's own channel. When that is standard
+    // output and a line is lost there, standard error says so, once: a run
+    // whose messages vanish must not end in silence.
+    void CountOnChannel(bool written);
 
     // The highest status of the steps taken, or 1 when any line could not be
     // written: a lost message is a failed run, though a translation it
@@ -98,6 +102,7 @@ class Reporter {
     bool quiet_ = false;
     int status_ = 0;
     bool linesLost_ = false;
+    bool lossTold_ = false;
 };
 
 }  // namespace mirvo
