@@ -1,4 +1,4 @@
-// The insert way: for tables in which the few bytes that change each become
+// The insert kernel: for tables in which the few bytes that change each become
 // two bytes, as LF becomes CR LF. Built for SSSE3 function by function, and
 // called only where the processor has it.
 #include <immintrin.h>
