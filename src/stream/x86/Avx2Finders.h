@@ -1,8 +1,9 @@
 // The AVX2 finders of the bytes that change, 32 bytes a window, as the
 // windowed kernels take them (ScanCore.h): Hits(p), a mask with bit j set
-// when byte p[j] goes through its entry, and CopyWindow(to, from). A file
-// built for AVX2 includes this inside its target region, after everything
-// else; for the same reason it lives in an unnamed namespace.
+// when byte p[j] goes through its entry, and CopyWindow(to, from). Each
+// function is built for AVX2 itself, so the header may be included anywhere;
+// a kernel calls them only from a function built for AVX2 (and flattened, so
+// that they are built into it), and only where the processor has AVX2.
 #pragma once
 
 #include <immintrin.h>
@@ -15,19 +16,21 @@
 namespace mirvo::kernels::x86 {
 namespace {
 
-inline __m256i Load32(const std::uint8_t* p) {
+[[gnu::target("avx2")]] inline __m256i Load32(const std::uint8_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-inline void CopyWindow32(std::uint8_t* to, const std::uint8_t* from) {
+[[gnu::target("avx2")]] inline void CopyWindow32(std::uint8_t* to, const std::uint8_t* from) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), Load32(from));
 }
 
 // Every byte from 0x80 up, when only those change.
 struct SignFinder {
     static constexpr std::size_t kWindow = 32;
-    static void CopyWindow(std::uint8_t* to, const std::uint8_t* from) { CopyWindow32(to, from); }
-    std::uint64_t Hits(const std::uint8_t* p) const {
+    [[gnu::target("avx2")]] static void CopyWindow(std::uint8_t* to, const std::uint8_t* from) {
+        CopyWindow32(to, from);
+    }
+    [[gnu::target("avx2")]] std::uint64_t Hits(const std::uint8_t* p) const {
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(Load32(p)));
     }
 };
@@ -38,12 +41,14 @@ struct SignFinder {
 // own half.
 struct ClassFinder {
     static constexpr std::size_t kWindow = 32;
-    static void CopyWindow(std::uint8_t* to, const std::uint8_t* from) { CopyWindow32(to, from); }
+    [[gnu::target("avx2")]] static void CopyWindow(std::uint8_t* to, const std::uint8_t* from) {
+        CopyWindow32(to, from);
+    }
     __m256i low;
     __m256i high;
     __m256i bits;
 
-    explicit ClassFinder(const PassPlan& plan)
+    [[gnu::target("avx2")]] explicit ClassFinder(const PassPlan& plan)
         : low(_mm256_broadcastsi128_si256(
               _mm_load_si128(reinterpret_cast<const __m128i*>(plan.classLow.data())))),
           high(_mm256_broadcastsi128_si256(
@@ -51,7 +56,7 @@ struct ClassFinder {
           bits(_mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4,
                                 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128)) {}
 
-    std::uint64_t Hits(const std::uint8_t* p) const {
+    [[gnu::target("avx2")]] std::uint64_t Hits(const std::uint8_t* p) const {
         const __m256i x = Load32(p);
         const __m256i index = _mm256_and_si256(x, _mm256_set1_epi8(static_cast<char>(0x8F)));
         const __m256i rows = _mm256_or_si256(

@@ -1,5 +1,6 @@
-// The pair table over windows of 32 bytes. Only this file is built for AVX2,
-// and the program calls it only where the processor has it.
+// The pair table over windows of 32 bytes. Its entry function is built for
+// AVX2, POPCNT and BMI1, its loop and the finders flattened into it; the
+// program calls it only where the processor has them.
 #include <immintrin.h>
 
 #include <bit>
@@ -9,16 +10,8 @@
 
 #include "stream/Buffers.h"
 #include "stream/PairTable.h"
-#include "stream/x86/X86Kernels.h"
-
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,popcnt,bmi"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,popcnt,bmi")
-#endif
-
 #include "stream/x86/Avx2Finders.h"
+#include "stream/x86/X86Kernels.h"
 
 namespace mirvo::kernels::x86 {
 
@@ -118,17 +111,12 @@ bool PairWindows(const Finder& finder, const PassPlan& plan, Platform& platform,
 
 }  // namespace
 
-bool PairWindowsBlock(const PassPlan& plan, Platform& platform, StreamState& state,
-                      const TranslationTable& table, const std::uint8_t* in, std::size_t n) {
+[[gnu::target("avx2,popcnt,bmi"), gnu::flatten]] bool PairWindowsBlock(
+    const PassPlan& plan, Platform& platform, StreamState& state, const TranslationTable& table,
+    const std::uint8_t* in, std::size_t n) {
     if (SignFindsChanges(plan))
         return PairWindows(SignFinder{}, plan, platform, state, table, in, n);
     return PairWindows(ClassFinder(plan), plan, platform, state, table, in, n);
 }
 
 }  // namespace mirvo::kernels::x86
-
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif

@@ -9,24 +9,8 @@
 #include <cstring>
 
 #include "stream/ScanCore.h"
-#include "stream/x86/X86Kernels.h"
-
-// The finders only (Avx2Finders.h): the loop comes from ScanCore.h, and gnu::flatten builds it
-// into ScanAvx2Block, which is built for AVX2 itself.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
-
 #include "stream/x86/Avx2Finders.h"
-
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "stream/x86/X86Kernels.h"
 
 namespace mirvo::kernels::x86 {
 
