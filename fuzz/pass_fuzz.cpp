@@ -59,12 +59,11 @@ constexpr std::size_t kShortInput = 2000;
 constexpr std::size_t kLongInput = 9000;
 
 Outcome Run(const TranslationTable& table, PassKind kind, const Setup& setup) {
-    FakePlatform platform;
-    platform.AddFile("in", setup.input);
-    platform.readLimit = setup.readLimit;
-    if (setup.device) platform.devices.insert("out");
-    if (setup.failingWrite > 0) platform.Fail(Call::Write, setup.failingWrite, ENOSPC, 100);
-    const Outcome outcome = mirvo::testing::RunPass(platform, table, {.kernel = kind});
+    mirvo::testing::PassInput given{
+        .bytes = setup.input, .readLimit = setup.readLimit, .device = setup.device};
+    if (setup.failingWrite > 0)
+        given.failures.push_back({Call::Write, setup.failingWrite, ENOSPC, 100});
+    const Outcome outcome = mirvo::testing::RunKernel(table, kind, given);
     FUZZ_CHECK(outcome.opened);
     FUZZ_CHECK(outcome.stayedInState);
     return outcome;

@@ -31,12 +31,11 @@ struct PassSetup {
 };
 
 PassOutcome RunWith(const TranslationTable& table, PassKind kind, const PassSetup& setup) {
-    FakePlatform platform;
-    platform.AddFile("in", setup.input);
-    platform.readLimit = setup.readLimit;
-    if (setup.device) platform.devices.insert("out");
-    if (setup.failingWrite > 0) platform.Fail(Call::Write, setup.failingWrite, ENOSPC, 100);
-    const PassOutcome outcome = testing::RunPass(platform, table, {.kernel = kind});
+    testing::PassInput given{
+        .bytes = setup.input, .readLimit = setup.readLimit, .device = setup.device};
+    if (setup.failingWrite > 0)
+        given.failures.push_back({Call::Write, setup.failingWrite, ENOSPC, 100});
+    const PassOutcome outcome = testing::RunKernel(table, kind, given);
     EXPECT_TRUE(outcome.opened);
     EXPECT_TRUE(outcome.stayedInState);
     return outcome;

@@ -45,13 +45,13 @@ bool MachineHas(PassKind kind) {
 
 Outcome RunPass(const TranslationTable& table, PassKind kind, const std::string& input,
                 const PassSetup& setup = {}) {
-    FakePlatform platform;
-    platform.AddFile("in", input);
-    platform.readLimit = setup.readLimit;
-    platform.readSizes = setup.readSizes;
-    if (setup.device) platform.devices.insert("out");
-    for (const Failing& f : setup.failures) platform.Fail(f.call, f.nth, EIO, f.stored);
-    const Outcome outcome = testing::RunPass(platform, table, {.kernel = kind});
+    testing::PassInput given{.bytes = input,
+                             .readLimit = setup.readLimit,
+                             .readSizes = setup.readSizes,
+                             .device = setup.device};
+    for (const Failing& f : setup.failures)
+        given.failures.push_back({f.call, f.nth, EIO, f.stored});
+    const Outcome outcome = testing::RunKernel(table, kind, given);
     EXPECT_TRUE(outcome.opened);
     return outcome;
 }

@@ -81,4 +81,33 @@ inline PassOutcome RunPass(FakePlatform& platform, const TranslationTable& table
     return outcome;
 }
 
+// What the fake platform gives one pass: infile's bytes, how its reads come,
+// whether outfile is a device, and the calls that fail: the nth call of its
+// kind fails with error after storing `stored` bytes.
+struct PassFailure {
+    Call call;
+    int nth;
+    int error;
+    std::size_t stored;
+};
+
+struct PassInput {
+    std::string bytes;
+    std::size_t readLimit = SIZE_MAX;
+    std::vector<std::size_t> readSizes{};  // the first reads' sizes
+    bool device = false;
+    std::vector<PassFailure> failures{};
+};
+
+// One kernel's pass from "in" to "out" on a fake platform of its own.
+inline PassOutcome RunKernel(const TranslationTable& table, PassKind kind, const PassInput& input) {
+    FakePlatform platform;
+    platform.AddFile("in", input.bytes);
+    platform.readLimit = input.readLimit;
+    platform.readSizes = input.readSizes;
+    if (input.device) platform.devices.insert("out");
+    for (const PassFailure& f : input.failures) platform.Fail(f.call, f.nth, f.error, f.stored);
+    return RunPass(platform, table, {.kernel = kind});
+}
+
 }  // namespace mirvo::testing
