@@ -1,6 +1,7 @@
 #include "run/FindFiles.h"
 
 #include "platform/FileExists.h"
+#include "run/TableHint.h"
 #include "text/TextOps.h"
 
 namespace mirvo {
@@ -40,10 +41,22 @@ Step FindFiles(Platform& platform, RunNames& names, NameStore& store) {
     return FindTable(platform, names, store);
 }
 
+// Anything but a regular file or a directory is no table, and is not
+// opened: a FIFO without a writer, or a device, would never end.
+bool IsSpecial(Platform& platform, std::string_view name) {
+    if (name.empty()) return false;
+    const Result<FileFacts> looked = platform.LookAt(name);
+    return looked.error == 0 && looked.value.kind == EntryKind::Other;
+}
+
 Step FindTable(Platform& platform, RunNames& names, NameStore& store) {
     const auto unreadable = [](std::string_view name, const Probe& probe) {
         return Failed(IoFailure{IoOperation::Open, name, probe.error});
     };
+    const auto special = [](std::string_view name) {
+        return Failed(IoFailure{IoOperation::Open, name, kNotRegularFile});
+    };
+    if (IsSpecial(platform, names.transfile)) return special(names.transfile);
     const Probe local = FileExists(platform, names.transfile);
     if (local.answer == ProbeAnswer::Readable) return Ended(Outcome::LocalTable);
     if (local.answer == ProbeAnswer::Unreadable) return unreadable(names.transfile, local);
@@ -52,6 +65,9 @@ Step FindTable(Platform& platform, RunNames& names, NameStore& store) {
         !store.tableBesideProgram.TryAssign({programDirectory, names.transfile})) {
         return Ended(Outcome::NoTable);
     }
+    if (IsSpecial(platform, store.tableBesideProgram.View())) {
+        return special(store.tableBesideProgram.View());
+    }
     const Probe beside = FileExists(platform, store.tableBesideProgram.View());
     if (beside.answer == ProbeAnswer::Unreadable) {
         return unreadable(store.tableBesideProgram.View(), beside);
@@ -59,6 +75,17 @@ Step FindTable(Platform& platform, RunNames& names, NameStore& store) {
     if (beside.answer != ProbeAnswer::Readable) return Ended(Outcome::NoTable);
     names.transfile = store.tableBesideProgram.View();
     return GoOn();
+}
+
+bool TakeTableLookup(Platform& platform, Reporter& report, const RunNames& names, const Step& step,
+                     TableFiles& shipped) {
+    const bool goesOn = report.Take(step);
+    // A base name too long to form any file name leaves nothing to name.
+    if (step.outcome == Outcome::NoTable && !names.transfile.empty()) {
+        report.Count(WriteTableHint(platform, Messages(platform, true), names.base, names.transfile,
+                                    shipped));
+    }
+    return goesOn;
 }
 
 Step CheckOutfileIsNotTable(Platform& platform, const RunNames& names) {

@@ -6,6 +6,7 @@
 
 #include "platform/Platform.h"
 #include "run/CommandLine.h"
+#include "run/ListTables.h"
 #include "run/Step.h"
 
 namespace mirvo {
@@ -18,12 +19,20 @@ void FindStandardStreams(Platform& platform, RunNames& names);
 
 // Finds the table file: LocalTable when it is there under its local name,
 // GoOn when it is found beside the program. A table that is there but cannot
-// be read stops the run with its reason; a directory of that name is no
-// table, and the look-up goes on beside the program.
+// be read, or is no regular file (a FIFO, a device), stops the run with its
+// reason, without being opened; a directory of that name is no table, and
+// the look-up goes on beside the program.
 Step FindTable(Platform& platform, RunNames& names, NameStore& store);
 
 // Tests that infile can be read, then finds the table file.
 Step FindFiles(Platform& platform, RunNames& names, NameStore& store);
+
+// Takes the step of the table's look-up; true when the run goes on. When no
+// table was found, one more line on standard error says where it was looked
+// for; shipped is the storage for the names of the tables beside the
+// program.
+bool TakeTableLookup(Platform& platform, Reporter& report, const RunNames& names, const Step& step,
+                     TableFiles& shipped);
 
 // Refuses an outfile that is the table file found, which the translation
 // would overwrite.

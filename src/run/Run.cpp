@@ -24,6 +24,7 @@ Step CommandStep(const Settled& settled) {
         case CommandStop::Help: return Ended(Outcome::Help);
         case CommandStop::List: break;
         case CommandStop::LateTable: return Ended(Outcome::LateTable, settled.extra);
+        case CommandStop::OptionsFirst: return Ended(Outcome::OptionsFirst, settled.extra);
         case CommandStop::Version: return Ended(Outcome::Version);
         case CommandStop::NoInfile: return Ended(Outcome::NoInfile);
         case CommandStop::TooMany: return Ended(Outcome::TooMany, settled.extra);
@@ -37,18 +38,6 @@ Step LoadStep(Platform& platform, std::string_view transfile, TranslationTable& 
               TrapDetector& traps) {
     const std::optional<IoFailure> failure = LoadTable(platform, transfile, table, &traps);
     return failure ? Failed(*failure) : GoOn();
-}
-
-// Takes the step of the table's look-up. When no table was found, one more
-// line on standard error says where it was looked for.
-bool TakeLookup(Platform& platform, RunState& state, Reporter& report, const RunNames& names,
-                const Step& step) {
-    const bool goesOn = report.Take(step);
-    if (step.outcome == Outcome::NoTable && !names.transfile.empty()) {
-        report.Count(WriteTableHint(platform, Messages(platform, true), names.base, names.transfile,
-                                    state.Listing.besideProgram));
-    }
-    return goesOn;
 }
 
 Step OpenStep(Platform& platform, StreamState& stream, const RunNames& names) {
@@ -85,7 +74,8 @@ int ListRun(Platform& platform, RunState& state) {
 // standard error.
 int ShowRun(Platform& platform, RunState& state, RunNames& names) {
     Reporter report(platform, true);
-    if (TakeLookup(platform, state, report, names, FindTable(platform, names, state.Names))) {
+    if (TakeTableLookup(platform, report, names, FindTable(platform, names, state.Names),
+                        state.Listing.besideProgram)) {
         report.Take(ShowTable(platform, report, names.transfile, state.Table));
     }
     return report.Status();
@@ -96,11 +86,21 @@ int ShowRun(Platform& platform, RunState& state, RunNames& names) {
 int RunProgram(Platform& platform, RunState& state, const Words& words) {
     const Options options = ParseOptions(words);
     const Words rest = words.From(options.count);
+    Reporter report(platform, false);
+    // Among the options at the front, --help is the help, in every mode.
+    if (options.count > 0 && !options.ended && !rest.empty() && IsHelpWord(rest[0])) {
+        report.Take(Ended(Outcome::Help));
+        return report.Status();
+    }
+    if (!options.ended && !rest.empty() && IsUnknownOptionWithValue(rest[0])) {
+        report.SendToStandardError(true);
+        report.Take(Ended(Outcome::NoSuchOption, rest[0]));
+        return report.Status();
+    }
     if (options.inPlace) {
         return RunInPlace(platform, options, rest, state.Names, state.Table, state.Stream,
-                          state.InPlace);
+                          state.InPlace, state.Listing.besideProgram);
     }
-    Reporter report(platform, false);
     report.Quiet(options.quiet);
     if (options.keepDate) {
         const std::string_view line[] = {
@@ -122,7 +122,7 @@ int RunProgram(Platform& platform, RunState& state, const Words& words) {
     // When the translation goes to standard output, nothing else may.
     report.SendToStandardError(names.outfile.isStandardStream);
     if (const Step found = FindFiles(platform, names, state.Names);
-        !TakeLookup(platform, state, report, names, found)) {
+        !TakeTableLookup(platform, report, names, found, state.Listing.besideProgram)) {
         PointToHelp(platform, report, options, found);
         return report.Status();
     }

@@ -39,10 +39,6 @@ struct StreamState {
     // Set once a write of outfile has failed: nothing more is written, so
     // that outfile holds exactly the bytes the system accepted, in order.
     bool WriteFailed = false;
-    // For a regular file: a read that delivers less than a block has reached
-    // the end, and no read is made to be told so.
-    bool InfileEndsAtShortRead = false;
-    bool InfileAtEnd = false;
     // The first failed read or write of the pass.
     std::optional<IoFailure> Failure;
     std::size_t BytesRead = 0;  // bytes of the current block, 0..kBlockSize
