@@ -31,6 +31,12 @@ Step CommandStep(const Settled& settled) {
 }
 
 Step OpenStep(Platform& platform, StreamState& stream, const RunNames& names) {
+    // A name derived from a pipe's is the name of another pipe: the bytes
+    // its server sends only once would go to no file the user named.
+    if (names.outfileDerived && !names.infile.isStandardStream &&
+        platform.ConnectsToServer(names.infile.name)) {
+        return Ended(Outcome::PipeNeedsOutfile);
+    }
     if (Step table = CheckOutfileIsNotTable(platform, names); !table.GoesOn()) return table;
     const OpenOutcome opened = OpenFiles(platform, stream, names.infile, names.outfile);
     if (opened.failure) return Failed(*opened.failure);

@@ -64,6 +64,9 @@ bool Reporter::Take(const Step& step) {
             line({"Cannot tell whether infile and outfile are the same file: ", step.name});
             break;
         case Outcome::OutfileIsTable: line({"Outfile is the translation file: ", step.name}); break;
+        case Outcome::PipeNeedsOutfile:
+            line({"No outfile can be derived from a pipe: give outfile"});
+            break;
         case Outcome::Failed:
             if (step.failure) {
                 CountOnChannel(messages.Failure(*step.failure), ToStandardError(failure));

@@ -35,6 +35,8 @@ enum class Outcome {
     OutputLost,      // "Write error on standard output." (the table inspector)
     NotTranslated,   // "Not translated: ", the file and why (in place)
     Translated,      // "Translation succesful!"
+    // "No outfile can be derived from a pipe: give outfile"
+    PipeNeedsOutfile,
 };
 
 struct [[nodiscard]] Step {
