@@ -39,11 +39,11 @@ struct PassSetup {
 
 // Whether this build and processor have the kernel: one of another
 // processor, or one that looks up an instruction set, may be absent.
-bool MachineHas(PassKind kind) {
-    return KernelAvailable(KernelOf(kind));
+bool MachineHas(Kernel kernel) {
+    return Available(kernel, ProcessorCpu());
 }
 
-Outcome RunPass(const TranslationTable& table, PassKind kind, const std::string& input,
+Outcome RunPass(const TranslationTable& table, Kernel kernel, const std::string& input,
                 const PassSetup& setup = {}) {
     testing::PassInput given{.bytes = input,
                              .readLimit = setup.readLimit,
@@ -51,20 +51,20 @@ Outcome RunPass(const TranslationTable& table, PassKind kind, const std::string&
                              .device = setup.device};
     for (const Failing& f : setup.failures)
         given.failures.push_back({f.call, f.nth, EIO, f.stored});
-    const Outcome outcome = testing::RunKernel(table, kind, given);
+    const Outcome outcome = testing::RunKernel(table, kernel, given);
     EXPECT_TRUE(outcome.opened);
     return outcome;
 }
 
 // Every kernel that fits the table gives what PerByte gives.
 void ExpectEveryKernelAsPlain(const TranslationTable& table, const std::string& input,
-                              const PassSetup& setup, std::set<PassKind>* tried = nullptr) {
-    const Outcome plain = RunPass(table, PassKind::PerByte, input, setup);
-    for (const PassKind kind : kPassKinds) {
-        if (kind == PassKind::PerByte || !PassFits(kind, table)) continue;
-        if (tried != nullptr) tried->insert(kind);
-        SCOPED_TRACE(PassKindName(kind));
-        ASSERT_EQ(RunPass(table, kind, input, setup), plain);
+                              const PassSetup& setup, std::set<Kernel>* tried = nullptr) {
+    const Outcome plain = RunPass(table, Kernel::PerByte, input, setup);
+    for (const Kernel kernel : kKernels) {
+        if (kernel == Kernel::PerByte || !Fits(kernel, table)) continue;
+        if (tried != nullptr) tried->insert(kernel);
+        SCOPED_TRACE(KernelName(kernel));
+        ASSERT_EQ(RunPass(table, kernel, input, setup), plain);
     }
 }
 
@@ -172,7 +172,7 @@ std::vector<std::string> Inputs() {
 }
 
 TEST(Equivalence, EveryKernelGivesThePlainLoopsBytesAndWrites) {
-    std::set<PassKind> tried;
+    std::set<Kernel> tried;
     const std::vector<std::string> inputs = Inputs();
     for (const NamedTable& t : Tables()) {
         SCOPED_TRACE(t.name);
@@ -189,9 +189,9 @@ TEST(Equivalence, EveryKernelGivesThePlainLoopsBytesAndWrites) {
         }
     }
     // Every kernel this machine has was tried on some table.
-    for (const PassKind kind : kPassKinds) {
-        if (kind != PassKind::PerByte && MachineHas(kind)) {
-            EXPECT_TRUE(tried.count(kind)) << PassKindName(kind);
+    for (const Kernel kernel : kKernels) {
+        if (kernel != Kernel::PerByte && MachineHas(kernel)) {
+            EXPECT_TRUE(tried.count(kernel)) << KernelName(kernel);
         }
     }
 }
@@ -237,13 +237,12 @@ LimitTable MakeRangesTable(int ranges) {
 // are of a length the kernel takes.
 std::vector<LimitTable> LimitTables() {
     std::vector<LimitTable> tables;
-    for (const PassKind kind : kPassKinds) {
-        const PassKernel& kernel = KernelOf(kind);
-        const Needs& needs = kernel.needs;
+    for (const Kernel kernel : kKernels) {
+        const KernelInfo& info = InfoOf(kernel);
+        const Needs& needs = info.needs;
         const std::size_t length = needs.keepOrDelete ? 0 : needs.longest <= 1 ? 1 : 2;
         const int count = std::clamp(3, needs.minChanged, needs.maxChanged);
-        std::vector<int> lengths(kernel.limits.entryLengths.begin(),
-                                 kernel.limits.entryLengths.end());
+        std::vector<int> lengths(info.limits.entryLengths.begin(), info.limits.entryLengths.end());
         if (needs.longest < TranslationTable::kMaxEntry)
             lengths.push_back(static_cast<int>(needs.longest));
         lengths.push_back(TranslationTable::kMaxEntry);
@@ -255,13 +254,12 @@ std::vector<LimitTable> LimitTables() {
                                                 static_cast<std::size_t>(longest)));
             }
         }
-        std::set<int> counts(kernel.limits.changedCounts.begin(),
-                             kernel.limits.changedCounts.end());
+        std::set<int> counts(info.limits.changedCounts.begin(), info.limits.changedCounts.end());
         counts.erase(0);
         counts.insert(needs.minChanged);
         if (needs.maxChanged < 256) counts.insert(needs.maxChanged);
         std::vector<int> starts = {'a'};
-        for (const int boundary : kernel.limits.byteBoundaries) {
+        for (const int boundary : info.limits.byteBoundaries) {
             if (boundary == 0) continue;
             starts.push_back(boundary);
             starts.push_back(boundary - 1);
@@ -303,7 +301,7 @@ std::string DenseInput(const TranslationTable& table, std::size_t size) {
 }
 
 TEST(Equivalence, EveryKernelAtEachLimitGivesThePlainLoopsBytesAndWrites) {
-    std::set<PassKind> tried;
+    std::set<Kernel> tried;
     for (const LimitTable& t : LimitTables()) {
         SCOPED_TRACE(t.name);
         const std::string inputs[] = {AllByteValues(2 * 8192 + 77), DenseInput(t.table, 20000)};
@@ -320,42 +318,40 @@ TEST(Equivalence, EveryKernelAtEachLimitGivesThePlainLoopsBytesAndWrites) {
             }
         }
     }
-    for (const PassKind kind : kPassKinds) {
-        if (kind != PassKind::PerByte && MachineHas(kind)) {
-            EXPECT_TRUE(tried.count(kind)) << PassKindName(kind);
+    for (const Kernel kernel : kKernels) {
+        if (kernel != Kernel::PerByte && MachineHas(kernel)) {
+            EXPECT_TRUE(tried.count(kernel)) << KernelName(kernel);
         }
     }
 }
 
 // A kernel takes a table just up to each limit of what it needs, not past it.
 TEST(Equivalence, EachKernelFitsUpToItsLimitsAndNoFurther) {
-    for (const PassKind kind : kPassKinds) {
-        if (!MachineHas(kind)) continue;
-        SCOPED_TRACE(PassKindName(kind));
-        const Needs& needs = KernelOf(kind).needs;
+    for (const Kernel kernel : kKernels) {
+        if (!MachineHas(kernel)) continue;
+        SCOPED_TRACE(KernelName(kernel));
+        const Needs& needs = InfoOf(kernel).needs;
         const std::size_t length = needs.keepOrDelete ? 0 : needs.longest <= 1 ? 1 : 2;
         const int count = std::clamp(3, needs.minChanged, needs.maxChanged);
         if (!needs.keepOrDelete && count > 0 && length < needs.longest) {
-            EXPECT_TRUE(PassFits(kind, MakeLimitTable('a', count, length, needs.longest).table));
+            EXPECT_TRUE(Fits(kernel, MakeLimitTable('a', count, length, needs.longest).table));
         }
         if (!needs.keepOrDelete && count > 0 && needs.longest < TranslationTable::kMaxEntry) {
-            EXPECT_FALSE(
-                PassFits(kind, MakeLimitTable('a', count, length, needs.longest + 1).table));
+            EXPECT_FALSE(Fits(kernel, MakeLimitTable('a', count, length, needs.longest + 1).table));
         }
-        EXPECT_TRUE(PassFits(kind, MakeLimitTable('a', needs.maxChanged, length, length).table));
+        EXPECT_TRUE(Fits(kernel, MakeLimitTable('a', needs.maxChanged, length, length).table));
         if (needs.maxChanged < 256) {
             EXPECT_FALSE(
-                PassFits(kind, MakeLimitTable('a', needs.maxChanged + 1, length, length).table));
+                Fits(kernel, MakeLimitTable('a', needs.maxChanged + 1, length, length).table));
         }
         if (needs.minChanged > 0) {
-            EXPECT_TRUE(
-                PassFits(kind, MakeLimitTable('a', needs.minChanged, length, length).table));
+            EXPECT_TRUE(Fits(kernel, MakeLimitTable('a', needs.minChanged, length, length).table));
             EXPECT_FALSE(
-                PassFits(kind, MakeLimitTable('a', needs.minChanged - 1, length, length).table));
+                Fits(kernel, MakeLimitTable('a', needs.minChanged - 1, length, length).table));
         }
         if (needs.maxRanges < 256) {
-            EXPECT_TRUE(PassFits(kind, MakeRangesTable(needs.maxRanges).table));
-            EXPECT_FALSE(PassFits(kind, MakeRangesTable(needs.maxRanges + 1).table));
+            EXPECT_TRUE(Fits(kernel, MakeRangesTable(needs.maxRanges).table));
+            EXPECT_FALSE(Fits(kernel, MakeRangesTable(needs.maxRanges + 1).table));
         }
     }
 }
@@ -391,7 +387,7 @@ TEST(Equivalence, FailuresLeaveWhatThePlainLoopLeaves) {
             SCOPED_TRACE(f);
             for (const std::size_t limit : {SIZE_MAX, std::size_t{3000}}) {
                 const PassSetup setup{.readLimit = limit, .failures = failures[f]};
-                EXPECT_TRUE(RunPass(t.table, PassKind::PerByte, input, setup).Failed());
+                EXPECT_TRUE(RunPass(t.table, Kernel::PerByte, input, setup).Failed());
                 ExpectEveryKernelAsPlain(t.table, input, setup);
             }
         }
@@ -423,12 +419,12 @@ TEST(Equivalence, ADeviceGetsWhatEachReadGaveBeforeTheNextRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const PassKind kind : kPassKinds) {
-            if (!PassFits(kind, c.table)) continue;
-            SCOPED_TRACE(PassKindName(kind));
-            EXPECT_EQ(
-                RunPass(c.table, kind, c.input, {.readLimit = c.readLimit, .device = true}).writes,
-                c.writes);
+        for (const Kernel kernel : kKernels) {
+            if (!Fits(kernel, c.table)) continue;
+            SCOPED_TRACE(KernelName(kernel));
+            EXPECT_EQ(RunPass(c.table, kernel, c.input, {.readLimit = c.readLimit, .device = true})
+                          .writes,
+                      c.writes);
         }
     }
 }
@@ -436,7 +432,7 @@ TEST(Equivalence, ADeviceGetsWhatEachReadGaveBeforeTheNextRead) {
 TEST(Equivalence, TheChosenKernelFitsTheTable) {
     for (const NamedTable& t : Tables()) {
         SCOPED_TRACE(t.name);
-        EXPECT_TRUE(PassFits(ChoosePass(t.table), t.table));
+        EXPECT_TRUE(Fits(ChooseKernel(t.table), t.table));
     }
 }
 
@@ -446,83 +442,83 @@ TEST(Equivalence, EachShapeOfTableGetsItsKernel) {
     struct Case {
         const char* shape;
         void (*edit)(TranslationTable&);
-        std::vector<PassKind> kernels;
+        std::vector<Kernel> kernels;
     };
     const Case cases[] = {
-        {"identity", [](TranslationTable&) {}, {PassKind::Copy}},
+        {"identity", [](TranslationTable&) {}, {Kernel::Copy}},
         {"one-byte map",
          [](TranslationTable& t) {
              for (int c = 'a'; c <= 'z'; ++c)
                  t.SetEntry(static_cast<std::uint8_t>(c),
                             std::string(1, static_cast<char>(c - 32)));
          },
-         {PassKind::ByteRanges, PassKind::ByteMap}},
+         {Kernel::ByteRanges, Kernel::ByteMap}},
         {"one-byte map, scattered",
          [](TranslationTable& t) {
              for (int b = 0; b < 256; b += 7)
                  t.SetEntry(static_cast<std::uint8_t>(b), std::string(1, static_cast<char>(b * 3)));
          },
-         {PassKind::ByteMap}},
+         {Kernel::ByteMap}},
         {"few deletions",
          [](TranslationTable& t) {
              t.SetEntry('e', "");
              t.SetEntry('\r', "");
          },
-         {PassKind::SqueezeSimd, PassKind::Squeeze}},
+         {Kernel::SqueezeSimd, Kernel::Squeeze}},
         {"deletions and one-byte changes",
          [](TranslationTable& t) {
              t.SetEntry('e', "");
              t.SetEntry('a', "A");
          },
-         {PassKind::Squeeze}},
+         {Kernel::Squeeze}},
         {"line ends",
          [](TranslationTable& t) { t.SetEntry('\n', "\r\n"); },
-         {PassKind::Insert, PassKind::Runs, PassKind::Scan}},
+         {Kernel::Insert, Kernel::Runs, Kernel::Scan}},
         {"few changes",
          [](TranslationTable& t) {
              t.SetEntry('\n', "\r\n");
              t.SetEntry('\t', "    ");
          },
-         {PassKind::Runs, PassKind::Scan}},
-        {"many changes over ASCII", CodePageToUtf8, {PassKind::PairWindows, PassKind::Pairs}},
+         {Kernel::Runs, Kernel::Scan}},
+        {"many changes over ASCII", CodePageToUtf8, {Kernel::PairWindows, Kernel::Pairs}},
         {"every byte to 2 bytes",
          [](TranslationTable& t) {
              for (int b = 0; b < 256; ++b) t.SetEntry(static_cast<std::uint8_t>(b), Entry(2, b));
          },
-         {PassKind::PairWindows, PassKind::Pairs}},
+         {Kernel::PairWindows, Kernel::Pairs}},
         {"many changes with long entries",
          [](TranslationTable& t) {
              for (int b = 0x80; b < 0xC0; ++b)
                  t.SetEntry(static_cast<std::uint8_t>(b), Entry(20, b));
              t.SetEntry('~', "\\textasciitilde{}");
          },
-         {PassKind::ScanAvx2, PassKind::Scan}},
+         {Kernel::ScanAvx2, Kernel::Scan}},
         {"50-byte entries",
          [](TranslationTable& t) {
              for (int b = 0; b < 256; ++b) t.SetEntry(static_cast<std::uint8_t>(b), Entry(50, b));
          },
-         {PassKind::Slots64}},
+         {Kernel::Slots64}},
         {"every byte up to 16 bytes",
          [](TranslationTable& t) {
              for (int b = 0; b < 256; ++b)
                  t.SetEntry(static_cast<std::uint8_t>(b),
                             Entry(static_cast<std::size_t>(b % 17), b));
          },
-         {PassKind::Slots16}},
+         {Kernel::Slots16}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shape);
         TranslationTable table;
         table.SetIdentity();
         c.edit(table);
-        PassKind expected = PassKind::PerByte;
-        for (const PassKind kind : c.kernels) {
-            if (PassFits(kind, table)) {
-                expected = kind;
+        Kernel expected = Kernel::PerByte;
+        for (const Kernel kernel : c.kernels) {
+            if (Fits(kernel, table)) {
+                expected = kernel;
                 break;
             }
         }
-        EXPECT_EQ(PassKindName(ChoosePass(table)), std::string(PassKindName(expected)));
+        EXPECT_EQ(KernelName(ChooseKernel(table)), std::string(KernelName(expected)));
     }
 }
 

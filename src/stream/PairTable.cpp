@@ -123,13 +123,19 @@ bool PutPairs(const PairTable& pairs, bool lowUnchanged, Platform& platform, Str
     return true;
 }
 
-bool PairsBlock(const PassPlan& plan, Platform& platform, StreamState& state,
-                const TranslationTable& table, const std::uint8_t* in, std::size_t n) {
-    PairPass& pass = thePairPass;
-    if (pass.blocks++ == 0) return PortableScanBlock(plan, platform, state, table, in, n);
-    if (!pass.built) {
+bool PairsBlock(const PassContext& pass, std::span<const std::uint8_t> span) {
+    const std::uint8_t* in = span.data();
+    const std::size_t n = span.size();
+    const PassPlan& plan = pass.plan;
+    Platform& platform = pass.platform;
+    StreamState& state = pass.state;
+    const TranslationTable& table = pass.table;
+
+    PairPass& pairPass = thePairPass;
+    if (pairPass.blocks++ == 0) return PortableScanBlock(pass, span);
+    if (!pairPass.built) {
         thePairTable.Build(table);
-        pass.built = true;
+        pairPass.built = true;
     }
     return PutPairs(thePairTable, plan.lowUnchanged, platform, state, table, in, n);
 }

@@ -16,8 +16,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "platform/Platform.h"
+#include "stream/PassContext.h"
 #include "stream/PassPlan.h"
 #include "stream/StreamState.h"
 #include "table/TranslationTable.h"
@@ -76,8 +78,7 @@ bool PutPairs(const PairTable& pairs, bool lowUnchanged, Platform& platform, Str
 
 // The block function of Pairs (Kernels.h): the first block of a pass through
 // Scan, the others through the run's pair table.
-bool PairsBlock(const PassPlan& plan, Platform& platform, StreamState& state,
-                const TranslationTable& table, const std::uint8_t* in, std::size_t n);
+bool PairsBlock(const PassContext& pass, std::span<const std::uint8_t> in);
 
 }  // namespace kernels
 }  // namespace mirvo

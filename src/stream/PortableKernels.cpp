@@ -34,16 +34,25 @@ struct PortableFinder {
 
 }  // namespace
 
-bool CopyBlock(const PassPlan&, Platform& platform, StreamState& state, const TranslationTable&,
-               const std::uint8_t* in, std::size_t n) {
+bool CopyBlock(const PassContext& pass, std::span<const std::uint8_t> span) {
+    const std::uint8_t* in = span.data();
+    const std::size_t n = span.size();
+    Platform& platform = pass.platform;
+    StreamState& state = pass.state;
+
     // A whole block meeting an empty OutBuffer is the very write the buffer
     // would make.
     if (state.Fill == 0 && n == kBlockSize) return WriteOut(platform, state, {in, n});
     return AppendBytes(platform, state, in, n);
 }
 
-bool MapBlock(const PassPlan&, Platform& platform, StreamState& state,
-              const TranslationTable& table, const std::uint8_t* in, std::size_t n) {
+bool MapBlock(const PassContext& pass, std::span<const std::uint8_t> span) {
+    const std::uint8_t* in = span.data();
+    const std::size_t n = span.size();
+    Platform& platform = pass.platform;
+    StreamState& state = pass.state;
+    const TranslationTable& table = pass.table;
+
     const std::uint8_t* map = table.ByteMap().data();
     return TranslateInChunks(platform, state, in, n,
                              [map](const std::uint8_t* from, std::size_t k, std::uint8_t* to) {
@@ -52,8 +61,13 @@ bool MapBlock(const PassPlan&, Platform& platform, StreamState& state,
                              });
 }
 
-bool SqueezeBlock(const PassPlan&, Platform& platform, StreamState& state,
-                  const TranslationTable& table, const std::uint8_t* in, std::size_t n) {
+bool SqueezeBlock(const PassContext& pass, std::span<const std::uint8_t> span) {
+    const std::uint8_t* in = span.data();
+    const std::size_t n = span.size();
+    Platform& platform = pass.platform;
+    StreamState& state = pass.state;
+    const TranslationTable& table = pass.table;
+
     const std::uint8_t* map = table.ByteMap().data();
     return TranslateInChunks(
         platform, state, in, n,
@@ -68,14 +82,20 @@ bool SqueezeBlock(const PassPlan&, Platform& platform, StreamState& state,
         });
 }
 
-bool PortableScanBlock(const PassPlan& plan, Platform& platform, StreamState& state,
-                       const TranslationTable& table, const std::uint8_t* in, std::size_t n) {
+bool PortableScanBlock(const PassContext& pass, std::span<const std::uint8_t> span) {
+    const std::uint8_t* in = span.data();
+    const std::size_t n = span.size();
+    const PassPlan& plan = pass.plan;
+    Platform& platform = pass.platform;
+    StreamState& state = pass.state;
+    const TranslationTable& table = pass.table;
+
     if (SignFindsChanges(plan)) {
-        return ScanBlock(PortableFinder<true>{plan.changes.data()}, plan, platform, state, table,
-                         in, n);
+        return ScanBlock(PortableFinder<true>{plan.changedClass.data()}, plan, platform, state,
+                         table, in, n);
     }
-    return ScanBlock(PortableFinder<false>{plan.changes.data()}, plan, platform, state, table, in,
-                     n);
+    return ScanBlock(PortableFinder<false>{plan.changedClass.data()}, plan, platform, state, table,
+                     in, n);
 }
 
 }  // namespace mirvo::kernels

@@ -4,21 +4,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "platform/Platform.h"
+#include "stream/PassContext.h"
 #include "stream/PassPlan.h"
 #include "stream/StreamState.h"
 #include "table/TranslationTable.h"
 
 namespace mirvo::kernels {
 
-bool CopyBlock(const PassPlan& plan, Platform& platform, StreamState& state,
-               const TranslationTable& table, const std::uint8_t* in, std::size_t n);
-bool MapBlock(const PassPlan& plan, Platform& platform, StreamState& state,
-              const TranslationTable& table, const std::uint8_t* in, std::size_t n);
-bool SqueezeBlock(const PassPlan& plan, Platform& platform, StreamState& state,
-                  const TranslationTable& table, const std::uint8_t* in, std::size_t n);
-bool PortableScanBlock(const PassPlan& plan, Platform& platform, StreamState& state,
-                       const TranslationTable& table, const std::uint8_t* in, std::size_t n);
+bool CopyBlock(const PassContext& pass, std::span<const std::uint8_t> in);
+bool MapBlock(const PassContext& pass, std::span<const std::uint8_t> in);
+bool SqueezeBlock(const PassContext& pass, std::span<const std::uint8_t> in);
+bool PortableScanBlock(const PassContext& pass, std::span<const std::uint8_t> in);
 
 }  // namespace mirvo::kernels

@@ -70,8 +70,9 @@ template <std::size_t SlotCopy, class Finder>
         if (!WriteIfFull(platform, state, fill)) return false;
     }
     state.Fill = fill;
-    return SlotCopy <= 16 ? Slots16Block(plan, platform, state, table, in + i, n - i)
-                          : Slots64Block(plan, platform, state, table, in + i, n - i);
+    const PassContext pass{plan, table, platform, state};
+    return SlotCopy <= 16 ? Slots16Block(pass, {in + i, n - i})
+                          : Slots64Block(pass, {in + i, n - i});
 }
 
 // The copy of an entry as short as the longest entry allows.

@@ -29,13 +29,23 @@ bool SlotsBlock(Platform& platform, StreamState& state, const TranslationTable& 
 
 }  // namespace
 
-bool Slots16Block(const PassPlan&, Platform& platform, StreamState& state,
-                  const TranslationTable& table, const std::uint8_t* in, std::size_t n) {
+bool Slots16Block(const PassContext& pass, std::span<const std::uint8_t> span) {
+    const std::uint8_t* in = span.data();
+    const std::size_t n = span.size();
+    Platform& platform = pass.platform;
+    StreamState& state = pass.state;
+    const TranslationTable& table = pass.table;
+
     return SlotsBlock<16>(platform, state, table, in, n);
 }
 
-bool Slots64Block(const PassPlan&, Platform& platform, StreamState& state,
-                  const TranslationTable& table, const std::uint8_t* in, std::size_t n) {
+bool Slots64Block(const PassContext& pass, std::span<const std::uint8_t> span) {
+    const std::uint8_t* in = span.data();
+    const std::size_t n = span.size();
+    Platform& platform = pass.platform;
+    StreamState& state = pass.state;
+    const TranslationTable& table = pass.table;
+
     return SlotsBlock<TranslationTable::kSlot>(platform, state, table, in, n);
 }
 

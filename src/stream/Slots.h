@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "platform/Platform.h"
+#include "stream/PassContext.h"
 #include "stream/PassPlan.h"
 #include "stream/StreamState.h"
 #include "table/TranslationTable.h"
@@ -13,11 +15,9 @@
 namespace mirvo::kernels {
 
 // Entries of up to 16 bytes, in one 16-byte copy each.
-bool Slots16Block(const PassPlan& plan, Platform& platform, StreamState& state,
-                  const TranslationTable& table, const std::uint8_t* in, std::size_t n);
+bool Slots16Block(const PassContext& pass, std::span<const std::uint8_t> in);
 
 // Any entries, in one copy of the whole 64-byte slot each.
-bool Slots64Block(const PassPlan& plan, Platform& platform, StreamState& state,
-                  const TranslationTable& table, const std::uint8_t* in, std::size_t n);
+bool Slots64Block(const PassContext& pass, std::span<const std::uint8_t> in);
 
 }  // namespace mirvo::kernels

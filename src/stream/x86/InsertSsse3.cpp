@@ -61,16 +61,16 @@ __m128i Splat(std::uint8_t b) {
 }
 
 template <int Count>
-[[gnu::target("ssse3,popcnt")]] bool InsertWay(const PassPlan& plan, Platform& platform,
-                                               StreamState& state, const TranslationTable& table,
-                                               const std::uint8_t* in, std::size_t n) {
+[[gnu::target("ssse3,popcnt")]] bool InsertWith(const PassPlan& plan, Platform& platform,
+                                                StreamState& state, const TranslationTable& table,
+                                                const std::uint8_t* in, std::size_t n) {
     // The changed bytes and their two bytes, splatted; a plan with fewer
     // repeats its first one, which changes nothing.
     __m128i special[Count];
     __m128i first[Count];
     __m128i second[Count];
     for (int c = 0; c < Count; ++c) {
-        const std::uint8_t b = plan.specials[c < plan.specialCount ? c : 0];
+        const std::uint8_t b = plan.changedBytes[c < plan.changedCount ? c : 0];
         special[c] = Splat(b);
         first[c] = Splat(table.Slot(b)[0]);
         second[c] = Splat(table.Slot(b)[1]);
@@ -109,13 +109,19 @@ template <int Count>
 
 }  // namespace
 
-bool InsertBlock(const PassPlan& plan, Platform& platform, StreamState& state,
-                 const TranslationTable& table, const std::uint8_t* in, std::size_t n) {
+bool InsertBlock(const PassContext& pass, std::span<const std::uint8_t> span) {
+    const std::uint8_t* in = span.data();
+    const std::size_t n = span.size();
+    const PassPlan& plan = pass.plan;
+    Platform& platform = pass.platform;
+    StreamState& state = pass.state;
+    const TranslationTable& table = pass.table;
+
     static_assert(kMaxInserted == 4);
-    switch (plan.specialCount) {
-        case 1: return InsertWay<1>(plan, platform, state, table, in, n);
-        case 2: return InsertWay<2>(plan, platform, state, table, in, n);
-        default: return InsertWay<4>(plan, platform, state, table, in, n);
+    switch (plan.changedCount) {
+        case 1: return InsertWith<1>(plan, platform, state, table, in, n);
+        case 2: return InsertWith<2>(plan, platform, state, table, in, n);
+        default: return InsertWith<4>(plan, platform, state, table, in, n);
     }
 }
 

@@ -96,7 +96,7 @@ bool PairWindows(const Finder& finder, const PassPlan& plan, Platform& platform,
     PairPass& pass = RunPairPass();
     if (pass.blocks++ == 0 || pass.scanBlocks > 0) {
         pass.scanBlocks -= pass.scanBlocks > 0 ? 1 : 0;
-        return ScanAvx2Block(plan, platform, state, table, in, n);
+        return ScanAvx2Block({plan, table, platform, state}, {in, n});
     }
     PairTable& pairs = RunPairTable();
     if (!pass.built) {
@@ -112,8 +112,14 @@ bool PairWindows(const Finder& finder, const PassPlan& plan, Platform& platform,
 }  // namespace
 
 [[gnu::target("avx2,popcnt,bmi"), gnu::flatten]] bool PairWindowsBlock(
-    const PassPlan& plan, Platform& platform, StreamState& state, const TranslationTable& table,
-    const std::uint8_t* in, std::size_t n) {
+    const PassContext& pass, std::span<const std::uint8_t> span) {
+    const std::uint8_t* in = span.data();
+    const std::size_t n = span.size();
+    const PassPlan& plan = pass.plan;
+    Platform& platform = pass.platform;
+    StreamState& state = pass.state;
+    const TranslationTable& table = pass.table;
+
     if (SignFindsChanges(plan))
         return PairWindows(SignFinder{}, plan, platform, state, table, in, n);
     return PairWindows(ClassFinder(plan), plan, platform, state, table, in, n);

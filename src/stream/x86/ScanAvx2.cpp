@@ -14,10 +14,15 @@
 
 namespace mirvo::kernels::x86 {
 
-[[gnu::target("avx2"), gnu::flatten]] bool ScanAvx2Block(const PassPlan& plan, Platform& platform,
-                                                         StreamState& state,
-                                                         const TranslationTable& table,
-                                                         const std::uint8_t* in, std::size_t n) {
+[[gnu::target("avx2"), gnu::flatten]] bool ScanAvx2Block(const PassContext& pass,
+                                                         std::span<const std::uint8_t> span) {
+    const std::uint8_t* in = span.data();
+    const std::size_t n = span.size();
+    const PassPlan& plan = pass.plan;
+    Platform& platform = pass.platform;
+    StreamState& state = pass.state;
+    const TranslationTable& table = pass.table;
+
     if (SignFindsChanges(plan)) return ScanBlock(SignFinder{}, plan, platform, state, table, in, n);
     return ScanBlock(ClassFinder(plan), plan, platform, state, table, in, n);
 }

@@ -41,7 +41,8 @@ __m128i AnyEqual(__m128i x, const __m128i (&bytes)[Count]) {
 // first one, which changes no comparison.
 template <int Count>
 void SplatSpecials(const PassPlan& plan, __m128i (&bytes)[Count]) {
-    for (int i = 0; i < Count; ++i) bytes[i] = Splat(plan.specials[i < plan.specialCount ? i : 0]);
+    for (int i = 0; i < Count; ++i)
+        bytes[i] = Splat(plan.changedBytes[i < plan.changedCount ? i : 0]);
 }
 
 template <int Ranges>
@@ -174,9 +175,9 @@ struct OneRunsFinder : RunsFinder<1> {
     std::size_t length;
 
     OneRunsFinder(const PassPlan& plan, const TranslationTable& table)
-        : RunsFinder<1>(plan), length(table.Length(plan.specials[0])) {
+        : RunsFinder<1>(plan), length(table.Length(plan.changedBytes[0])) {
         for (std::size_t q = 0; q < EntryCopy / kStep; ++q) {
-            entry[q] = Load(table.Slot(plan.specials[0]) + kStep * q);
+            entry[q] = Load(table.Slot(plan.changedBytes[0]) + kStep * q);
         }
     }
 
@@ -206,8 +207,14 @@ bool RunsWith(const PassPlan& plan, Platform& platform, StreamState& state,
 
 }  // namespace
 
-bool ByteRangesBlock(const PassPlan& plan, Platform& platform, StreamState& state,
-                     const TranslationTable& table, const std::uint8_t* in, std::size_t n) {
+bool ByteRangesBlock(const PassContext& pass, std::span<const std::uint8_t> span) {
+    const std::uint8_t* in = span.data();
+    const std::size_t n = span.size();
+    const PassPlan& plan = pass.plan;
+    Platform& platform = pass.platform;
+    StreamState& state = pass.state;
+    const TranslationTable& table = pass.table;
+
     switch (plan.rangeCount) {
         case 0: return MapRangesBlock<0>(platform, state, table, plan, in, n);
         case 1: return MapRangesBlock<1>(platform, state, table, plan, in, n);
@@ -217,18 +224,30 @@ bool ByteRangesBlock(const PassPlan& plan, Platform& platform, StreamState& stat
     }
 }
 
-bool SqueezeSimdBlock(const PassPlan& plan, Platform& platform, StreamState& state,
-                      const TranslationTable& table, const std::uint8_t* in, std::size_t n) {
-    switch (plan.specialCount) {
+bool SqueezeSimdBlock(const PassContext& pass, std::span<const std::uint8_t> span) {
+    const std::uint8_t* in = span.data();
+    const std::size_t n = span.size();
+    const PassPlan& plan = pass.plan;
+    Platform& platform = pass.platform;
+    StreamState& state = pass.state;
+    const TranslationTable& table = pass.table;
+
+    switch (plan.changedCount) {
         case 1: return SqueezeWith<1>(platform, state, table, plan, in, n);
         case 2: return SqueezeWith<2>(platform, state, table, plan, in, n);
         default: return SqueezeWith<4>(platform, state, table, plan, in, n);
     }
 }
 
-bool RunsBlock(const PassPlan& plan, Platform& platform, StreamState& state,
-               const TranslationTable& table, const std::uint8_t* in, std::size_t n) {
-    switch (plan.specialCount) {
+bool RunsBlock(const PassContext& pass, std::span<const std::uint8_t> span) {
+    const std::uint8_t* in = span.data();
+    const std::size_t n = span.size();
+    const PassPlan& plan = pass.plan;
+    Platform& platform = pass.platform;
+    StreamState& state = pass.state;
+    const TranslationTable& table = pass.table;
+
+    switch (plan.changedCount) {
         case 1: return OneRunsBlock(plan, platform, state, table, in, n);
         case 2: return RunsWith<2>(plan, platform, state, table, in, n);
         case 3:

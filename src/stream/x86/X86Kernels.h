@@ -5,28 +5,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "platform/Platform.h"
+#include "stream/PassContext.h"
 #include "stream/PassPlan.h"
 #include "stream/StreamState.h"
 #include "table/TranslationTable.h"
 
 namespace mirvo::kernels::x86 {
 
-bool ByteRangesBlock(const PassPlan& plan, Platform& platform, StreamState& state,
-                     const TranslationTable& table, const std::uint8_t* in, std::size_t n);
-bool SqueezeSimdBlock(const PassPlan& plan, Platform& platform, StreamState& state,
-                      const TranslationTable& table, const std::uint8_t* in, std::size_t n);
-bool RunsBlock(const PassPlan& plan, Platform& platform, StreamState& state,
-               const TranslationTable& table, const std::uint8_t* in, std::size_t n);
+bool ByteRangesBlock(const PassContext& pass, std::span<const std::uint8_t> in);
+bool SqueezeSimdBlock(const PassContext& pass, std::span<const std::uint8_t> in);
+bool RunsBlock(const PassContext& pass, std::span<const std::uint8_t> in);
 // In ScanAvx2.cpp, the one file built for AVX2.
-bool ScanAvx2Block(const PassPlan& plan, Platform& platform, StreamState& state,
-                   const TranslationTable& table, const std::uint8_t* in, std::size_t n);
+bool ScanAvx2Block(const PassContext& pass, std::span<const std::uint8_t> in);
 // PairWindowsAvx2.cpp, through the run's pair table.
-bool PairWindowsBlock(const PassPlan& plan, Platform& platform, StreamState& state,
-                      const TranslationTable& table, const std::uint8_t* in, std::size_t n);
+bool PairWindowsBlock(const PassContext& pass, std::span<const std::uint8_t> in);
 // InsertSsse3.cpp.
-bool InsertBlock(const PassPlan& plan, Platform& platform, StreamState& state,
-                 const TranslationTable& table, const std::uint8_t* in, std::size_t n);
+bool InsertBlock(const PassContext& pass, std::span<const std::uint8_t> in);
 
 }  // namespace mirvo::kernels::x86
