@@ -3,8 +3,7 @@
 #include <cstdlib>
 
 #include "stream/Buffers.h"
-#include "stream/PortableKernels.h"
-#include "stream/Slots.h"
+#include "stream/portable/Portable.h"
 
 #if MIRVO_X86
 #include <cpuid.h>

@@ -17,10 +17,10 @@
 
 #include "platform/IoFailure.h"
 #include "platform/Platform.h"
-#include "stream/PairTable.h"
 #include "stream/PassContext.h"
 #include "stream/PassPlan.h"
 #include "stream/StreamState.h"
+#include "stream/parts/PairTable.h"
 #include "table/TranslationTable.h"
 
 namespace mirvo {
@@ -92,7 +92,7 @@ struct Limits {
            (Limits{.entryLengths = {16, 32},                                       \
                    .changedCounts = {120, kScanMostChanged},                       \
                    .byteBoundaries = {0x80}}),                                     \
-           PortableScanBlock)                                                      \
+           ScanBlock)                                                              \
     /* every entry at most 3 bytes: two input bytes a step through the pair */     \
     /* table, or 8 bytes below 0x80 whole where those all stay */                  \
     KERNEL(Pairs, (Needs{.longest = PairTable::kMaxEntry, .pairTable = true}),     \

@@ -1,5 +1,5 @@
-// The ways for tables that change many bytes into short entries (the pair
-// table) and few bytes into two (the insert way), each held against the
+// The kernels for tables that change many bytes into short entries (the pair
+// table, Pairs and PairWindows) and few bytes into two (Insert), each held against the
 // plain per-byte loop at its limits and one past them: outfile bytes, write
 // sizes and reads, into a file and into a device, with short reads and
 // failed writes.
@@ -14,7 +14,7 @@
 #include "PassRun.h"
 #include "TestData.h"
 #include "stream/Kernels.h"
-#include "stream/PairTable.h"
+#include "stream/parts/PairTable.h"
 
 namespace mirvo {
 namespace {
@@ -169,7 +169,6 @@ PairTable pairs;
 TEST(PairTable, EverySlotHoldsItsPairsEntriesAndTheirLength) {
     for (const NamedTable& t : PairTables()) {
         SCOPED_TRACE(t.name);
-        ASSERT_TRUE(PairTable::Fits(t.table));
         pairs.Build(t.table);
         for (unsigned first = 0; first < 256; ++first) {
             for (unsigned second = 0; second < 256; ++second) {
@@ -194,7 +193,6 @@ TEST(PairTable, FitsTablesWhoseEntriesAreAtMostThreeBytes) {
         TranslationTable table = Identity();
         table.SetEntry(0xFF, std::string(longest, 'x'));
         table.SetEntry('a', "xy");
-        EXPECT_EQ(PairTable::Fits(table), longest <= PairTable::kMaxEntry);
         for (const Kernel kernel : {Kernel::Pairs, Kernel::PairWindows}) {
             if (!MachineHas(InfoOf(kernel).needs.cpu)) continue;
             EXPECT_EQ(Fits(kernel, table), longest <= PairTable::kMaxEntry) << KernelName(kernel);
@@ -267,7 +265,7 @@ TEST(PairWindows, SpreadChangedBytesGoThroughTheScanKernelBlocksAtATime) {
 }
 
 // Tables in which each changed byte becomes two bytes, up to the most the
-// insert way takes.
+// insert kernel takes.
 std::vector<NamedTable> InsertTables() {
     std::vector<NamedTable> tables;
     const auto add = [&tables](const char* name, auto edit) {

@@ -1,10 +1,9 @@
-#include "stream/PairTable.h"
+#include "stream/parts/PairTable.h"
 
 #include <bit>
 #include <cstring>
 
 #include "stream/Buffers.h"
-#include "stream/PortableKernels.h"
 
 namespace mirvo {
 
@@ -52,13 +51,6 @@ std::size_t PairsChunk(const PairTable& pairs, const TranslationTable& table,
 
 }  // namespace
 
-bool PairTable::Fits(const TranslationTable& table) {
-    for (unsigned b = 0; b < 256; ++b) {
-        if (table.Length(static_cast<std::uint8_t>(b)) > kMaxEntry) return false;
-    }
-    return true;
-}
-
 void PairTable::Build(const TranslationTable& table) {
     if constexpr (std::endian::native == std::endian::little) {
         // Each entry as a number whose low bytes are the entry's bytes; a
@@ -99,45 +91,34 @@ void PairTable::Build(const TranslationTable& table) {
     }
 }
 
-PairTable& RunPairTable() {
-    return thePairTable;
-}
-
 PairPass& RunPairPass() {
     return thePairPass;
 }
 
 namespace kernels {
 
-bool PutPairs(const PairTable& pairs, bool lowUnchanged, Platform& platform, StreamState& state,
-              const TranslationTable& table, const std::uint8_t* in, std::size_t n) {
-    std::uint8_t* out = state.OutBuffer.data();
-    std::size_t fill = state.Fill;
-    for (std::size_t i = 0; i < n; i += kChunk) {
-        const std::size_t k = std::min(kChunk, n - i);
-        fill = lowUnchanged ? PairsChunk<true>(pairs, table, in + i, k, out, fill)
-                            : PairsChunk<false>(pairs, table, in + i, k, out, fill);
-        if (!WriteIfFull(platform, state, fill)) return false;
-    }
-    state.Fill = fill;
-    return true;
-}
-
-bool PairsBlock(const PassContext& pass, std::span<const std::uint8_t> span) {
-    const std::uint8_t* in = span.data();
-    const std::size_t n = span.size();
-    const PassPlan& plan = pass.plan;
-    Platform& platform = pass.platform;
-    StreamState& state = pass.state;
-    const TranslationTable& table = pass.table;
-
-    PairPass& pairPass = thePairPass;
-    if (pairPass.blocks++ == 0) return PortableScanBlock(pass, span);
+const PairTable& BuiltPairTable(const PassContext& pass) {
+    PairPass& pairPass = RunPairPass();
     if (!pairPass.built) {
-        thePairTable.Build(table);
+        thePairTable.Build(pass.table);
         pairPass.built = true;
     }
-    return PutPairs(thePairTable, plan.lowUnchanged, platform, state, table, in, n);
+    return thePairTable;
+}
+
+bool PutPairs(const PairTable& pairs, const PassContext& pass, std::span<const std::uint8_t> in) {
+    const std::size_t n = in.size();
+    std::uint8_t* out = pass.state.OutBuffer.data();
+    std::size_t fill = pass.state.Fill;
+    for (std::size_t i = 0; i < n; i += kChunk) {
+        const std::size_t k = std::min(kChunk, n - i);
+        fill = pass.plan.lowUnchanged
+                   ? PairsChunk<true>(pairs, pass.table, in.data() + i, k, out, fill)
+                   : PairsChunk<false>(pairs, pass.table, in.data() + i, k, out, fill);
+        if (!WriteIfFull(pass.platform, pass.state, fill)) return false;
+    }
+    pass.state.Fill = fill;
+    return true;
 }
 
 }  // namespace kernels
