@@ -3,10 +3,13 @@
 // write leaves behind, and that nothing is stored past OutBuffer. The tables
 // are built at every limit the kernels declare, one below and one above it,
 // beside tables of the shapes real translations have; and which kernel each
-// shape of table gets.
+// shape of table gets. Each test runs once for each instruction-set level:
+// the kernels of that level, and the choice as a processor of that level
+// makes it; a level this processor lacks is skipped, saying so.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,10 +40,60 @@ struct PassSetup {
     std::vector<Failing> failures{};
 };
 
-// Whether this build and processor have the kernel: one of another
-// processor, or one that looks up an instruction set, may be absent.
-bool MachineHas(Kernel kernel) {
-    return Available(kernel, ProcessorCpu());
+// What a processor of each level has, as the skip of a level says it.
+const char* LevelHas(Cpu cpu) {
+    switch (cpu) {
+        case Cpu::Portable: return "nothing beyond C++";
+        case Cpu::Sse2: return "SSE2";
+        case Cpu::Ssse3: return "SSSE3 and POPCNT";
+        case Cpu::Avx2: return "AVX2, POPCNT and BMI1";
+        case Cpu::Avx512:
+            return "AVX-512 F, BW, VL, VBMI and VBMI2, BMI2, and the system's consent to the zmm "
+                   "state";
+    }
+    return "";
+}
+
+// The kernels of one level, each run on a processor that has it, and the
+// choice as one of that level makes it.
+class Equivalence : public ::testing::TestWithParam<Cpu> {
+   protected:
+    void SetUp() override {
+        if (GetParam() > ProcessorCpu()) {
+            GTEST_SKIP() << "this processor (level " << CpuName(ProcessorCpu()) << ") lacks "
+                         << LevelHas(GetParam()) << ": the " << CpuName(GetParam())
+                         << " kernels are not run";
+        }
+    }
+    Cpu Level() const { return GetParam(); }
+};
+
+std::string LevelName(const ::testing::TestParamInfo<Cpu>& info) {
+    return CpuName(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, Equivalence,
+                         ::testing::Values(Cpu::Portable, Cpu::Sse2, Cpu::Ssse3, Cpu::Avx2,
+                                           Cpu::Avx512),
+                         LevelName);
+
+// The kernels that need this level, in this build.
+std::vector<Kernel> KernelsOf(Cpu level) {
+    std::vector<Kernel> kernels;
+    for (const Kernel kernel : kKernels) {
+        if (kernel != Kernel::PerByte && InfoOf(kernel).needs.cpu == level &&
+            Available(kernel, level)) {
+            kernels.push_back(kernel);
+        }
+    }
+    return kernels;
+}
+
+// Every kernel of the level was tried on some table.
+void ExpectEachTried(Cpu level, const std::set<Kernel>& tried) {
+    for (const Kernel kernel : KernelsOf(level)) {
+        EXPECT_TRUE(tried.count(kernel)) << KernelName(kernel);
+    }
 }
 
 Outcome RunPass(const TranslationTable& table, Kernel kernel, const std::string& input,
@@ -56,12 +109,12 @@ Outcome RunPass(const TranslationTable& table, Kernel kernel, const std::string&
     return outcome;
 }
 
-// Every kernel that fits the table gives what PerByte gives.
-void ExpectEveryKernelAsPlain(const TranslationTable& table, const std::string& input,
+// Every kernel of the level that fits the table gives what PerByte gives.
+void ExpectEveryKernelAsPlain(Cpu level, const TranslationTable& table, const std::string& input,
                               const PassSetup& setup, std::set<Kernel>* tried = nullptr) {
     const Outcome plain = RunPass(table, Kernel::PerByte, input, setup);
-    for (const Kernel kernel : kKernels) {
-        if (kernel == Kernel::PerByte || !Fits(kernel, table)) continue;
+    for (const Kernel kernel : KernelsOf(level)) {
+        if (!Fits(kernel, table, level)) continue;
         if (tried != nullptr) tried->insert(kernel);
         SCOPED_TRACE(KernelName(kernel));
         ASSERT_EQ(RunPass(table, kernel, input, setup), plain);
@@ -171,7 +224,7 @@ std::vector<std::string> Inputs() {
     return inputs;
 }
 
-TEST(Equivalence, EveryKernelGivesThePlainLoopsBytesAndWrites) {
+TEST_P(Equivalence, EveryKernelGivesThePlainLoopsBytesAndWrites) {
     std::set<Kernel> tried;
     const std::vector<std::string> inputs = Inputs();
     for (const NamedTable& t : Tables()) {
@@ -182,18 +235,13 @@ TEST(Equivalence, EveryKernelGivesThePlainLoopsBytesAndWrites) {
                 SCOPED_TRACE(limit);
                 for (const bool device : {false, true}) {
                     SCOPED_TRACE(device ? "device" : "file");
-                    ExpectEveryKernelAsPlain(t.table, input, {.readLimit = limit, .device = device},
-                                             &tried);
+                    ExpectEveryKernelAsPlain(Level(), t.table, input,
+                                             {.readLimit = limit, .device = device}, &tried);
                 }
             }
         }
     }
-    // Every kernel this machine has was tried on some table.
-    for (const Kernel kernel : kKernels) {
-        if (kernel != Kernel::PerByte && MachineHas(kernel)) {
-            EXPECT_TRUE(tried.count(kernel)) << KernelName(kernel);
-        }
-    }
+    ExpectEachTried(Level(), tried);
 }
 
 // A table for the limits: count bytes from start on (modulo 256) change, to
@@ -300,7 +348,7 @@ std::string DenseInput(const TranslationTable& table, std::size_t size) {
     return s;
 }
 
-TEST(Equivalence, EveryKernelAtEachLimitGivesThePlainLoopsBytesAndWrites) {
+TEST_P(Equivalence, EveryKernelAtEachLimitGivesThePlainLoopsBytesAndWrites) {
     std::set<Kernel> tried;
     for (const LimitTable& t : LimitTables()) {
         SCOPED_TRACE(t.name);
@@ -314,63 +362,63 @@ TEST(Equivalence, EveryKernelAtEachLimitGivesThePlainLoopsBytesAndWrites) {
         for (const std::string& input : inputs) {
             for (const PassSetup& setup : setups) {
                 SCOPED_TRACE(setup.readSizes.empty() ? setup.readLimit : setup.readSizes[0]);
-                ExpectEveryKernelAsPlain(t.table, input, setup, &tried);
+                ExpectEveryKernelAsPlain(Level(), t.table, input, setup, &tried);
             }
         }
     }
-    for (const Kernel kernel : kKernels) {
-        if (kernel != Kernel::PerByte && MachineHas(kernel)) {
-            EXPECT_TRUE(tried.count(kernel)) << KernelName(kernel);
-        }
-    }
+    ExpectEachTried(Level(), tried);
 }
 
-// A kernel takes a table just up to each limit of what it needs, not past it.
-TEST(Equivalence, EachKernelFitsUpToItsLimitsAndNoFurther) {
+// A kernel takes a table just up to each limit of what it needs, not past it;
+// a kernel of a greater level takes none.
+TEST_P(Equivalence, EachKernelFitsUpToItsLimitsAndNoFurther) {
     for (const Kernel kernel : kKernels) {
-        if (!MachineHas(kernel)) continue;
         SCOPED_TRACE(KernelName(kernel));
         const Needs& needs = InfoOf(kernel).needs;
         const std::size_t length = needs.keepOrDelete ? 0 : needs.longest <= 1 ? 1 : 2;
         const int count = std::clamp(3, needs.minChanged, needs.maxChanged);
+        const auto fits = [&](const LimitTable& t) { return Fits(kernel, t.table, Level()); };
+        const LimitTable most = MakeLimitTable('a', needs.maxChanged, length, length);
+        if (needs.cpu > Level() || !Available(kernel, Level())) {
+            EXPECT_FALSE(fits(most));
+            continue;
+        }
         if (!needs.keepOrDelete && count > 0 && length < needs.longest) {
-            EXPECT_TRUE(Fits(kernel, MakeLimitTable('a', count, length, needs.longest).table));
+            EXPECT_TRUE(fits(MakeLimitTable('a', count, length, needs.longest)));
         }
         if (!needs.keepOrDelete && count > 0 && needs.longest < TranslationTable::kMaxEntry) {
-            EXPECT_FALSE(Fits(kernel, MakeLimitTable('a', count, length, needs.longest + 1).table));
+            EXPECT_FALSE(fits(MakeLimitTable('a', count, length, needs.longest + 1)));
         }
-        EXPECT_TRUE(Fits(kernel, MakeLimitTable('a', needs.maxChanged, length, length).table));
+        EXPECT_TRUE(fits(most));
         if (needs.maxChanged < 256) {
-            EXPECT_FALSE(
-                Fits(kernel, MakeLimitTable('a', needs.maxChanged + 1, length, length).table));
+            EXPECT_FALSE(fits(MakeLimitTable('a', needs.maxChanged + 1, length, length)));
         }
         if (needs.minChanged > 0) {
-            EXPECT_TRUE(Fits(kernel, MakeLimitTable('a', needs.minChanged, length, length).table));
-            EXPECT_FALSE(
-                Fits(kernel, MakeLimitTable('a', needs.minChanged - 1, length, length).table));
+            EXPECT_TRUE(fits(MakeLimitTable('a', needs.minChanged, length, length)));
+            EXPECT_FALSE(fits(MakeLimitTable('a', needs.minChanged - 1, length, length)));
         }
         if (needs.maxRanges < 256) {
-            EXPECT_TRUE(Fits(kernel, MakeRangesTable(needs.maxRanges).table));
-            EXPECT_FALSE(Fits(kernel, MakeRangesTable(needs.maxRanges + 1).table));
+            EXPECT_TRUE(fits(MakeRangesTable(needs.maxRanges)));
+            EXPECT_FALSE(fits(MakeRangesTable(needs.maxRanges + 1)));
         }
     }
 }
 
 // Long runs of bytes with 50-byte entries: a window of them puts out more
 // than OutBuffer's spare bytes.
-TEST(Equivalence, LongRunsOfFiftyByteEntriesStayInOutBuffer) {
+TEST_P(Equivalence, LongRunsOfFiftyByteEntriesStayInOutBuffer) {
     for (const int count : {1, 2, 8, 9}) {
         SCOPED_TRACE(count);
         const LimitTable t = MakeLimitTable('a', count, 50, 50);
         std::string input;
         for (int i = 0; input.size() < 30000; ++i)
             input.append(5000, static_cast<char>('a' + i % count));
-        ExpectEveryKernelAsPlain(t.table, input, {});
-        ExpectEveryKernelAsPlain(t.table, input, {.readSizes = {100, 8192, 1}});
+        ExpectEveryKernelAsPlain(Level(), t.table, input, {});
+        ExpectEveryKernelAsPlain(Level(), t.table, input, {.readSizes = {100, 8192, 1}});
     }
 }
 
-TEST(Equivalence, FailuresLeaveWhatThePlainLoopLeaves) {
+TEST_P(Equivalence, FailuresLeaveWhatThePlainLoopLeaves) {
     const std::vector<std::vector<Failing>> failures = {
         {{Call::Write, 1, 0}},
         {{Call::Write, 2, 100}},
@@ -388,13 +436,13 @@ TEST(Equivalence, FailuresLeaveWhatThePlainLoopLeaves) {
             for (const std::size_t limit : {SIZE_MAX, std::size_t{3000}}) {
                 const PassSetup setup{.readLimit = limit, .failures = failures[f]};
                 EXPECT_TRUE(RunPass(t.table, Kernel::PerByte, input, setup).Failed());
-                ExpectEveryKernelAsPlain(t.table, input, setup);
+                ExpectEveryKernelAsPlain(Level(), t.table, input, setup);
             }
         }
     }
 }
 
-TEST(Equivalence, ADeviceGetsWhatEachReadGaveBeforeTheNextRead) {
+TEST_P(Equivalence, ADeviceGetsWhatEachReadGaveBeforeTheNextRead) {
     TranslationTable table;
     table.SetIdentity();
     table.SetEntry('\n', "\r\n");
@@ -417,10 +465,12 @@ TEST(Equivalence, ADeviceGetsWhatEachReadGaveBeforeTheNextRead) {
         // More than a block from one read: full blocks, then the rest.
         {"fifty", fifty, std::string(200, 'a'), 180, {8192, 808, 1000}},
     };
+    std::vector<Kernel> kernels = KernelsOf(Level());
+    if (Level() == Cpu::Portable) kernels.push_back(Kernel::PerByte);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const Kernel kernel : kKernels) {
-            if (!Fits(kernel, c.table)) continue;
+        for (const Kernel kernel : kernels) {
+            if (!Fits(kernel, c.table, Level())) continue;
             SCOPED_TRACE(KernelName(kernel));
             EXPECT_EQ(RunPass(c.table, kernel, c.input, {.readLimit = c.readLimit, .device = true})
                           .writes,
@@ -429,16 +479,16 @@ TEST(Equivalence, ADeviceGetsWhatEachReadGaveBeforeTheNextRead) {
     }
 }
 
-TEST(Equivalence, TheChosenKernelFitsTheTable) {
+TEST_P(Equivalence, TheChosenKernelFitsTheTable) {
     for (const NamedTable& t : Tables()) {
         SCOPED_TRACE(t.name);
-        EXPECT_TRUE(Fits(ChooseKernel(t.table), t.table));
+        EXPECT_TRUE(Fits(ChooseKernel(t.table, Level()), t.table, Level()));
     }
 }
 
-// The kernel each shape of table gets: the first of its list that this
-// machine has. A change that sends a table down a slower kernel fails here.
-TEST(Equivalence, EachShapeOfTableGetsItsKernel) {
+// The kernel each shape of table gets: the first of its list that a
+// processor of the level has. A change that sends a table down a slower kernel fails here.
+TEST_P(Equivalence, EachShapeOfTableGetsItsKernel) {
     struct Case {
         const char* shape;
         void (*edit)(TranslationTable&);
@@ -473,7 +523,7 @@ TEST(Equivalence, EachShapeOfTableGetsItsKernel) {
          {Kernel::Squeeze}},
         {"line ends",
          [](TranslationTable& t) { t.SetEntry('\n', "\r\n"); },
-         {Kernel::Insert, Kernel::Runs, Kernel::Scan}},
+         {Kernel::Insert, Kernel::Runs, Kernel::Pairs}},
         {"few changes",
          [](TranslationTable& t) {
              t.SetEntry('\n', "\r\n");
@@ -513,12 +563,50 @@ TEST(Equivalence, EachShapeOfTableGetsItsKernel) {
         c.edit(table);
         Kernel expected = Kernel::PerByte;
         for (const Kernel kernel : c.kernels) {
-            if (Fits(kernel, table)) {
+            if (Fits(kernel, table, Level())) {
                 expected = kernel;
                 break;
             }
         }
-        EXPECT_EQ(KernelName(ChooseKernel(table)), std::string(KernelName(expected)));
+        EXPECT_EQ(KernelName(ChooseKernel(table, Level())), std::string(KernelName(expected)));
+    }
+}
+
+void SetIsa(const char* value) {
+#ifdef _WIN32
+    _putenv_s("MIRVO_ISA", value != nullptr ? value : "");
+#else
+    if (value != nullptr) {
+        setenv("MIRVO_ISA", value, 1);
+    } else {
+        unsetenv("MIRVO_ISA");
+    }
+#endif
+}
+
+// MIRVO_ISA makes the program choose as a processor of a lesser level
+// would; it never raises the level, and a value it does not know changes
+// nothing.
+TEST(InstructionLevels, MirvoIsaCapsTheLevelTheProgramChoosesFor) {
+    const Cpu processor = ProcessorCpu();
+    const auto capped = [processor](Cpu cap) { return cap < processor ? cap : processor; };
+    struct Case {
+        const char* value;
+        Cpu level;
+    };
+    const Case cases[] = {
+        {nullptr, processor},          {"portable", Cpu::Portable}, {"sse2", capped(Cpu::Sse2)},
+        {"ssse3", capped(Cpu::Ssse3)}, {"avx2", capped(Cpu::Avx2)}, {"avx512", capped(Cpu::Avx512)},
+        {"AVX2", processor},           {"avx", processor},          {"", processor},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value != nullptr ? c.value : "unset");
+        SetIsa(c.value);
+        EXPECT_EQ(CpuName(RunCpu()), std::string(CpuName(c.level)));
+    }
+    SetIsa(nullptr);
+    for (const Cpu cpu : {Cpu::Portable, Cpu::Sse2, Cpu::Ssse3, Cpu::Avx2, Cpu::Avx512}) {
+        EXPECT_EQ(CpuNamed(CpuName(cpu)), cpu);
     }
 }
 

@@ -1,12 +1,28 @@
 // The kernels of the translating pass: each declared once in the list below,
 // with what it needs of a table, the limits inside it that the tests build
-// tables at, and its block function. The kinds, the names, the fit tests and
-// the dispatch all come from the list; ChooseKernel (Kernels.cpp) picks one.
-// Adding a kernel touches the list and ChooseKernel only.
+// tables at, and its block function. The kernel names, the info, the fit
+// test and the dispatch all come from the list; ChooseKernel (Kernels.cpp)
+// picks one.
 //
 // Every kernel gives outfile the same bytes in the same writes as PerByte,
 // the plain loop (NextByte and one append per entry); the others use what the
 // table knows of itself to do a block's work in fewer steps.
+//
+// Adding a kernel:
+// - its block function (PassContext.h) in the file of its instruction set,
+//   portable/Portable.cpp or x86/<set>.cpp, declared in portable/Portable.h
+//   or x86/X86Kernels.h; each function that uses the set's instructions
+//   carries their gnu::target attribute, and the entry function also
+//   gnu::flatten, so that what it calls is built into it for them. It calls
+//   the shared parts (parts/: the window loop, the slot copies, the pair
+//   table; Buffers.h) and never another kernel's block function;
+// - one line in the list: its name, its Needs (with the Cpu level it needs),
+//   its Limits, its block function;
+// - its place in ChooseKernel, before the kernel it is faster than;
+// - a new source file in CMakeLists.txt, beside the others of x86-64.
+// The tests then build tables at its limits, run it against PerByte on every
+// processor that has its level, and under each lesser cap check that it is
+// not chosen.
 #pragma once
 
 #include <array>
