@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -112,12 +113,13 @@ Outcome RunPass(const TranslationTable& table, Kernel kernel, const std::string&
 // Every kernel of the level that fits the table gives what PerByte gives.
 void ExpectEveryKernelAsPlain(Cpu level, const TranslationTable& table, const std::string& input,
                               const PassSetup& setup, std::set<Kernel>* tried = nullptr) {
-    const Outcome plain = RunPass(table, Kernel::PerByte, input, setup);
+    std::optional<Outcome> plain;
     for (const Kernel kernel : KernelsOf(level)) {
         if (!Fits(kernel, table, level)) continue;
+        if (!plain) plain = RunPass(table, Kernel::PerByte, input, setup);
         if (tried != nullptr) tried->insert(kernel);
         SCOPED_TRACE(KernelName(kernel));
-        ASSERT_EQ(RunPass(table, kernel, input, setup), plain);
+        ASSERT_EQ(RunPass(table, kernel, input, setup), *plain);
     }
 }
 
