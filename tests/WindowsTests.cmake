@@ -33,7 +33,7 @@ target_compile_definitions(mirvo_unit_tests PRIVATE
   MIRVO_SOURCE_DIR="${MIRVO_WINE_ROOT_DRIVE}${PROJECT_SOURCE_DIR}")
 mirvo_discover_tests(mirvo_unit_tests)
 
-mirvo_binary_test(mirvo_e2e_tests e2e_test.cpp windows_e2e_test.cpp)
+mirvo_binary_test(mirvo_e2e_tests e2e_test.cpp windows_e2e_test.cpp windows_pipe_e2e_test.cpp)
 
 # What only a POSIX shell can start: mirvo.exe on a console (a
 # pseudo-terminal through script), and with standard streams that are files

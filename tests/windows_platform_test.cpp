@@ -77,6 +77,14 @@ TEST(WindowsNames, NamedPipesAreKnownByTheirNamespace) {
         {L"//./PIPE/a/b", true, true, L"a/b"},
         {L"\\\\.\\Pipe\\x y.", true, true, L"x y."},
         {L"\\\\server\\pipe\\p", true, false, L"p"},
+        // This machine by the names every machine has, and by its own.
+        {L"\\\\localhost\\pipe\\p", true, true, L"p"},
+        {L"\\\\LocalHost\\pipe\\p", true, true, L"p"},
+        {L"\\\\127.0.0.1\\pipe\\p", true, true, L"p"},
+        {L"\\\\Host-7\\pipe\\p", true, true, L"p"},
+        {L"\\\\host-7.example.org\\pipe\\p", true, true, L"p"},
+        {L"\\\\host-70\\pipe\\p", true, false, L"p"},
+        {L"\\\\127.0.0.10\\pipe\\p", true, false, L"p"},
         // The namespace itself, and names that only look alike.
         {L"\\\\.\\pipe\\", false, false, L""},
         {L"\\\\.\\pipe", false, false, L""},
@@ -88,7 +96,8 @@ TEST(WindowsNames, NamedPipesAreKnownByTheirNamespace) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
-        const PipeName pipe = ParsePipeName(c.name);
+        const std::wstring_view machine[] = {L"HOST-7", L"host-7.example.org"};
+        const PipeName pipe = ParsePipeName(c.name, machine);
         EXPECT_EQ(pipe.isPipe, c.isPipe);
         EXPECT_EQ(pipe.isLocal, c.isLocal);
         EXPECT_EQ(pipe.name, c.pipe);

@@ -6,6 +6,7 @@
 // or an errno); the platform keeps no state of a run.
 #pragma once
 
+#include <cerrno>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -103,6 +104,31 @@ class Platform {
     // any other model, kNoFile included, the usual default. An existing file
     // keeps its own.
     virtual Opened CreateOrEmptyLike(std::string_view name, FileHandle model) = 0;
+
+    // ---- An infile whose bytes a server sends once ----
+    // A Windows named pipe gives its bytes to the one client that connects:
+    // what can fail about outfile is tried before such an infile is opened,
+    // which connects to it. No name is such an infile on POSIX, where the
+    // other two calls are never made.
+    virtual bool ConnectsToServer(std::string_view name) {
+        static_cast<void>(name);
+        return false;
+    }
+    // Opens name for writing, creating it when it is not there, without
+    // emptying it; created tells which.
+    struct OpenedUnemptied {
+        Opened opened;
+        bool created = false;
+    };
+    virtual OpenedUnemptied OpenUnemptied(std::string_view name) {
+        static_cast<void>(name);
+        return {{kNoFile, ENOSYS}, false};
+    }
+    // Empties a file that OpenUnemptied opened; 0, or the error code.
+    virtual int Empty(FileHandle file) {
+        static_cast<void>(file);
+        return ENOSYS;
+    }
     // One read of up to buffer.size() bytes.
     virtual ReadCount Read(FileHandle file, std::span<std::uint8_t> buffer) = 0;
     // Writes every byte, continuing short writes; 0, or the error code of the

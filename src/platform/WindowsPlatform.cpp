@@ -110,9 +110,9 @@ class IdentityReading {
     // The identity of what a name leads to, asked for without any access to
     // its contents (a directory opens too, with backup semantics). A pipe is
     // known by its name alone: opening it would take a server's instance.
-    explicit IdentityReading(const WideName& name) {
+    IdentityReading(const WideName& name, std::span<const std::wstring_view> machineNames) {
         if (name.Error() != 0) return;
-        const PipeName pipe = ParsePipeName(name.Written());
+        const PipeName pipe = ParsePipeName(name.Written(), machineNames);
         if (pipe.isPipe) {
             exists_ = true;
             identity_.kind = FileKind::Pipe;
@@ -190,9 +190,10 @@ class IdentityReading {
     std::array<wchar_t, kSystemNameUnits> name_{};
 };
 
-Sameness CompareHandleWithName(HANDLE handle, std::string_view name) {
+Sameness CompareHandleWithName(HANDLE handle, std::string_view name,
+                               std::span<const std::wstring_view> machineNames) {
     const IdentityReading open(handle);
-    const IdentityReading named{WideName(name)};
+    const IdentityReading named{WideName(name), machineNames};
     if (!named.Exists()) return Sameness::Different;
     return CompareIdentities(open.Identity(), named.Identity());
 }
@@ -202,9 +203,10 @@ Sameness CompareHandleWithName(HANDLE handle, std::string_view name) {
 // whose volume cannot be read is taken as the handle's own: through the
 // handle nothing can be lost, while a second handle on the same file would
 // write over the first one's bytes.
-bool LeadsToHandle(std::string_view name, HANDLE handle) {
+bool LeadsToHandle(std::string_view name, HANDLE handle,
+                   std::span<const std::wstring_view> machineNames) {
     const IdentityReading open(handle);
-    const IdentityReading named{WideName(name)};
+    const IdentityReading named{WideName(name), machineNames};
     if (!named.Exists()) return false;
     return CompareIdentities(open.Identity(), named.Identity()) == Sameness::Same ||
            SameIdOnUnreadVolume(open.Identity(), named.Identity());
@@ -262,6 +264,17 @@ bool WriteMessage(DWORD which, std::string_view bytes) {
 }  // namespace
 
 WindowsPlatform::WindowsPlatform() {
+    // The names under which a pipe's host is this machine, besides the ones
+    // every machine has.
+    const COMPUTER_NAME_FORMAT formats[] = {ComputerNameNetBIOS, ComputerNameDnsHostname,
+                                            ComputerNameDnsFullyQualified};
+    for (const COMPUTER_NAME_FORMAT format : formats) {
+        std::array<wchar_t, kMachineNameUnits>& units = machineNameUnits_[machineNameCount_];
+        DWORD length = static_cast<DWORD>(units.size());
+        if (GetComputerNameExW(format, units.data(), &length) && length > 0) {
+            machineNames_[machineNameCount_++] = {units.data(), length};
+        }
+    }
     std::array<wchar_t, kMaxCommandLine + 1> path{};
     const DWORD units = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (units == 0 || units >= path.size()) return;
@@ -314,20 +327,42 @@ Opened WindowsPlatform::OpenForReading(std::string_view name) {
 }
 
 Opened WindowsPlatform::CreateOrEmpty(std::string_view name) {
-    const WideName wide(name);
-    if (wide.Error() != 0) return {kNoFile, wide.Error()};
-    // Opened as it is and then emptied, unlike CREATE_ALWAYS, an existing
-    // file keeps its attributes (hidden, system) and is not refused for them.
-    // A pipe's client end is only ever opened, never created.
-    const bool pipe = ParsePipeName(wide.Written()).isPipe;
-    const HANDLE handle = OpenName(wide, GENERIC_WRITE, pipe ? OPEN_EXISTING : OPEN_ALWAYS);
-    if (handle == INVALID_HANDLE_VALUE) return {kNoFile, OpenError(wide)};
-    if (GetFileType(handle) == FILE_TYPE_DISK && !SetEndOfFile(handle)) {
-        const int error = OfSystemError(GetLastError());
-        CloseHandle(handle);
+    const OpenedUnemptied opened = OpenUnemptied(name);
+    if (opened.opened.file == kNoFile) return opened.opened;
+    if (const int error = Empty(opened.opened.file); error != 0) {
+        static_cast<void>(Close(opened.opened.file));
         return {kNoFile, error};
     }
-    return Keep(handle);
+    return opened.opened;
+}
+
+bool WindowsPlatform::ConnectsToServer(std::string_view name) {
+    const WideName wide(name);
+    return wide.Error() == 0 && ParsePipeName(wide.Written()).isPipe;
+}
+
+Platform::OpenedUnemptied WindowsPlatform::OpenUnemptied(std::string_view name) {
+    const WideName wide(name);
+    if (wide.Error() != 0) return {{kNoFile, wide.Error()}, false};
+    // Opened as it is, unlike CREATE_ALWAYS, an existing file keeps its
+    // attributes (hidden, system) and is not refused for them. A pipe's
+    // client end is only ever opened, never created.
+    const bool pipe = ParsePipeName(wide.Written()).isPipe;
+    const HANDLE handle = OpenName(wide, GENERIC_WRITE, pipe ? OPEN_EXISTING : OPEN_ALWAYS);
+    if (handle == INVALID_HANDLE_VALUE) return {{kNoFile, OpenError(wide)}, false};
+    const bool created = !pipe && GetLastError() != ERROR_ALREADY_EXISTS;
+    return {Keep(handle), created};
+}
+
+int WindowsPlatform::Empty(FileHandle file) {
+    const HANDLE handle = HandleOf(file);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return EBADF;
+    if (GetFileType(handle) != FILE_TYPE_DISK) return 0;
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)) {
+        return OfSystemError(GetLastError());
+    }
+    return 0;
 }
 
 Opened WindowsPlatform::CreateOrEmptyLike(std::string_view name, FileHandle) {
@@ -337,15 +372,23 @@ Opened WindowsPlatform::CreateOrEmptyLike(std::string_view name, FileHandle) {
 ReadCount WindowsPlatform::Read(FileHandle file, std::span<std::uint8_t> buffer) {
     const HANDLE handle = HandleOf(file);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return {0, EBADF};
-    DWORD count = 0;
     const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
-    if (!ReadFile(handle, buffer.data(), ask, &count, nullptr)) {
-        const DWORD error = GetLastError();
-        // The writer of a pipe has closed its end: the end of the input.
-        if (error == ERROR_BROKEN_PIPE) return {0, 0};
-        return {0, OfSystemError(error)};
+    for (;;) {
+        DWORD count = 0;
+        if (!ReadFile(handle, buffer.data(), ask, &count, nullptr)) {
+            const DWORD error = GetLastError();
+            // A pipe's server ends the input by closing its end (broken pipe)
+            // or by disconnecting after its last write (not connected).
+            if (error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED) return {0, 0};
+            // A message longer than the buffer: its first part was read, and
+            // the next reads give the rest.
+            if (error == ERROR_MORE_DATA) return {count, 0};
+            return {0, OfSystemError(error)};
+        }
+        // An empty message, or a write of no bytes, reaches a pipe's reader
+        // as a read of nothing: only the server's ending ends its input.
+        if (count > 0 || GetFileType(handle) != FILE_TYPE_PIPE) return {count, 0};
     }
-    return {count, 0};
 }
 
 int WindowsPlatform::WriteAll(FileHandle file, std::span<const std::uint8_t> bytes) {
@@ -374,12 +417,12 @@ Sameness WindowsPlatform::CompareFiles(FileHandle a, FileHandle b) {
 }
 
 Sameness WindowsPlatform::CompareWithName(FileHandle file, std::string_view name) {
-    return CompareHandleWithName(static_cast<HANDLE>(HandleOf(file)), name);
+    return CompareHandleWithName(static_cast<HANDLE>(HandleOf(file)), name, MachineNames());
 }
 
 Sameness WindowsPlatform::CompareNames(std::string_view a, std::string_view b) {
-    const IdentityReading first{WideName(a)};
-    const IdentityReading second{WideName(b)};
+    const IdentityReading first{WideName(a), MachineNames()};
+    const IdentityReading second{WideName(b), MachineNames()};
     if (!first.Exists() || !second.Exists()) return Sameness::Different;
     // Opened by name, a file answers every way to its identity that its
     // file system has; one that still answers none is taken as another.
@@ -395,17 +438,17 @@ FileHandle WindowsPlatform::StandardOutput() {
 }
 
 bool WindowsPlatform::LeadsToStandardInput(std::string_view name) {
-    return LeadsToHandle(name, GetStdHandle(STD_INPUT_HANDLE));
+    return LeadsToHandle(name, GetStdHandle(STD_INPUT_HANDLE), MachineNames());
 }
 
 bool WindowsPlatform::LeadsToStandardOutput(std::string_view name) {
-    return LeadsToHandle(name, GetStdHandle(STD_OUTPUT_HANDLE));
+    return LeadsToHandle(name, GetStdHandle(STD_OUTPUT_HANDLE), MachineNames());
 }
 
 Probe WindowsPlatform::ProbeForReading(std::string_view name) {
     const WideName wide(name);
     if (wide.Error() == EILSEQ || wide.Error() == ENAMETOOLONG) return {};
-    const PipeName pipe = ParsePipeName(wide.Written());
+    const PipeName pipe = ParsePipeName(wide.Written(), MachineNames());
     if (pipe.isPipe) return ProbePipe(pipe);
     // Without backup semantics a directory does not open.
     if (IsDirectory(wide)) return {ProbeAnswer::NotAFile, EISDIR};

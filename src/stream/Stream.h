@@ -35,7 +35,10 @@ struct [[nodiscard]] OpenOutcome {
 // opened by name. outfile is not touched when infile cannot be opened or
 // when both are one file other than a character device, or cannot be told
 // apart. Two names of one FIFO are refused before either is opened, since
-// the open would wait for a writer.
+// the open would wait for a writer. An infile that connects to a server (a
+// named pipe) is opened only after outfile, which is emptied once infile is
+// open; when infile cannot be opened, a new outfile is removed and an
+// existing one left as it was.
 OpenOutcome OpenFiles(Platform& platform, StreamState& state, StreamFile infile,
                       StreamFile outfile);
 
