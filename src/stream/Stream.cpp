@@ -95,7 +95,7 @@ OpenOutcome OpenFiles(Platform& platform, StreamState& state, StreamFile infile,
 std::optional<IoFailure> TranslateStream(Platform& platform, StreamState& state,
                                          const TranslationTable& table) {
     const PassPlan plan = PlanPass(table);
-    TranslateWith(platform, state, table, plan, ChooseKernel(plan));
+    TranslateWith({plan, table, platform, state}, ChooseKernel(plan, RunCpu()));
     return state.Failure;
 }
 
