@@ -57,9 +57,7 @@ OpenOutcome OpenServedInfile(Platform& platform, StreamState& state, StreamFile 
 
 OpenOutcome OpenFiles(Platform& platform, StreamState& state, StreamFile infile,
                       StreamFile outfile) {
-    state = StreamState{};
-    state.InfileName = infile.name;
-    state.OutfileName = outfile.name;
+    StartPass(state, {.infileName = infile.name, .outfileName = outfile.name});
     if (!infile.isStandardStream && !outfile.isStandardStream &&
         platform.CompareNames(infile.name, outfile.name) == Sameness::Same) {
         return {std::nullopt, Sameness::Same};
@@ -90,6 +88,21 @@ OpenOutcome OpenFiles(Platform& platform, StreamState& state, StreamFile infile,
     state.Outfile = out.file;
     state.OutfileIsDevice = platform.IsCharacterDevice(state.Outfile);
     return {};
+}
+
+void StartPass(StreamState& state, const PassStart& start) {
+    state.Infile = start.infile;
+    state.Outfile = start.outfile;
+    state.InfileName = start.infileName;
+    state.OutfileName = start.outfileName;
+    state.OutfileIsDevice = start.outfileIsDevice;
+    state.WriteFailed = false;
+    state.InfileEndsAtShortRead = start.infileEndsAtShortRead;
+    state.InfileAtEnd = false;
+    state.Failure.reset();
+    state.BytesRead = 0;
+    state.BufPos = 0;
+    state.Fill = 0;
 }
 
 std::optional<IoFailure> TranslateStream(Platform& platform, StreamState& state,
