@@ -99,6 +99,7 @@ void StartPass(StreamState& state, const PassStart& start) {
     state.WriteFailed = false;
     state.InfileEndsAtShortRead = start.infileEndsAtShortRead;
     state.InfileAtEnd = false;
+    state.Guard = start.guard;
     state.Failure.reset();
     state.BytesRead = 0;
     state.BufPos = 0;
