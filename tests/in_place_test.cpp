@@ -567,7 +567,7 @@ TEST(InPlace, AFileNamedAgainAfterManyOthersIsTranslatedOnce) {
 }
 
 TEST(ReplacementName, StandsBesideTheFileAndFitsOneDirectoryEntry) {
-    FormedName name;
+    BoundedString<kMaxEntryName> name;
     ASSERT_TRUE(FormReplacementName("a.txt", 36 * 36 + 35, name));
     EXPECT_EQ(name.View(), "a.txt.mirvo-partial-000000000010z");
     ASSERT_TRUE(FormReplacementName("a", UINT64_MAX, name));
@@ -582,6 +582,9 @@ TEST(ReplacementName, StandsBesideTheFileAndFitsOneDirectoryEntry) {
         EXPECT_EQ(name.View(),
                   entry.substr(0, std::min(length, room)) + ".mirvo-partial-0000000000001");
     }
+    // A character that does not fit whole goes whole.
+    ASSERT_TRUE(FormReplacementName(std::string(room - 1, 'n') + "\xC3\xA9", 1, name));
+    EXPECT_EQ(name.View(), std::string(room - 1, 'n') + ".mirvo-partial-0000000000001");
 }
 
 TEST(Options, AreTheKnownWordsAtTheFront) {
@@ -625,7 +628,9 @@ TEST(Options, QuietDropsTheNotesAndKeepsTheFailures) {
     // The first run wrote once.
     platform.Fail(Call::Write, 2, ENOSPC);
     EXPECT_EQ(RunMirvo(platform, {"--quiet", "@unix2pc", "a.txt", "c.txt"}), 1);
-    EXPECT_EQ(platform.out, "Write error in file: c.txt (No space left on device)\r\n");
+    // On standard error, so that standard output holds only data.
+    EXPECT_EQ(platform.out, "");
+    EXPECT_EQ(platform.err, "Write error in file: c.txt (No space left on device)\r\n");
 }
 
 TEST(Options, AnUnknownOptionThatNamesNoFilePointsToHelp) {
@@ -639,7 +644,7 @@ TEST(Options, AnUnknownOptionThatNamesNoFilePointsToHelp) {
     const std::string hint = "No such option: -x (mirvo --help lists the options)\r\n";
     const Case cases[] = {
         {"an unknown option", {"-x", "a.txt"}, "File not found: -x\r\n", hint, 1},
-        {"after other options", {"-q", "-x"}, "File not found: -x\r\n", hint, 1},
+        {"after other options", {"-q", "-x"}, "", "File not found: -x\r\n" + hint, 1},
         {"in place", {"-i", "@unix2pc", "-x"}, "", kLocal + "File not found: -x\r\n" + hint, 1},
         {"a directory named like one",
          {"-d"},
@@ -682,7 +687,9 @@ TEST(Options, KeepDateNeedsInPlace) {
     FakePlatform platform = WithTable();
     platform.AddFile("a.txt", "a\n");
     EXPECT_EQ(RunMirvo(platform, {"-k", "@unix2pc", "a.txt", "b.txt"}), 1);
-    EXPECT_EQ(platform.out, "--keep-date keeps the dates of files translated --in-place\r\n");
+    EXPECT_EQ(platform.out,
+              "-k (--keep-date) needs -i (--in-place): it keeps the dates of files translated "
+              "in place.\r\n");
     EXPECT_FALSE(platform.files.count("b.txt"));
 }
 

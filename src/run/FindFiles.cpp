@@ -1,16 +1,11 @@
 #include "run/FindFiles.h"
 
 #include "platform/FileExists.h"
-#include "run/TableHint.h"
 #include "text/TextOps.h"
 
 namespace mirvo {
 
-namespace {
-
-// An infile that is missing, or there and not to be read, stops the run
-// before anything else is looked at; the reason goes with it where there is
-// one to tell.
+// The reason goes with a refused infile where there is one to tell.
 Step FindInfile(Platform& platform, const StreamFile& infile) {
     const Probe probe =
         infile.isStandardStream ? platform.ProbeStandardInput() : FileExists(platform, infile.name);
@@ -24,8 +19,6 @@ Step FindInfile(Platform& platform, const StreamFile& infile) {
                  IoFailure{IoOperation::Open, infile.name, probe.error});
 }
 
-}  // namespace
-
 void FindStandardStreams(Platform& platform, RunNames& names) {
     StreamFile& in = names.infile;
     StreamFile& out = names.outfile;
@@ -36,10 +29,7 @@ void FindStandardStreams(Platform& platform, RunNames& names) {
     out.isStandardStream = out.isStandardStream || platform.LeadsToStandardOutput(out.name);
 }
 
-Step FindFiles(Platform& platform, RunNames& names, NameStore& store) {
-    if (Step infile = FindInfile(platform, names.infile); !infile.GoesOn()) return infile;
-    return FindTable(platform, names, store);
-}
+namespace {
 
 // Anything but a regular file or a directory is no table, and is not
 // opened: a FIFO without a writer, or a device, would never end.
@@ -48,6 +38,8 @@ bool IsSpecial(Platform& platform, std::string_view name) {
     const Result<FileFacts> looked = platform.LookAt(name);
     return looked.error == 0 && looked.value.kind == EntryKind::Other;
 }
+
+}  // namespace
 
 Step FindTable(Platform& platform, RunNames& names, NameStore& store) {
     const auto unreadable = [](std::string_view name, const Probe& probe) {
@@ -75,17 +67,6 @@ Step FindTable(Platform& platform, RunNames& names, NameStore& store) {
     if (beside.answer != ProbeAnswer::Readable) return Ended(Outcome::NoTable);
     names.transfile = store.tableBesideProgram.View();
     return GoOn();
-}
-
-bool TakeTableLookup(Platform& platform, Reporter& report, const RunNames& names, const Step& step,
-                     TableFiles& shipped) {
-    const bool goesOn = report.Take(step);
-    // A base name too long to form any file name leaves nothing to name.
-    if (step.outcome == Outcome::NoTable && !names.transfile.empty()) {
-        report.Count(WriteTableHint(platform, Messages(platform, true), names.base, names.transfile,
-                                    shipped));
-    }
-    return goesOn;
 }
 
 Step CheckOutfileIsNotTable(Platform& platform, const RunNames& names) {

@@ -6,7 +6,6 @@
 
 #include "platform/Platform.h"
 #include "run/CommandLine.h"
-#include "run/ListTables.h"
 #include "run/Step.h"
 
 namespace mirvo {
@@ -24,15 +23,9 @@ void FindStandardStreams(Platform& platform, RunNames& names);
 // the look-up goes on beside the program.
 Step FindTable(Platform& platform, RunNames& names, NameStore& store);
 
-// Tests that infile can be read, then finds the table file.
-Step FindFiles(Platform& platform, RunNames& names, NameStore& store);
-
-// Takes the step of the table's look-up; true when the run goes on. When no
-// table was found, one more line on standard error says where it was looked
-// for; shipped is the storage for the names of the tables beside the
-// program.
-bool TakeTableLookup(Platform& platform, Reporter& report, const RunNames& names, const Step& step,
-                     TableFiles& shipped);
+// Tests that infile can be read: a missing infile, or one there and not to
+// be read, stops the run before anything else is looked at.
+Step FindInfile(Platform& platform, const StreamFile& infile);
 
 // Refuses an outfile that is the table file found, which the translation
 // would overwrite.

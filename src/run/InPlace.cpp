@@ -1,21 +1,19 @@
 #include "run/InPlace.h"
 
 #include <cerrno>
+#include <cstring>
 
-#include "run/FindFiles.h"
 #include "run/Step.h"
-#include "run/TrapWarnings.h"
-#include "table/TableLoader.h"
+#include "run/TableNames.h"
+#include "run/TableStep.h"
 #include "table/TableTraps.h"
-#include "text/TextOps.h"
+#include "text/Utf8.h"
 
 namespace mirvo {
 
 namespace {
 
 constexpr std::string_view kReplacementMark = ".mirvo-partial-";
-// The longest name of one directory entry most file systems take.
-constexpr std::size_t kMaxEntryName = 255;
 // 36^13 > 2^64: every random number has room.
 constexpr std::size_t kRandomDigits = 13;
 // A random name is taken only by someone who saw it: a few tries pass by
@@ -124,16 +122,19 @@ Located Locate(Platform& platform, InPlaceStore& store, std::string_view name) {
             foreign = true;
             foreignOwner = facts.owner;
         }
-        const Result<std::string_view> target = platform.ReadLink(held.file, entry, store.link);
+        // Read into the buffer current is not in, then put behind the
+        // directory the link is in: its target is relative to that.
+        auto& into = store.followed[static_cast<std::size_t>(hop) % 2];
+        const Result<std::string_view> target = platform.ReadLink(held.file, entry, into);
         if (target.error != 0) return Stopped(FailedAt(IoOperation::Open, name, target.error));
         if (target.value.empty()) return Stopped(Refused(InPlaceStop::NotFound));
-        // A link's own name is relative to the directory it is in.
-        FormedName& next = store.followed[static_cast<std::size_t>(hop) % 2];
         const std::string_view base = IsAbsolute(target.value) ? std::string_view{} : directory;
-        if (!next.TryAssign({base, target.value}) || next.View().size() > kMaxPath) {
+        if (base.size() + target.value.size() > kMaxPath) {
             return Stopped(FailedAt(IoOperation::Open, name, ENAMETOOLONG));
         }
-        current = next.View();
+        std::memmove(into.data() + base.size(), target.value.data(), target.value.size());
+        std::memcpy(into.data(), base.data(), base.size());
+        current = {into.data(), base.size() + target.value.size()};
     }
 }
 
@@ -280,7 +281,8 @@ bool MadeFiles::Holds(const FileFacts& file) const {
     return false;
 }
 
-bool FormReplacementName(std::string_view entry, std::uint64_t random, FormedName& into) {
+bool FormReplacementName(std::string_view entry, std::uint64_t random,
+                         BoundedString<kMaxEntryName>& into) {
     if (entry.empty()) return false;
     char digits[kRandomDigits];
     for (std::size_t i = kRandomDigits; i-- > 0;) {
@@ -288,7 +290,10 @@ bool FormReplacementName(std::string_view entry, std::uint64_t random, FormedNam
         random /= 36;
     }
     const std::size_t suffix = kReplacementMark.size() + kRandomDigits;
-    if (entry.size() + suffix > kMaxEntryName) entry = entry.substr(0, kMaxEntryName - suffix);
+    // Cut short rather than split inside a UTF-8 character.
+    if (entry.size() + suffix > kMaxEntryName) {
+        entry = FirstBytesWholeCharacters(entry, kMaxEntryName - suffix);
+    }
     return into.TryAssign({entry, kReplacementMark, {digits, kRandomDigits}});
 }
 
@@ -336,11 +341,10 @@ FileOutcome TranslateInPlace(Platform& platform, const InPlaceRun& run, StreamSt
 
     // The pass of a translation to an outfile; its failures name the file
     // being translated.
-    stream = StreamState{};
-    stream.Infile = in.value.file;
-    stream.Outfile = out.value.file;
-    stream.InfileName = name;
-    stream.OutfileName = name;
+    StartPass(stream, {.infile = in.value.file,
+                       .outfile = out.value.file,
+                       .infileName = name,
+                       .outfileName = name});
     const std::optional<IoFailure> passFailure = TranslateStream(platform, stream, run.table);
     const std::optional<IoFailure> closeFailure = CloseFiles(platform, stream);
     if (passFailure) return AbandonFailed(platform, directory, store, *passFailure);
@@ -378,13 +382,15 @@ FileOutcome TranslateInPlace(Platform& platform, const InPlaceRun& run, StreamSt
 int RunInPlace(Platform& platform, const Options& options, const Words& words, NameStore& names,
                TranslationTable& table, StreamState& stream, InPlaceStore& store,
                TableFiles& shipped) {
-    // Nothing goes to standard output: it may be one of the files.
+    // Nothing goes to standard output: it may be one of the files. Not
+    // quiet: a table in the current directory is told, -q or not, since one
+    // planted in a shared directory would otherwise rewrite every file
+    // unnoticed; no file's line says it was translated.
     Reporter report(platform, true);
-    report.Quiet(true);
     RunNames run;
-    run.base = "MIRVO";
+    run.base = kDefaultTable;
     std::size_t first = 0;
-    if (!words.empty() && words[0].starts_with('@')) {
+    if (!words.empty() && words[0].starts_with(kTablePrefix)) {
         run.base = words[0].substr(1);
         first = 1;
     }
@@ -395,24 +401,10 @@ int RunInPlace(Platform& platform, const Options& options, const Words& words, N
     if (!report.Take(CheckFileWords(options, words, first))) return report.Status();
     // A base name too long for any file name leaves the local name empty,
     // which names no file.
-    if (!names.localTable.TryAssign({run.base, ".XL"})) names.localTable.TryAssign({});
+    if (!names.localTable.TryAssign({run.base, kTableExtension})) names.localTable = {};
     run.transfile = names.localTable.View();
-    const Step found = FindTable(platform, run, names);
-    // A table in the current directory is told, quiet or not: one planted in
-    // a shared directory would otherwise rewrite every file unnoticed.
-    if (found.outcome == Outcome::LocalTable) {
-        const std::string_view line[] = {"Using local translation file."};
-        report.Line(line);
-    }
-    if (!TakeTableLookup(platform, report, run, found, shipped)) return report.Status();
-    // The traps of the table file, as a translation to an outfile tells them.
-    TrapDetector traps;
-    if (const std::optional<IoFailure> failure =
-            LoadTable(platform, run.transfile, table, &traps)) {
-        report.Take(Failed(*failure));
-        return report.Status();
-    }
-    report.Count(WarnOfTraps(Messages(platform, true), run.transfile, traps.Traps()));
+    TableTraps traps;
+    if (!TakeTable(platform, report, run, {names, shipped}, table, traps)) return report.Status();
     const Result<FileFacts> tableFacts = platform.LookAt(run.transfile);
     const InPlaceRun each{table, tableFacts.error == 0 ? tableFacts.value : FileFacts{},
                           options.keepDate};

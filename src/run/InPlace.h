@@ -73,17 +73,21 @@ struct [[nodiscard]] FileOutcome {
     Unkept unkept = Unkept::Nothing;
 };
 
+// The longest name of one directory entry most file systems take: 255
+// bytes (on Windows 255 UTF-16 units, which are never more than the bytes).
+inline constexpr std::size_t kMaxEntryName = 255;
+
 // The storage of an in-place run.
 struct InPlaceStore {
-    // What a symbolic link holds, and the names the links lead to, in turn.
-    std::array<char, kMaxPath + 1> link{};
-    std::array<FormedName, 2> followed;
+    // The names the links of a name lead to, in turn: each read into the
+    // buffer the name before it is not in.
+    std::array<std::array<char, kMaxPath + 1>, 2> followed{};
     // The directory held open, and its name as the file's name gave it.
     FileHandle directory = kNoFile;
-    FormedName directoryName;
+    BoundedString<kMaxPath> directoryName;
     // The replacement's name in that directory, and with the directory.
-    FormedName replacement;
-    FormedName replacementShown;
+    BoundedString<kMaxEntryName> replacement;
+    BoundedString<kMaxPath + kMaxEntryName> replacementShown;
     MadeFiles made;
 };
 
@@ -105,7 +109,8 @@ void ReleaseDirectory(Platform& platform, InPlaceStore& store);
 // The name of a replacement for the directory entry entry, beside it:
 // entry, cut to leave room in one entry, then ".mirvo-partial-" and random
 // in 13 base-36 digits. Nothing when entry is empty.
-bool FormReplacementName(std::string_view entry, std::uint64_t random, FormedName& into);
+bool FormReplacementName(std::string_view entry, std::uint64_t random,
+                         BoundedString<kMaxEntryName>& into);
 
 // The whole in-place run over words (the optional "@transfile", then the
 // files): every word checked, the table found and loaded once, then each

@@ -18,6 +18,10 @@ bool ReadBlock(Platform& platform, StreamState& state) {
     // more.
     if (state.OutfileIsDevice && !FlushOutBuffer(platform, state)) return false;
     state.BufPos = 0;
+    if (state.InfileAtEnd) {
+        state.BytesRead = 0;
+        return false;
+    }
     // Only a read of 0 bytes ends the input: a file system may deliver less
     // than asked before the end of a regular file too.
     const ReadCount read = platform.Read(state.Infile, state.InBuffer);
@@ -25,6 +29,11 @@ bool ReadBlock(Platform& platform, StreamState& state) {
         state.Failure = IoFailure{IoOperation::Read, state.InfileName, read.error};
     }
     state.BytesRead = read.error == 0 ? read.count : 0;
+    if (state.BytesRead > 0 && state.Guard != nullptr &&
+        !state.Guard->Look({state.InBuffer.data(), state.BytesRead})) {
+        state.BytesRead = 0;
+        state.InfileAtEnd = true;
+    }
     return state.BytesRead > 0;
 }
 

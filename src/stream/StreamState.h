@@ -10,6 +10,7 @@
 
 #include "platform/IoFailure.h"
 #include "platform/Platform.h"
+#include "stream/BlockGuard.h"
 
 namespace mirvo {
 
@@ -27,7 +28,9 @@ inline constexpr std::size_t kBlockSize = 8192;
 inline constexpr std::size_t kOutSlack = 2048;
 
 // Its members are named as the program's own things, capitalised, as
-// InBuffer, OutBuffer, BytesRead and BufPos always were.
+// InBuffer, OutBuffer, BytesRead and BufPos always were. StartPass
+// (Stream.h) sets every member but the buffers: a new member is set there
+// too.
 struct StreamState {
     FileHandle Infile = kNoFile;
     FileHandle Outfile = kNoFile;
@@ -39,6 +42,10 @@ struct StreamState {
     // Set once a write of outfile has failed: nothing more is written, so
     // that outfile holds exactly the bytes the system accepted, in order.
     bool WriteFailed = false;
+    // Set once the guard has refused a block: the pass reads no more.
+    bool InfileAtEnd = false;
+    // Looks at each block before it is translated (in place), or nothing.
+    BlockGuard* Guard = nullptr;
     // The first failed read or write of the pass.
     std::optional<IoFailure> Failure;
     std::size_t BytesRead = 0;  // bytes of the current block, 0..kBlockSize
