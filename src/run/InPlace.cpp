@@ -133,7 +133,7 @@ Located Locate(Platform& platform, InPlaceStore& store, std::string_view name) {
             return Stopped(FailedAt(IoOperation::Open, name, ENAMETOOLONG));
         }
         std::memmove(into.data() + base.size(), target.value.data(), target.value.size());
-        std::memcpy(into.data(), base.data(), base.size());
+        if (!base.empty()) std::memcpy(into.data(), base.data(), base.size());
         current = {into.data(), base.size() + target.value.size()};
     }
 }
