@@ -264,6 +264,28 @@ TEST(PairWindows, SpreadChangedBytesGoThroughTheScanKernelBlocksAtATime) {
     }
 }
 
+// Once its windows were found spread, PairWindows scans 15 blocks, then
+// counts the windows of the next block through the pair path again: spread
+// bytes send it back to the scan for another 15. Blocks of 8192 bytes, the
+// first of a pass always scanned.
+TEST(PairWindows, ComesBackToThePairPathAfterItsScanBlocks) {
+    if (!MachineHas(Cpu::Avx2)) GTEST_SKIP() << "no AVX2 here";
+    const NamedTable t = PairTables()[0];
+    struct Case {
+        std::size_t blocks;
+        std::size_t scanBlocksLeft;
+    };
+    const Case cases[] = {{2, 15}, {16, 1}, {17, 0}, {18, 15}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blocks);
+        const PassSetup setup{Spread(c.blocks * 8192, 100, 9)};
+        ASSERT_EQ(RunWith(t.table, Kernel::PairWindows, setup),
+                  RunWith(t.table, Kernel::PerByte, setup));
+        RunWith(t.table, Kernel::PairWindows, setup);
+        EXPECT_EQ(RunPairPass().scanBlocks, c.scanBlocksLeft);
+    }
+}
+
 // Tables in which each changed byte becomes two bytes, up to the most the
 // insert kernel takes.
 std::vector<NamedTable> InsertTables() {

@@ -137,8 +137,8 @@ TEST(WindowsPipes, AFailedConnectionLeavesOutfileAsItWas) {
         PipeServer server(pipe, PipeServer::Direction::Takes);
         const Outcome o = RunIn(dir.Path(), kProgram, {"@t", pipe, outfile});
         EXPECT_EQ(o.status, 1);
-        EXPECT_TRUE(o.out.starts_with("Using local translation file.\r\nCannot open file: " +
-                                      pipe + " ("))
+        EXPECT_TRUE(
+            o.out.starts_with("Using local translation file.\r\nCannot open file: " + pipe + " ("))
             << o.out;
     }
     EXPECT_FALSE(dir.Exists("new"));
