@@ -231,7 +231,7 @@ TEST(PairTable, IsBuiltFromTheSecondBlockOfAPassOn) {
             SCOPED_TRACE(size);
             const PassSetup setup{Text(size, 300, 5)};
             ASSERT_EQ(RunWith(t.table, kernel, setup), RunWith(t.table, Kernel::PerByte, setup));
-            EXPECT_EQ(RunPairPass().built, size > 8192);
+            EXPECT_EQ(testing::TheGuardedState().state.Scratch.pairPass.built, size > 8192);
         }
     }
 }
@@ -259,7 +259,7 @@ TEST(PairWindows, SpreadChangedBytesGoThroughTheScanKernelBlocksAtATime) {
             ASSERT_EQ(RunWith(t.table, Kernel::PairWindows, setup),
                       RunWith(t.table, Kernel::PerByte, setup));
             RunWith(t.table, Kernel::PairWindows, setup);
-            EXPECT_EQ(RunPairPass().scanBlocks > 0, c.scanning);
+            EXPECT_EQ(testing::TheGuardedState().state.Scratch.pairPass.scanBlocks > 0, c.scanning);
         }
     }
 }
@@ -282,7 +282,7 @@ TEST(PairWindows, ComesBackToThePairPathAfterItsScanBlocks) {
         ASSERT_EQ(RunWith(t.table, Kernel::PairWindows, setup),
                   RunWith(t.table, Kernel::PerByte, setup));
         RunWith(t.table, Kernel::PairWindows, setup);
-        EXPECT_EQ(RunPairPass().scanBlocks, c.scanBlocksLeft);
+        EXPECT_EQ(testing::TheGuardedState().state.Scratch.pairPass.scanBlocks, c.scanBlocksLeft);
     }
 }
 
