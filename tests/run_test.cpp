@@ -67,9 +67,9 @@ TEST(Run, CommandStopsWriteTheirLineAndStatus) {
         EXPECT_EQ(RunMirvo(help, {word}), 0);
         EXPECT_TRUE(help.out.starts_with("mirvo - ")) << help.out;
         EXPECT_NE(help.out.find("mirvo --list "), std::string::npos);
-        EXPECT_TRUE(
-            help.out.ends_with("See mirvo(1) for the table format, the messages and the "
-                               "exit status.\r\n"));
+        // It ends with where the manual is, which differs on Windows.
+        EXPECT_NE(help.out.find("\r\nSee mirvo"), std::string::npos);
+        EXPECT_TRUE(help.out.ends_with("the exit status.\r\n"));
         EXPECT_EQ(help.err, "");
     }
     FakePlatform version;

@@ -211,6 +211,33 @@ TEST(WindowsEndToEnd, AFileHeldWithoutSharingIsThereButCannotBeRead) {
     CloseHandle(table);
 }
 
+// Lengths are counted in UTF-16 units, as Windows counts them.
+TEST(WindowsEndToEnd, ANameIsRefusedOnlyWhenTheSystemWouldRefuseIt) {
+    TempDir dir;
+    dir.Write("t.XL", "a A\r\n");
+    dir.Write("in.txt", "abc");
+    std::filesystem::create_directory(dir.Path() / "sub");
+    // More bytes than any POSIX system takes, and few units once its steps
+    // are taken.
+    std::string roundabout;
+    while (roundabout.size() <= 5000) roundabout += "sub\\..\\";
+    roundabout += "in.txt";
+    const Outcome o = RunIn(dir.Path(), kProgram, {"@t", roundabout, "out"});
+    EXPECT_EQ(o.status, 0) << o.out.substr(0, 100);
+    EXPECT_EQ(dir.Read("out"), "Abc");
+
+    // An entry longer than 255 units: the system's reason, wine's words or
+    // Windows' own.
+    const std::string entry(256, 'a');
+    const Outcome longer = RunIn(dir.Path(), kProgram, {"@t", entry, "out"});
+    EXPECT_EQ(longer.status, 1);
+    EXPECT_EQ(longer.out, "File not found: " + entry + "\r\n");
+    const std::vector<std::string> reasons = {
+        "Cannot open file: " + entry + " (File name is too long)\r\n",
+        "Cannot open file: " + entry + " (The filename or extension is too long)\r\n"};
+    EXPECT_NE(std::find(reasons.begin(), reasons.end(), longer.err), reasons.end()) << longer.err;
+}
+
 TEST(WindowsEndToEnd, TheProgramCarriesAManifestForLongNames) {
     const HMODULE program = LoadLibraryExW(
         Wide(kProgram).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);

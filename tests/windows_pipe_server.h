@@ -64,7 +64,8 @@ class PipeServer {
         std::string bytes;
         const HANDLE client =
             CreateFileW(Wide(name_).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (client == INVALID_HANDLE_VALUE) return "(cannot connect: " + std::to_string(GetLastError()) + ")";
+        if (client == INVALID_HANDLE_VALUE)
+            return "(cannot connect: " + std::to_string(GetLastError()) + ")";
         char buffer[4096];
         DWORD n = 0;
         for (;;) {
@@ -93,8 +94,7 @@ class PipeServer {
 
     bool Write(const char* at, std::size_t size) {
         DWORD written = 0;
-        return WriteFile(pipe_, at, static_cast<DWORD>(size), &written, nullptr) &&
-               written == size;
+        return WriteFile(pipe_, at, static_cast<DWORD>(size), &written, nullptr) && written == size;
     }
 
     void Serve(const std::string& bytes) {

@@ -19,10 +19,16 @@ namespace mirvo {
 using FileHandle = int;
 inline constexpr FileHandle kNoFile = -1;
 
-// The longest name the system takes, without its terminating NUL (Linux's
-// PATH_MAX less one). A longer name is refused with ENAMETOOLONG, as the
-// system would refuse it, without a call.
+// The longest name the system takes, in bytes without its terminating NUL.
+// On POSIX Linux's PATH_MAX less one: a longer name is refused with
+// ENAMETOOLONG, as the system would refuse it, without a call. Windows counts
+// 32,767 UTF-16 units, which take at most 3 bytes each in UTF-8 (a character
+// of 4 bytes takes 2 units); its platform counts the units itself.
+#ifdef _WIN32
+inline constexpr std::size_t kMaxPath = 3 * 32767;
+#else
 inline constexpr std::size_t kMaxPath = 4095;
+#endif
 
 // An open: the handle, or kNoFile and its error code.
 struct Opened {
@@ -127,6 +133,12 @@ class Platform {
     // Empties a file that OpenUnemptied opened; 0, or the error code.
     virtual int Empty(FileHandle file) {
         static_cast<void>(file);
+        return ENOSYS;
+    }
+    // Closes a file that OpenUnemptied created, name, and removes it.
+    virtual int Discard(FileHandle file, std::string_view name) {
+        static_cast<void>(file);
+        static_cast<void>(name);
         return ENOSYS;
     }
     // One read of up to buffer.size() bytes.

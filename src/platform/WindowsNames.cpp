@@ -52,6 +52,15 @@ PipeName ParsePipeName(std::wstring_view name, std::span<const std::wstring_view
     return {true, IsThisMachine(host, machineNames), host, name.substr(at + 1)};
 }
 
+bool HasEntryTooLong(std::wstring_view name) {
+    std::size_t run = 0;
+    for (const wchar_t c : name) {
+        run = IsSlash(c) ? 0 : run + 1;
+        if (run > kMaxEntryUnits) return true;
+    }
+    return false;
+}
+
 bool IsVerbatimName(std::wstring_view name) {
     return name.size() >= 4 && name[0] == L'\\' && name[1] == L'\\' &&
            (name[2] == L'?' || name[2] == L'.') && name[3] == L'\\';

@@ -13,6 +13,15 @@ namespace mirvo {
 // system that has no long paths enabled (MAX_PATH, which counts the NUL).
 inline constexpr std::size_t kShortPathUnits = 260;
 
+// What the system takes at most, in UTF-16 units: a whole name in its
+// extended-length form, without its NUL, and one directory entry.
+inline constexpr std::size_t kMaxNameUnits = 32767;
+inline constexpr std::size_t kMaxEntryUnits = 255;
+
+// Whether a part of name between slashes (either kind) is longer than one
+// directory entry can be. A pipe's name is no path: see ParsePipeName.
+bool HasEntryTooLong(std::wstring_view name);
+
 // A named pipe: \\HOST\pipe\NAME; either slash, the word pipe in any
 // letter case, NAME not empty. HOST is this machine when it is ".", "?",
 // "localhost", "127.0.0.1" or one of machineNames (the computer's own names),

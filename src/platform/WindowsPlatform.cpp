@@ -21,36 +21,43 @@ constexpr FileHandle kFirstFileSlot = 2;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// The longest name handed to the system, in UTF-16 units with its NUL: room
-// for a name of kMaxPath bytes made absolute in a current directory of as
-// many units, with the extended-length prefix.
-constexpr std::size_t kSystemNameUnits = 2 * (kMaxPath + 1) + 8;
+// Room for the longest name handed to the system, in UTF-16 units with its
+// NUL, and for the extended-length prefix that a name may take on the way.
+constexpr std::size_t kSystemNameUnits = kMaxNameUnits + 1 + 8;
+
+// A name too long for the system, as the system itself says it.
+int NameTooLong() {
+    return WindowsPlatform::OfSystemError(ERROR_FILENAME_EXCED_RANGE);
+}
 
 // A UTF-8 name as the NUL-terminated UTF-16 string the wide calls take, in
-// fixed storage. A name of more than kMaxPath bytes is refused as on POSIX;
-// one that is not UTF-8 names no file. A name whose absolute form is too
-// long for a system without long paths enabled goes to the system in its
-// extended-length form; any other name goes as written, so that the system
-// treats it as it treats every name (trailing blanks and dots, devices).
+// fixed storage. Its length is counted as the system counts it: a name of
+// more than kMaxNameUnits units, or with an entry of more than
+// kMaxEntryUnits, is refused with the system's own reason, without a call
+// (the system would say that nothing is there, or that the name is
+// malformed). One that is not UTF-8 names no file. A name whose absolute
+// form is too long for a system without long paths enabled goes to the
+// system in its extended-length form; any other name goes as written, so
+// that the system treats it as it treats every name (trailing blanks and
+// dots, devices).
 class WideName {
    public:
     explicit WideName(std::string_view name) {
-        if (name.size() > kMaxPath) {
-            error_ = ENAMETOOLONG;
-            return;
-        }
-        // UTF-16 never takes more units than UTF-8 takes bytes.
         const int units = name.empty()
                               ? 0
                               : MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(),
                                                     static_cast<int>(name.size()), written_.data(),
-                                                    static_cast<int>(kMaxPath));
+                                                    static_cast<int>(kMaxNameUnits));
         if (units == 0 && !name.empty()) {
-            error_ = EILSEQ;
+            error_ = GetLastError() == ERROR_INSUFFICIENT_BUFFER ? NameTooLong() : EILSEQ;
             return;
         }
         written_[static_cast<std::size_t>(units)] = L'\0';
         length_ = static_cast<std::size_t>(units);
+        if (!ParsePipeName(Written()).isPipe && HasEntryTooLong(Written())) {
+            error_ = NameTooLong();
+            return;
+        }
         if (units > 0 && !IsVerbatimName(Written())) UseLongFormWhereNeeded();
     }
     int Error() const { return error_; }
@@ -63,8 +70,9 @@ class WideName {
         const DWORD units = GetFullPathNameW(written_.data(), static_cast<DWORD>(long_.size()),
                                              long_.data(), nullptr);
         if (units == 0 || units < kShortPathUnits) return;
-        if (units >= long_.size() || ToExtendedLength(long_, units) == 0) {
-            error_ = ENAMETOOLONG;
+        const std::size_t extended = units >= long_.size() ? 0 : ToExtendedLength(long_, units);
+        if (extended == 0 || extended > kMaxNameUnits) {
+            error_ = NameTooLong();
             return;
         }
         useLong_ = true;
@@ -73,7 +81,7 @@ class WideName {
     int error_ = 0;
     std::size_t length_ = 0;
     bool useLong_ = false;
-    std::array<wchar_t, kMaxPath + 1> written_;
+    std::array<wchar_t, kMaxNameUnits + 1> written_;
     std::array<wchar_t, kSystemNameUnits> long_;
 };
 
@@ -369,6 +377,14 @@ Opened WindowsPlatform::CreateOrEmptyLike(std::string_view name, FileHandle) {
     return CreateOrEmpty(name);
 }
 
+int WindowsPlatform::Discard(FileHandle file, std::string_view name) {
+    const int closed = Close(file);
+    const WideName wide(name);
+    if (wide.Error() != 0) return wide.Error();
+    if (!DeleteFileW(wide.CStr())) return OfSystemError(GetLastError());
+    return closed;
+}
+
 ReadCount WindowsPlatform::Read(FileHandle file, std::span<std::uint8_t> buffer) {
     const HANDLE handle = HandleOf(file);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return {0, EBADF};
@@ -447,7 +463,10 @@ bool WindowsPlatform::LeadsToStandardOutput(std::string_view name) {
 
 Probe WindowsPlatform::ProbeForReading(std::string_view name) {
     const WideName wide(name);
-    if (wide.Error() == EILSEQ || wide.Error() == ENAMETOOLONG) return {};
+    // A name that is not UTF-8 names no file; one too long for the system is
+    // refused with its reason.
+    if (wide.Error() == EILSEQ) return {};
+    if (wide.Error() != 0) return {ProbeAnswer::Unreadable, wide.Error()};
     const PipeName pipe = ParsePipeName(wide.Written(), MachineNames());
     if (pipe.isPipe) return ProbePipe(pipe);
     // Without backup semantics a directory does not open.
@@ -471,7 +490,7 @@ Probe WindowsPlatform::ProbeStandardInput() {
 
 Probe WindowsPlatform::ProbePipe(const PipeName& pipe) {
     // Waiting for an instance takes none: \\HOST\pipe\NAME, as the call wants it.
-    std::array<wchar_t, kMaxPath + 16> canonical{};
+    std::array<wchar_t, kSystemNameUnits + 16> canonical{};
     const std::wstring_view host = pipe.isLocal ? L"." : pipe.host;
     std::size_t at = 0;
     for (const std::wstring_view part :
@@ -497,7 +516,7 @@ int WindowsPlatform::ListDirectory(std::string_view directory, DirectoryVisitor&
     const bool separated = directory.empty() || directory.back() == '\\' ||
                            directory.back() == '/' || directory.back() == ':';
     const std::size_t length = directory.size() + (separated ? 1 : 2);
-    if (length > kMaxPath) return ENAMETOOLONG;
+    if (length > kMaxPath) return NameTooLong();
     std::copy_n(directory.data(), directory.size(), pattern.data());
     if (!separated) pattern[directory.size()] = '\\';
     pattern[length - 1] = '*';
@@ -665,19 +684,19 @@ std::string_view WindowsPlatform::FollowLinks(std::string_view name, std::span<c
         error = ReplaceError(GetLastError());
         return {};
     }
-    std::array<wchar_t, kMaxPath + 1> units{};
+    std::array<wchar_t, kSystemNameUnits> units{};
     const DWORD length =
         GetFinalPathNameByHandleW(handle, units.data(), static_cast<DWORD>(units.size()), 0);
     CloseHandle(handle);
     if (length == 0 || length >= units.size()) {
-        error = length == 0 ? ReplaceError(GetLastError()) : ENAMETOOLONG;
+        error = length == 0 ? ReplaceError(GetLastError()) : NameTooLong();
         return {};
     }
     const int bytes =
         WideCharToMultiByte(CP_UTF8, 0, units.data(), static_cast<int>(length), target.data(),
                             static_cast<int>(target.size() - 1), nullptr, nullptr);
     if (bytes <= 0) {
-        error = ENAMETOOLONG;
+        error = NameTooLong();
         return {};
     }
     return {target.data(), static_cast<std::size_t>(bytes)};

@@ -10,6 +10,7 @@
 
 #include "platform/IoFailure.h"
 #include "platform/Platform.h"
+#include "stream/BlockGuard.h"
 #include "stream/parts/PairTable.h"
 
 namespace mirvo {
@@ -29,10 +30,19 @@ inline constexpr std::size_t kOutSlack = 2048;
 
 // What kernels keep across the blocks of one pass: the pair table and how
 // far its pass has come. The table's 512 KiB are touched only by a pass that
-// builds it.
+// builds it, and never read before it is built: a new scratch leaves them as
+// they are, and a copy of a state starts its pair pass anew instead of
+// copying them.
 struct PassScratch {
     PairPass pairPass;
     PairTable pairs;
+
+    PassScratch() {}
+    PassScratch(const PassScratch&) {}
+    PassScratch& operator=(const PassScratch&) {
+        pairPass = {};
+        return *this;
+    }
 };
 
 // Its members are named as the program's own things, capitalised, as
@@ -55,6 +65,8 @@ struct StreamState {
     // the end, and no read is made to be told so.
     bool InfileEndsAtShortRead = false;
     bool InfileAtEnd = false;
+    // Looks at each block before it is translated (in place), or nothing.
+    BlockGuard* Guard = nullptr;
     // The first failed read or write of the pass.
     std::optional<IoFailure> Failure;
     std::size_t BytesRead = 0;  // bytes of the current block, 0..kBlockSize
