@@ -236,6 +236,22 @@ TEST(PairTable, IsBuiltFromTheSecondBlockOfAPassOn) {
     }
 }
 
+// The pair table is scratch: a copy of a state does not carry it, and so
+// builds it again.
+TEST(PairTable, ACopiedStateBuildsItAgain) {
+    const NamedTable t = PairTables()[0];
+    const PassSetup setup{Text(3 * 8192, 300, 4)};
+    ASSERT_EQ(RunWith(t.table, Kernel::Pairs, setup), RunWith(t.table, Kernel::PerByte, setup));
+    RunWith(t.table, Kernel::Pairs, setup);
+    const StreamState& state = testing::TheGuardedState().state;
+    ASSERT_TRUE(state.Scratch.pairPass.built);
+    static StreamState copy;
+    copy = state;
+    EXPECT_FALSE(copy.Scratch.pairPass.built);
+    EXPECT_EQ(copy.Scratch.pairPass.blocks, 0U);
+    EXPECT_EQ(copy.Fill, state.Fill);
+}
+
 // Where the changed bytes are spread thinly over the windows, blocks go
 // through ScanAvx2 until the windows are counted again; where they come in
 // runs or densely, through the pair windows.
