@@ -1,0 +1,305 @@
+// The AVX-512 kernels' steps (Avx512.h). Every function here is built for
+// AVX-512 F, BW, VL, VBMI, VBMI2, BMI2 and POPCNT itself; the entry functions
+// are flattened, so that the steps and the plane lookups are built into them.
+#include "stream/x86/Avx512.h"
+
+#include <cpuid.h>
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstring>
+
+#define MIRVO_AVX512 gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi2,popcnt")
+
+namespace mirvo::kernels::x86 {
+
+void BuildEntryPlanes(const TranslationTable& table, EntryPlanes& planes) {
+    planes.lowUnchanged = true;
+    for (unsigned b = 0; b < 256; ++b) {
+        const auto byte = static_cast<std::uint8_t>(b);
+        const std::size_t length = table.Length(byte);
+        const std::uint8_t* slot = table.Slot(byte);
+        planes.first[b] = length > 0 ? slot[0] : 0;
+        planes.second[b] = length > 1 ? slot[1] : 0;
+        planes.third[b] = length > 2 ? slot[2] : 0;
+        planes.length[b] = static_cast<std::uint8_t>(length);
+        if (b < 0x80 && !table.MapsToItself(byte)) planes.lowUnchanged = false;
+    }
+}
+
+bool ProcessorHasAvx512() {
+    unsigned a = 0;
+    unsigned b = 0;
+    unsigned c = 0;
+    unsigned d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+    constexpr unsigned kOsSavesState = 1U << 27;  // OSXSAVE: XGETBV answers
+    if ((c & kOsSavesState) == 0) return false;
+    unsigned low = 0;
+    unsigned high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    // The x87, SSE and AVX state, the mask registers and both halves of zmm.
+    constexpr unsigned kZmmState = 0xE7;
+    if ((low & kZmmState) != kZmmState) return false;
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
+           __builtin_cpu_supports("popcnt");
+}
+
+namespace {
+
+constexpr std::size_t kStep = 64;
+// Every byte of a register. The intrinsics without a mask leave GCC 12
+// warning of their undefined fill.
+constexpr __mmask64 kAll = ~__mmask64{0};
+
+// The byte permutes of the compress kernel, for the input bytes of group g
+// (bytes 16g to 16g + 15 of a step), one four-byte slot per input byte j:
+// pairs puts entry byte 0 and byte 1 of each byte in place, from the first
+// and second planes' lookups; triples keeps those and adds byte 2 from the
+// third's; lengths repeats each byte's length over its slot. The slot's
+// fourth byte is never kept.
+struct GroupIndexes {
+    alignas(64) std::uint8_t pairs[4][kStep];
+    alignas(64) std::uint8_t triples[4][kStep];
+    alignas(64) std::uint8_t lengths[4][kStep];
+    alignas(64) std::uint8_t positions[kStep];  // 0, 1, 2, 3 in every slot
+};
+
+constexpr GroupIndexes MakeGroupIndexes() {
+    GroupIndexes x{};
+    for (unsigned g = 0; g < 4; ++g) {
+        for (unsigned j = 0; j < 16; ++j) {
+            const auto at = static_cast<std::uint8_t>(16 * g + j);
+            const auto slot = static_cast<std::uint8_t>(4 * j);
+            const std::uint8_t pairs[4] = {at, static_cast<std::uint8_t>(64 + at), at, at};
+            const std::uint8_t triples[4] = {slot, static_cast<std::uint8_t>(slot + 1),
+                                             static_cast<std::uint8_t>(64 + at), slot};
+            for (unsigned k = 0; k < 4; ++k) {
+                x.pairs[g][slot + k] = pairs[k];
+                x.triples[g][slot + k] = triples[k];
+                x.lengths[g][slot + k] = at;
+                x.positions[slot + k] = static_cast<std::uint8_t>(k);
+            }
+        }
+    }
+    return x;
+}
+
+alignas(64) constexpr GroupIndexes kGroups = MakeGroupIndexes();
+
+[[MIRVO_AVX512, gnu::always_inline]] inline __m512i Load64(const std::uint8_t* p) {
+    return _mm512_load_si512(p);
+}
+
+// A plane in registers: with Whole, all 256 bytes in four; otherwise only
+// the upper half, bytes 0x80 to 0xFF, in two.
+template <bool Whole>
+struct Plane {
+    __m512i r[Whole ? 4 : 2];
+
+    [[MIRVO_AVX512, gnu::always_inline]] explicit Plane(const std::array<std::uint8_t, 256>& p) {
+        if constexpr (Whole) {
+            for (int q = 0; q < 4; ++q) r[q] = Load64(p.data() + 64 * q);
+        } else {
+            r[0] = Load64(p.data() + 128);
+            r[1] = Load64(p.data() + 192);
+        }
+    }
+
+    // Each byte of x looked up; high holds the bytes of x from 0x80 up. A
+    // permute of two registers takes the index's low seven bits.
+    [[MIRVO_AVX512, gnu::always_inline]] __m512i Look(__m512i x, __mmask64 high) const {
+        if constexpr (Whole) {
+            const __m512i low = _mm512_permutex2var_epi8(r[0], x, r[1]);
+            const __m512i up = _mm512_permutex2var_epi8(r[2], x, r[3]);
+            return _mm512_mask_blend_epi8(high, low, up);
+        } else {
+            (void)high;
+            return _mm512_permutex2var_epi8(r[0], x, r[1]);
+        }
+    }
+};
+
+// The bytes of a step: 64, or the k < 64 of the input's end, loaded under a
+// mask (the bytes past the end are neither read nor faulted on).
+struct StepBytes {
+    __m512i x;
+    __mmask64 valid;
+    std::size_t count;
+};
+
+[[MIRVO_AVX512, gnu::always_inline]] inline StepBytes LoadStep(const std::uint8_t* in,
+                                                              std::size_t left) {
+    if (left >= kStep) return {_mm512_loadu_si512(in), kAll, kStep};
+    const __mmask64 valid = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(left));
+    return {_mm512_maskz_loadu_epi8(valid, in), valid, left};
+}
+
+[[MIRVO_AVX512, gnu::always_inline]] inline void Store64(std::uint8_t* p, __m512i v) {
+    _mm512_storeu_si512(p, v);
+}
+
+[[MIRVO_AVX512, gnu::always_inline]] inline std::size_t Count(__mmask64 m) {
+    return static_cast<std::size_t>(_mm_popcnt_u64(m));
+}
+
+template <bool Whole>
+[[MIRVO_AVX512, gnu::always_inline]] inline std::size_t Compress(const EntryPlanes& planes,
+                                                                const std::uint8_t* in,
+                                                                std::size_t n, std::uint8_t* out) {
+    const Plane<Whole> first(planes.first);
+    const Plane<Whole> second(planes.second);
+    const Plane<Whole> third(planes.third);
+    const Plane<Whole> length(planes.length);
+    const __m512i positions = Load64(kGroups.positions);
+    const __m512i ones = _mm512_set1_epi8(1);
+    std::uint8_t* const start = out;
+    for (std::size_t i = 0; i < n; i += kStep) {
+        const StepBytes step = LoadStep(in + i, n - i);
+        const __m512i x = step.x;
+        const __mmask64 high = _mm512_movepi8_mask(x);
+        __m512i e0;
+        __m512i lengths;
+        __mmask64 changed;
+        if constexpr (Whole) {
+            e0 = first.Look(x, high);
+            lengths = length.Look(x, high);
+            changed = (_mm512_cmpneq_epi8_mask(e0, x) | _mm512_cmpneq_epi8_mask(lengths, ones)) &
+                      step.valid;
+        } else {
+            changed = high & step.valid;
+        }
+        if (changed == 0) {
+            Store64(out, x);
+            out += step.count;
+            continue;
+        }
+        if constexpr (!Whole) {
+            e0 = _mm512_mask_mov_epi8(x, changed, first.Look(x, high));
+            lengths = _mm512_mask_mov_epi8(ones, changed, length.Look(x, high));
+        }
+        lengths = _mm512_maskz_mov_epi8(step.valid, lengths);
+        const __m512i e1 = second.Look(x, high);
+        const __m512i e2 = third.Look(x, high);
+        for (int g = 0; g < 4; ++g) {
+            const __m512i pairs = _mm512_permutex2var_epi8(e0, Load64(kGroups.pairs[g]), e1);
+            const __m512i slots = _mm512_permutex2var_epi8(pairs, Load64(kGroups.triples[g]), e2);
+            const __m512i slotLengths = _mm512_maskz_permutexvar_epi8(kAll, Load64(kGroups.lengths[g]), lengths);
+            const __mmask64 keep = _mm512_cmpgt_epu8_mask(slotLengths, positions);
+            Store64(out, _mm512_maskz_compress_epi8(keep, slots));
+            out += Count(keep);
+        }
+    }
+    return static_cast<std::size_t>(out - start);
+}
+
+// Where a step's 32-byte half goes out: first holds the positions of the
+// input bytes' first bytes, second those of the changed bytes' second bytes,
+// in the output of the half. Each input byte stands for two bits, its first
+// byte at the even one and, if it changes, its second byte at the odd one;
+// pext drops the bits of the bytes that are not there.
+struct Spread {
+    std::uint64_t first;
+    std::uint64_t second;
+    std::size_t length;
+};
+
+[[MIRVO_AVX512, gnu::always_inline]] inline Spread SpreadHalf(std::uint32_t valid,
+                                                             std::uint32_t changed) {
+    constexpr std::uint64_t kEven = 0x5555555555555555;
+    constexpr std::uint64_t kOdd = 0xAAAAAAAAAAAAAAAA;
+    const std::uint64_t firsts = _pdep_u64(valid, kEven);
+    const std::uint64_t seconds = _pdep_u64(changed, kOdd);
+    const std::uint64_t both = firsts | seconds;
+    return {_pext_u64(firsts, both), _pext_u64(seconds, both), Count(both)};
+}
+
+template <bool Whole>
+[[MIRVO_AVX512, gnu::always_inline]] inline std::size_t Expand(const EntryPlanes& planes,
+                                                              const std::uint8_t* in,
+                                                              std::size_t n, std::uint8_t* out) {
+    const Plane<Whole> first(planes.first);
+    const Plane<Whole> second(planes.second);
+    const Plane<Whole> length(planes.length);
+    const __m512i twos = _mm512_set1_epi8(2);
+    std::uint8_t* const start = out;
+    for (std::size_t i = 0; i < n; i += kStep) {
+        const StepBytes step = LoadStep(in + i, n - i);
+        const __m512i x = step.x;
+        const __mmask64 high = _mm512_movepi8_mask(x);
+        __mmask64 maybe = step.valid;
+        if constexpr (!Whole) maybe &= high;
+        const __mmask64 changed =
+            maybe == 0 ? 0 : _mm512_mask_cmpeq_epi8_mask(maybe, length.Look(x, high), twos);
+        if (changed == 0) {
+            Store64(out, x);
+            out += step.count;
+            continue;
+        }
+        __m512i e0 = _mm512_mask_mov_epi8(x, changed, first.Look(x, high));
+        __m512i e1 = _mm512_maskz_compress_epi8(changed, second.Look(x, high));
+        for (int h = 0; h < 2; ++h) {
+            const auto valid = static_cast<std::uint32_t>(step.valid >> (32 * h));
+            const auto halfChanged = static_cast<std::uint32_t>(changed >> (32 * h));
+            const Spread spread = SpreadHalf(valid, halfChanged);
+            const __m512i firsts = _mm512_maskz_expand_epi8(spread.first, e0);
+            Store64(out, _mm512_mask_expand_epi8(firsts, spread.second, e1));
+            out += spread.length;
+            // The second half's bytes to the front, and its changed bytes'
+            // second bytes after those of the first half.
+            e0 = _mm512_maskz_shuffle_i64x2(0xFF, e0, e0, _MM_SHUFFLE(3, 2, 3, 2));
+            e1 = _mm512_maskz_compress_epi8(~_bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(
+                                                                              Count(halfChanged))),
+                                            e1);
+        }
+    }
+    return static_cast<std::size_t>(out - start);
+}
+
+}  // namespace
+
+[[MIRVO_AVX512, gnu::flatten]] std::size_t CompressEntries(const EntryPlanes& planes,
+                                                           const std::uint8_t* in, std::size_t n,
+                                                           std::uint8_t* out) {
+    return planes.lowUnchanged ? Compress<false>(planes, in, n, out)
+                               : Compress<true>(planes, in, n, out);
+}
+
+[[MIRVO_AVX512, gnu::flatten]] std::size_t PermuteBytes(const EntryPlanes& planes,
+                                                        const std::uint8_t* in, std::size_t n,
+                                                        std::uint8_t* out) {
+    const Plane<true> map(planes.first);
+    for (std::size_t i = 0; i < n; i += kStep) {
+        const StepBytes step = LoadStep(in + i, n - i);
+        Store64(out + i, map.Look(step.x, _mm512_movepi8_mask(step.x)));
+    }
+    return n;
+}
+
+[[MIRVO_AVX512, gnu::flatten]] std::size_t SqueezeBytes(const EntryPlanes& planes,
+                                                        const std::uint8_t* in, std::size_t n,
+                                                        std::uint8_t* out) {
+    const Plane<true> map(planes.first);
+    const Plane<true> length(planes.length);
+    std::uint8_t* const start = out;
+    for (std::size_t i = 0; i < n; i += kStep) {
+        const StepBytes step = LoadStep(in + i, n - i);
+        const __mmask64 high = _mm512_movepi8_mask(step.x);
+        const __m512i lengths = length.Look(step.x, high);
+        const __mmask64 keep = _mm512_mask_test_epi8_mask(step.valid, lengths, lengths);
+        Store64(out, _mm512_maskz_compress_epi8(keep, map.Look(step.x, high)));
+        out += Count(keep);
+    }
+    return static_cast<std::size_t>(out - start);
+}
+
+[[MIRVO_AVX512, gnu::flatten]] std::size_t ExpandPairs(const EntryPlanes& planes,
+                                                       const std::uint8_t* in, std::size_t n,
+                                                       std::uint8_t* out) {
+    return planes.lowUnchanged ? Expand<false>(planes, in, n, out)
+                               : Expand<true>(planes, in, n, out);
+}
+
+}  // namespace mirvo::kernels::x86
