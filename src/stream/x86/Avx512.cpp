@@ -54,40 +54,35 @@ constexpr std::size_t kStep = 64;
 // warning of their undefined fill.
 constexpr __mmask64 kAll = ~__mmask64{0};
 
-// The byte permutes of the compress kernel, for the input bytes of group g
-// (bytes 16g to 16g + 15 of a step), one four-byte slot per input byte j:
-// pairs puts entry byte 0 and byte 1 of each byte in place, from the first
-// and second planes' lookups; triples keeps those and adds byte 2 from the
-// third's; lengths repeats each byte's length over its slot. The slot's
-// fourth byte is never kept.
-struct GroupIndexes {
-    alignas(64) std::uint8_t pairs[4][kStep];
-    alignas(64) std::uint8_t triples[4][kStep];
-    alignas(64) std::uint8_t lengths[4][kStep];
+// The compress kernel puts out a step as four registers of 16 four-byte
+// slots, one slot per input byte: its entry's bytes 0, 1 and 2, then its
+// length. The unpacks that build them interleave within 16-byte lanes, so the
+// step's bytes are first put in the order in which they come out whole:
+// lane q of register r then holds input bytes 16r + 4q to 16r + 4q + 3.
+// Position 16q + 4r + j takes byte 16r + 4q + j, a transpose of the 4 by 4
+// blocks of four bytes, its own inverse.
+struct CompressIndexes {
+    alignas(64) std::uint8_t transpose[kStep];
+    alignas(64) std::uint8_t lengths[kStep];    // byte 3 of each slot, over the slot
     alignas(64) std::uint8_t positions[kStep];  // 0, 1, 2, 3 in every slot
 };
 
-constexpr GroupIndexes MakeGroupIndexes() {
-    GroupIndexes x{};
-    for (unsigned g = 0; g < 4; ++g) {
-        for (unsigned j = 0; j < 16; ++j) {
-            const auto at = static_cast<std::uint8_t>(16 * g + j);
-            const auto slot = static_cast<std::uint8_t>(4 * j);
-            const std::uint8_t pairs[4] = {at, static_cast<std::uint8_t>(64 + at), at, at};
-            const std::uint8_t triples[4] = {slot, static_cast<std::uint8_t>(slot + 1),
-                                             static_cast<std::uint8_t>(64 + at), slot};
-            for (unsigned k = 0; k < 4; ++k) {
-                x.pairs[g][slot + k] = pairs[k];
-                x.triples[g][slot + k] = triples[k];
-                x.lengths[g][slot + k] = at;
-                x.positions[slot + k] = static_cast<std::uint8_t>(k);
+constexpr CompressIndexes MakeCompressIndexes() {
+    CompressIndexes x{};
+    for (unsigned q = 0; q < 4; ++q) {
+        for (unsigned r = 0; r < 4; ++r) {
+            for (unsigned j = 0; j < 4; ++j) {
+                const unsigned at = 16 * q + 4 * r + j;
+                x.transpose[at] = static_cast<std::uint8_t>(16 * r + 4 * q + j);
+                x.lengths[at] = static_cast<std::uint8_t>(4 * r + 3);
+                x.positions[at] = static_cast<std::uint8_t>(j);
             }
         }
     }
     return x;
 }
 
-alignas(64) constexpr GroupIndexes kGroups = MakeGroupIndexes();
+alignas(64) constexpr CompressIndexes kCompress = MakeCompressIndexes();
 
 [[MIRVO_AVX512, gnu::always_inline]] inline __m512i Load64(const std::uint8_t* p) {
     return _mm512_load_si512(p);
@@ -145,6 +140,16 @@ struct StepBytes {
     return static_cast<std::size_t>(_mm_popcnt_u64(m));
 }
 
+// Puts out the entries' bytes of 16 slots, each slot's length in its byte 3.
+[[MIRVO_AVX512, gnu::always_inline]] inline std::uint8_t* PutSlots(std::uint8_t* out, __m512i slots,
+                                                                  __m512i slotLengths,
+                                                                  __m512i positions) {
+    const __m512i each = _mm512_shuffle_epi8(slots, slotLengths);
+    const __mmask64 keep = _mm512_cmpgt_epu8_mask(each, positions);
+    Store64(out, _mm512_maskz_compress_epi8(keep, slots));
+    return out + Count(keep);
+}
+
 template <bool Whole>
 [[MIRVO_AVX512, gnu::always_inline]] inline std::size_t Compress(const EntryPlanes& planes,
                                                                 const std::uint8_t* in,
@@ -153,12 +158,19 @@ template <bool Whole>
     const Plane<Whole> second(planes.second);
     const Plane<Whole> third(planes.third);
     const Plane<Whole> length(planes.length);
-    const __m512i positions = Load64(kGroups.positions);
+    const __m512i transpose = Load64(kCompress.transpose);
+    const __m512i slotLengths = Load64(kCompress.lengths);
+    const __m512i positions = Load64(kCompress.positions);
     const __m512i ones = _mm512_set1_epi8(1);
     std::uint8_t* const start = out;
     for (std::size_t i = 0; i < n; i += kStep) {
         const StepBytes step = LoadStep(in + i, n - i);
-        const __m512i x = step.x;
+        const __m512i x = _mm512_maskz_permutexvar_epi8(kAll, transpose, step.x);
+        __mmask64 valid = kAll;
+        if (step.count < kStep) {
+            valid = _mm512_movepi8_mask(
+                _mm512_maskz_permutexvar_epi8(kAll, transpose, _mm512_movm_epi8(step.valid)));
+        }
         const __mmask64 high = _mm512_movepi8_mask(x);
         __m512i e0;
         __m512i lengths;
@@ -166,13 +178,13 @@ template <bool Whole>
         if constexpr (Whole) {
             e0 = first.Look(x, high);
             lengths = length.Look(x, high);
-            changed = (_mm512_cmpneq_epi8_mask(e0, x) | _mm512_cmpneq_epi8_mask(lengths, ones)) &
-                      step.valid;
+            changed =
+                (_mm512_cmpneq_epi8_mask(e0, x) | _mm512_cmpneq_epi8_mask(lengths, ones)) & valid;
         } else {
-            changed = high & step.valid;
+            changed = high & valid;
         }
         if (changed == 0) {
-            Store64(out, x);
+            Store64(out, step.x);
             out += step.count;
             continue;
         }
@@ -180,17 +192,17 @@ template <bool Whole>
             e0 = _mm512_mask_mov_epi8(x, changed, first.Look(x, high));
             lengths = _mm512_mask_mov_epi8(ones, changed, length.Look(x, high));
         }
-        lengths = _mm512_maskz_mov_epi8(step.valid, lengths);
+        lengths = _mm512_maskz_mov_epi8(valid, lengths);
         const __m512i e1 = second.Look(x, high);
         const __m512i e2 = third.Look(x, high);
-        for (int g = 0; g < 4; ++g) {
-            const __m512i pairs = _mm512_permutex2var_epi8(e0, Load64(kGroups.pairs[g]), e1);
-            const __m512i slots = _mm512_permutex2var_epi8(pairs, Load64(kGroups.triples[g]), e2);
-            const __m512i slotLengths = _mm512_maskz_permutexvar_epi8(kAll, Load64(kGroups.lengths[g]), lengths);
-            const __mmask64 keep = _mm512_cmpgt_epu8_mask(slotLengths, positions);
-            Store64(out, _mm512_maskz_compress_epi8(keep, slots));
-            out += Count(keep);
-        }
+        const __m512i pairsLow = _mm512_unpacklo_epi8(e0, e1);
+        const __m512i pairsHigh = _mm512_unpackhi_epi8(e0, e1);
+        const __m512i restLow = _mm512_unpacklo_epi8(e2, lengths);
+        const __m512i restHigh = _mm512_unpackhi_epi8(e2, lengths);
+        out = PutSlots(out, _mm512_unpacklo_epi16(pairsLow, restLow), slotLengths, positions);
+        out = PutSlots(out, _mm512_unpackhi_epi16(pairsLow, restLow), slotLengths, positions);
+        out = PutSlots(out, _mm512_unpacklo_epi16(pairsHigh, restHigh), slotLengths, positions);
+        out = PutSlots(out, _mm512_unpackhi_epi16(pairsHigh, restHigh), slotLengths, positions);
     }
     return static_cast<std::size_t>(out - start);
 }
