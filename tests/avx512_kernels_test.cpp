@@ -108,7 +108,8 @@ std::vector<KernelCase> Cases() {
         {"upper-casing", PermuteBytes, 1,
          [](TranslationTable& t) {
              for (int c = 'a'; c <= 'z'; ++c)
-                 t.SetEntry(static_cast<std::uint8_t>(c), std::string(1, static_cast<char>(c - 32)));
+                 t.SetEntry(static_cast<std::uint8_t>(c),
+                            std::string(1, static_cast<char>(c - 32)));
          }},
         {"deleting e", SqueezeBytes, 1, [](TranslationTable& t) { t.SetEntry('e', ""); }},
         {"deleting and mapping everywhere", SqueezeBytes, 1, spread(0, 2)},
@@ -135,8 +136,8 @@ std::vector<KernelCase> Cases() {
 std::vector<std::string> Inputs() {
     std::vector<std::string> inputs;
     std::mt19937 rng(31);
-    for (const std::size_t size : std::initializer_list<std::size_t>{0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 200,
-                                   256, 1000, 4099}) {
+    for (const std::size_t size : std::initializer_list<std::size_t>{
+             0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 200, 256, 1000, 4099}) {
         inputs.push_back(testing::AllByteValues(size));
         inputs.push_back(testing::RandomBytes(rng, size));
     }

@@ -126,7 +126,7 @@ struct StepBytes {
 };
 
 [[MIRVO_AVX512, gnu::always_inline]] inline StepBytes LoadStep(const std::uint8_t* in,
-                                                              std::size_t left) {
+                                                               std::size_t left) {
     if (left >= kStep) return {_mm512_loadu_si512(in), kAll, kStep};
     const __mmask64 valid = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(left));
     return {_mm512_maskz_loadu_epi8(valid, in), valid, left};
@@ -142,8 +142,8 @@ struct StepBytes {
 
 // Puts out the entries' bytes of 16 slots, each slot's length in its byte 3.
 [[MIRVO_AVX512, gnu::always_inline]] inline std::uint8_t* PutSlots(std::uint8_t* out, __m512i slots,
-                                                                  __m512i slotLengths,
-                                                                  __m512i positions) {
+                                                                   __m512i slotLengths,
+                                                                   __m512i positions) {
     const __m512i each = _mm512_shuffle_epi8(slots, slotLengths);
     const __mmask64 keep = _mm512_cmpgt_epu8_mask(each, positions);
     Store64(out, _mm512_maskz_compress_epi8(keep, slots));
@@ -152,8 +152,8 @@ struct StepBytes {
 
 template <bool Whole>
 [[MIRVO_AVX512, gnu::always_inline]] inline std::size_t Compress(const EntryPlanes& planes,
-                                                                const std::uint8_t* in,
-                                                                std::size_t n, std::uint8_t* out) {
+                                                                 const std::uint8_t* in,
+                                                                 std::size_t n, std::uint8_t* out) {
     const Plane<Whole> first(planes.first);
     const Plane<Whole> second(planes.second);
     const Plane<Whole> third(planes.third);
@@ -219,7 +219,7 @@ struct Spread {
 };
 
 [[MIRVO_AVX512, gnu::always_inline]] inline Spread SpreadHalf(std::uint32_t valid,
-                                                             std::uint32_t changed) {
+                                                              std::uint32_t changed) {
     constexpr std::uint64_t kEven = 0x5555555555555555;
     constexpr std::uint64_t kOdd = 0xAAAAAAAAAAAAAAAA;
     const std::uint64_t firsts = _pdep_u64(valid, kEven);
@@ -230,8 +230,8 @@ struct Spread {
 
 template <bool Whole>
 [[MIRVO_AVX512, gnu::always_inline]] inline std::size_t Expand(const EntryPlanes& planes,
-                                                              const std::uint8_t* in,
-                                                              std::size_t n, std::uint8_t* out) {
+                                                               const std::uint8_t* in,
+                                                               std::size_t n, std::uint8_t* out) {
     const Plane<Whole> first(planes.first);
     const Plane<Whole> second(planes.second);
     const Plane<Whole> length(planes.length);
@@ -262,9 +262,8 @@ template <bool Whole>
             // The second half's bytes to the front, and its changed bytes'
             // second bytes after those of the first half.
             e0 = _mm512_maskz_shuffle_i64x2(0xFF, e0, e0, _MM_SHUFFLE(3, 2, 3, 2));
-            e1 = _mm512_maskz_compress_epi8(~_bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(
-                                                                              Count(halfChanged))),
-                                            e1);
+            e1 = _mm512_maskz_compress_epi8(
+                ~_bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(Count(halfChanged))), e1);
         }
     }
     return static_cast<std::size_t>(out - start);
