@@ -414,13 +414,22 @@ def main():
     args = parser.parse_args()
     reps = max(args.reps, 5)
     mirvo = os.path.abspath(args.mirvo)
-    size = args.size * MB
-    small = size // 25  # the expansion's input: 8 MB in, 400 MB out
     kernel_of = args.kernel_of or os.path.join(os.path.dirname(mirvo), "kernel_of")
     model, flags = instruction_sets()
     capped = has_avx512(flags)
     print(f"processor: {model}; instruction sets: {' '.join(flags)}")
 
+    if args.only != "scale":
+        large_files(args, mirvo, kernel_of, capped)
+    if args.files > 0 and (not args.only or args.only in "scale"):
+        scale(mirvo, reps, args.files)
+
+
+def large_files(args, mirvo, kernel_of, capped):
+    """The workloads of one large file each."""
+    reps = max(args.reps, 5)
+    size = args.size * MB
+    small = size // 25  # the expansion's input: 8 MB in, 400 MB out
     with tempfile.TemporaryDirectory(prefix="mirvo-bench-") as directory:
         path = lambda name: os.path.join(directory, name)
         print(f"making {args.size} MB of text, of code page 437 and 1252 texts and of random "
@@ -586,8 +595,6 @@ def main():
               f"{large_kb} KB on the {args.size} MB file; for cp437 to UTF-8 {utf8_small_kb} KB "
               f"on 1 KB, {utf8_kb} KB on {args.size} MB (iconv: {iconv_kb} KB)", flush=True)
 
-        if args.files > 0 and (not args.only or args.only in "scale"):
-            scale(mirvo, reps, args.files)
 
 
 if __name__ == "__main__":
