@@ -1,12 +1,24 @@
 # ---- Windows install and zip -------------------------------------------------
 # One folder, as Windows users keep a tool: mirvo.exe with the shipped tables
-# beside it (the program finds a table beside its own file), README.md,
-# LICENSE and docs/WINDOWS.md. `cmake --workflow --preset windows` has CPack write
+# beside it (the program finds a table beside its own file), the manual as
+# mirvo.txt (what mirvo --help points to there), README.md, LICENSE and
+# docs/WINDOWS.md. `cmake --workflow --preset windows` has CPack write
 # build/windows/mirvo-VERSION-windows-x64.zip, whose one top folder is
 # mirvo-VERSION-windows-x64/; unzipped, that folder goes on PATH.
 install(TARGETS mirvo RUNTIME DESTINATION .)
 install(FILES ${MIRVO_SHIPPED_TABLES} DESTINATION .)
 install(FILES README.md LICENSE DESTINATION .)
+
+# Windows has no man command: the man page goes in as plain text.
+find_program(MIRVO_GROFF groff REQUIRED)
+set(MIRVO_MANUAL_TEXT ${CMAKE_BINARY_DIR}/mirvo.txt)
+add_custom_command(OUTPUT ${MIRVO_MANUAL_TEXT}
+  COMMAND ${CMAKE_COMMAND} -DGROFF=${MIRVO_GROFF} -DPAGE=${PROJECT_SOURCE_DIR}/man/mirvo.1
+    -DOUT=${MIRVO_MANUAL_TEXT} -P ${PROJECT_SOURCE_DIR}/cmake/WindowsManual.cmake
+  DEPENDS man/mirvo.1 cmake/WindowsManual.cmake
+  COMMENT "Rendering the man page as mirvo.txt")
+add_custom_target(mirvo_manual ALL DEPENDS ${MIRVO_MANUAL_TEXT})
+install(FILES ${MIRVO_MANUAL_TEXT} DESTINATION .)
 # The README's Windows notes, at the place its link names.
 install(FILES docs/WINDOWS.md DESTINATION docs)
 

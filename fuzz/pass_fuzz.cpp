@@ -24,7 +24,7 @@
 
 namespace {
 
-using mirvo::PassKind;
+using mirvo::Kernel;
 using mirvo::TranslationTable;
 using mirvo::testing::Call;
 using mirvo::testing::FakePlatform;
@@ -58,12 +58,12 @@ struct Setup {
 constexpr std::size_t kShortInput = 2000;
 constexpr std::size_t kLongInput = 9000;
 
-Outcome Run(const TranslationTable& table, PassKind kind, const Setup& setup) {
+Outcome Run(const TranslationTable& table, Kernel kernel, const Setup& setup) {
     mirvo::testing::PassInput given{
         .bytes = setup.input, .readLimit = setup.readLimit, .device = setup.device};
     if (setup.failingWrite > 0)
         given.failures.push_back({Call::Write, setup.failingWrite, ENOSPC, 100});
-    const Outcome outcome = mirvo::testing::RunKernel(table, kind, given);
+    const Outcome outcome = mirvo::testing::RunKernel(table, kernel, given);
     FUZZ_CHECK(outcome.opened);
     FUZZ_CHECK(outcome.stayedInState);
     return outcome;
@@ -98,17 +98,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!once.empty()) repeats = std::min(repeats, 1 + cap / once.size());
     for (std::size_t r = 0; r < repeats; ++r) setup.input += once;
 
-    const Outcome plain = Run(table, PassKind::PerByte, setup);
+    const Outcome plain = Run(table, Kernel::PerByte, setup);
     if (setup.failingWrite == 0) {
         std::string expected;
         for (const char c : setup.input) expected += table.Lookup(static_cast<std::uint8_t>(c));
         FUZZ_CHECK(plain.out == expected);
         FUZZ_CHECK(!plain.Failed());
     }
-    for (const PassKind kind : mirvo::kPassKinds) {
-        if (kind == PassKind::PerByte || !mirvo::PassFits(kind, table)) continue;
-        FUZZ_CHECK(Run(table, kind, setup) == plain);
+    for (const Kernel kernel : mirvo::kKernels) {
+        if (kernel == Kernel::PerByte || !mirvo::Fits(kernel, table)) continue;
+        FUZZ_CHECK(Run(table, kernel, setup) == plain);
     }
-    FUZZ_CHECK(mirvo::PassFits(mirvo::ChoosePass(table), table));
+    FUZZ_CHECK(mirvo::Fits(mirvo::ChooseKernel(table), table));
     return 0;
 }

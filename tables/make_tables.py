@@ -26,6 +26,8 @@ def caret(b):
         return b"^_"
     if b < 0x20 and b != 0x1F:
         return b"^" + bytes([b | 0x40])
+    if b == 0x7F:
+        return b"^?"
     return bytes([b])
 
 

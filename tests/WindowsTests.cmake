@@ -33,7 +33,7 @@ target_compile_definitions(mirvo_unit_tests PRIVATE
   MIRVO_SOURCE_DIR="${MIRVO_WINE_ROOT_DRIVE}${PROJECT_SOURCE_DIR}")
 mirvo_discover_tests(mirvo_unit_tests)
 
-mirvo_binary_test(mirvo_e2e_tests e2e_test.cpp windows_e2e_test.cpp)
+mirvo_binary_test(mirvo_e2e_tests e2e_test.cpp windows_e2e_test.cpp windows_pipe_e2e_test.cpp)
 
 # What only a POSIX shell can start: mirvo.exe on a console (a
 # pseudo-terminal through script), and with standard streams that are files
@@ -56,3 +56,10 @@ foreach(case
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_shell_test.sh ${case}
       $<TARGET_FILE:mirvo> ${PROJECT_SOURCE_DIR}/cmake/wine-run ${PROJECT_SOURCE_DIR}/tables)
 endforeach()
+
+# The zip as CPack writes it: the manual that the help names, the help's
+# examples, and docs/WINDOWS.md's list of the zip's files.
+add_test(NAME WindowsZip.HoldsTheManualTheHelpNames
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_zip_test.sh ${CMAKE_CPACK_COMMAND}
+    ${CMAKE_BINARY_DIR}/CPackConfig.cmake ${PROJECT_SOURCE_DIR}/cmake/wine-run
+    ${PROJECT_SOURCE_DIR}/docs/WINDOWS.md)

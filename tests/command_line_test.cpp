@@ -189,7 +189,8 @@ Found Find(FakePlatform& platform, const std::vector<std::string>& arguments) {
     FindStandardStreams(platform, settled.names);
     Reporter report(platform, settled.names.outfile.isStandardStream);
     Found found;
-    found.goesOn = report.Take(FindFiles(platform, settled.names, store));
+    found.goesOn = report.Take(FindInfile(platform, settled.names.infile)) &&
+                   report.Take(FindTable(platform, settled.names, store));
     found.status = report.Status();
     found.names = settled.names;
     return found;

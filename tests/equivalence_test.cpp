@@ -3,10 +3,14 @@
 // write leaves behind, and that nothing is stored past OutBuffer. The tables
 // are built at every limit the kernels declare, one below and one above it,
 // beside tables of the shapes real translations have; and which kernel each
-// shape of table gets.
+// shape of table gets. Each test runs once for each instruction-set level:
+// the kernels of that level, and the choice as a processor of that level
+// makes it; a level this processor lacks is skipped, saying so.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,13 +41,63 @@ struct PassSetup {
     std::vector<Failing> failures{};
 };
 
-// Whether this build and processor have the kernel: one of another
-// processor, or one that looks up an instruction set, may be absent.
-bool MachineHas(PassKind kind) {
-    return KernelAvailable(KernelOf(kind));
+// What a processor of each level has, as the skip of a level says it.
+const char* LevelHas(Cpu cpu) {
+    switch (cpu) {
+        case Cpu::Portable: return "nothing beyond C++";
+        case Cpu::Sse2: return "SSE2";
+        case Cpu::Ssse3: return "SSSE3 and POPCNT";
+        case Cpu::Avx2: return "AVX2, POPCNT and BMI1";
+        case Cpu::Avx512:
+            return "AVX-512 F, BW, VL, VBMI and VBMI2, BMI2, and the system's consent to the zmm "
+                   "state";
+    }
+    return "";
 }
 
-Outcome RunPass(const TranslationTable& table, PassKind kind, const std::string& input,
+// The kernels of one level, each run on a processor that has it, and the
+// choice as one of that level makes it.
+class Equivalence : public ::testing::TestWithParam<Cpu> {
+   protected:
+    void SetUp() override {
+        if (GetParam() > ProcessorCpu()) {
+            GTEST_SKIP() << "this processor (level " << CpuName(ProcessorCpu()) << ") lacks "
+                         << LevelHas(GetParam()) << ": the " << CpuName(GetParam())
+                         << " kernels are not run";
+        }
+    }
+    Cpu Level() const { return GetParam(); }
+};
+
+std::string LevelName(const ::testing::TestParamInfo<Cpu>& info) {
+    return CpuName(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, Equivalence,
+                         ::testing::Values(Cpu::Portable, Cpu::Sse2, Cpu::Ssse3, Cpu::Avx2,
+                                           Cpu::Avx512),
+                         LevelName);
+
+// The kernels that need this level, in this build.
+std::vector<Kernel> KernelsOf(Cpu level) {
+    std::vector<Kernel> kernels;
+    for (const Kernel kernel : kKernels) {
+        if (kernel != Kernel::PerByte && InfoOf(kernel).needs.cpu == level &&
+            Available(kernel, level)) {
+            kernels.push_back(kernel);
+        }
+    }
+    return kernels;
+}
+
+// Every kernel of the level was tried on some table.
+void ExpectEachTried(Cpu level, const std::set<Kernel>& tried) {
+    for (const Kernel kernel : KernelsOf(level)) {
+        EXPECT_TRUE(tried.count(kernel)) << KernelName(kernel);
+    }
+}
+
+Outcome RunPass(const TranslationTable& table, Kernel kernel, const std::string& input,
                 const PassSetup& setup = {}) {
     testing::PassInput given{.bytes = input,
                              .readLimit = setup.readLimit,
@@ -51,20 +105,21 @@ Outcome RunPass(const TranslationTable& table, PassKind kind, const std::string&
                              .device = setup.device};
     for (const Failing& f : setup.failures)
         given.failures.push_back({f.call, f.nth, EIO, f.stored});
-    const Outcome outcome = testing::RunKernel(table, kind, given);
+    const Outcome outcome = testing::RunKernel(table, kernel, given);
     EXPECT_TRUE(outcome.opened);
     return outcome;
 }
 
-// Every kernel that fits the table gives what PerByte gives.
-void ExpectEveryKernelAsPlain(const TranslationTable& table, const std::string& input,
-                              const PassSetup& setup, std::set<PassKind>* tried = nullptr) {
-    const Outcome plain = RunPass(table, PassKind::PerByte, input, setup);
-    for (const PassKind kind : kPassKinds) {
-        if (kind == PassKind::PerByte || !PassFits(kind, table)) continue;
-        if (tried != nullptr) tried->insert(kind);
-        SCOPED_TRACE(PassKindName(kind));
-        ASSERT_EQ(RunPass(table, kind, input, setup), plain);
+// Every kernel of the level that fits the table gives what PerByte gives.
+void ExpectEveryKernelAsPlain(Cpu level, const TranslationTable& table, const std::string& input,
+                              const PassSetup& setup, std::set<Kernel>* tried = nullptr) {
+    std::optional<Outcome> plain;
+    for (const Kernel kernel : KernelsOf(level)) {
+        if (!Fits(kernel, table, level)) continue;
+        if (!plain) plain = RunPass(table, Kernel::PerByte, input, setup);
+        if (tried != nullptr) tried->insert(kernel);
+        SCOPED_TRACE(KernelName(kernel));
+        ASSERT_EQ(RunPass(table, kernel, input, setup), *plain);
     }
 }
 
@@ -171,8 +226,8 @@ std::vector<std::string> Inputs() {
     return inputs;
 }
 
-TEST(Equivalence, EveryKernelGivesThePlainLoopsBytesAndWrites) {
-    std::set<PassKind> tried;
+TEST_P(Equivalence, EveryKernelGivesThePlainLoopsBytesAndWrites) {
+    std::set<Kernel> tried;
     const std::vector<std::string> inputs = Inputs();
     for (const NamedTable& t : Tables()) {
         SCOPED_TRACE(t.name);
@@ -182,18 +237,13 @@ TEST(Equivalence, EveryKernelGivesThePlainLoopsBytesAndWrites) {
                 SCOPED_TRACE(limit);
                 for (const bool device : {false, true}) {
                     SCOPED_TRACE(device ? "device" : "file");
-                    ExpectEveryKernelAsPlain(t.table, input, {.readLimit = limit, .device = device},
-                                             &tried);
+                    ExpectEveryKernelAsPlain(Level(), t.table, input,
+                                             {.readLimit = limit, .device = device}, &tried);
                 }
             }
         }
     }
-    // Every kernel this machine has was tried on some table.
-    for (const PassKind kind : kPassKinds) {
-        if (kind != PassKind::PerByte && MachineHas(kind)) {
-            EXPECT_TRUE(tried.count(kind)) << PassKindName(kind);
-        }
-    }
+    ExpectEachTried(Level(), tried);
 }
 
 // A table for the limits: count bytes from start on (modulo 256) change, to
@@ -237,13 +287,12 @@ LimitTable MakeRangesTable(int ranges) {
 // are of a length the kernel takes.
 std::vector<LimitTable> LimitTables() {
     std::vector<LimitTable> tables;
-    for (const PassKind kind : kPassKinds) {
-        const PassKernel& kernel = KernelOf(kind);
-        const Needs& needs = kernel.needs;
+    for (const Kernel kernel : kKernels) {
+        const KernelInfo& info = InfoOf(kernel);
+        const Needs& needs = info.needs;
         const std::size_t length = needs.keepOrDelete ? 0 : needs.longest <= 1 ? 1 : 2;
         const int count = std::clamp(3, needs.minChanged, needs.maxChanged);
-        std::vector<int> lengths(kernel.limits.entryLengths.begin(),
-                                 kernel.limits.entryLengths.end());
+        std::vector<int> lengths(info.limits.entryLengths.begin(), info.limits.entryLengths.end());
         if (needs.longest < TranslationTable::kMaxEntry)
             lengths.push_back(static_cast<int>(needs.longest));
         lengths.push_back(TranslationTable::kMaxEntry);
@@ -255,13 +304,12 @@ std::vector<LimitTable> LimitTables() {
                                                 static_cast<std::size_t>(longest)));
             }
         }
-        std::set<int> counts(kernel.limits.changedCounts.begin(),
-                             kernel.limits.changedCounts.end());
+        std::set<int> counts(info.limits.changedCounts.begin(), info.limits.changedCounts.end());
         counts.erase(0);
         counts.insert(needs.minChanged);
         if (needs.maxChanged < 256) counts.insert(needs.maxChanged);
         std::vector<int> starts = {'a'};
-        for (const int boundary : kernel.limits.byteBoundaries) {
+        for (const int boundary : info.limits.byteBoundaries) {
             if (boundary == 0) continue;
             starts.push_back(boundary);
             starts.push_back(boundary - 1);
@@ -302,8 +350,8 @@ std::string DenseInput(const TranslationTable& table, std::size_t size) {
     return s;
 }
 
-TEST(Equivalence, EveryKernelAtEachLimitGivesThePlainLoopsBytesAndWrites) {
-    std::set<PassKind> tried;
+TEST_P(Equivalence, EveryKernelAtEachLimitGivesThePlainLoopsBytesAndWrites) {
+    std::set<Kernel> tried;
     for (const LimitTable& t : LimitTables()) {
         SCOPED_TRACE(t.name);
         const std::string inputs[] = {AllByteValues(2 * 8192 + 77), DenseInput(t.table, 20000)};
@@ -316,65 +364,63 @@ TEST(Equivalence, EveryKernelAtEachLimitGivesThePlainLoopsBytesAndWrites) {
         for (const std::string& input : inputs) {
             for (const PassSetup& setup : setups) {
                 SCOPED_TRACE(setup.readSizes.empty() ? setup.readLimit : setup.readSizes[0]);
-                ExpectEveryKernelAsPlain(t.table, input, setup, &tried);
+                ExpectEveryKernelAsPlain(Level(), t.table, input, setup, &tried);
             }
         }
     }
-    for (const PassKind kind : kPassKinds) {
-        if (kind != PassKind::PerByte && MachineHas(kind)) {
-            EXPECT_TRUE(tried.count(kind)) << PassKindName(kind);
-        }
-    }
+    ExpectEachTried(Level(), tried);
 }
 
-// A kernel takes a table just up to each limit of what it needs, not past it.
-TEST(Equivalence, EachKernelFitsUpToItsLimitsAndNoFurther) {
-    for (const PassKind kind : kPassKinds) {
-        if (!MachineHas(kind)) continue;
-        SCOPED_TRACE(PassKindName(kind));
-        const Needs& needs = KernelOf(kind).needs;
+// A kernel takes a table just up to each limit of what it needs, not past it;
+// a kernel of a greater level takes none.
+TEST_P(Equivalence, EachKernelFitsUpToItsLimitsAndNoFurther) {
+    for (const Kernel kernel : kKernels) {
+        SCOPED_TRACE(KernelName(kernel));
+        const Needs& needs = InfoOf(kernel).needs;
         const std::size_t length = needs.keepOrDelete ? 0 : needs.longest <= 1 ? 1 : 2;
         const int count = std::clamp(3, needs.minChanged, needs.maxChanged);
+        const auto fits = [&](const LimitTable& t) { return Fits(kernel, t.table, Level()); };
+        const LimitTable most = MakeLimitTable('a', needs.maxChanged, length, length);
+        if (needs.cpu > Level() || !Available(kernel, Level())) {
+            EXPECT_FALSE(fits(most));
+            continue;
+        }
         if (!needs.keepOrDelete && count > 0 && length < needs.longest) {
-            EXPECT_TRUE(PassFits(kind, MakeLimitTable('a', count, length, needs.longest).table));
+            EXPECT_TRUE(fits(MakeLimitTable('a', count, length, needs.longest)));
         }
         if (!needs.keepOrDelete && count > 0 && needs.longest < TranslationTable::kMaxEntry) {
-            EXPECT_FALSE(
-                PassFits(kind, MakeLimitTable('a', count, length, needs.longest + 1).table));
+            EXPECT_FALSE(fits(MakeLimitTable('a', count, length, needs.longest + 1)));
         }
-        EXPECT_TRUE(PassFits(kind, MakeLimitTable('a', needs.maxChanged, length, length).table));
+        EXPECT_TRUE(fits(most));
         if (needs.maxChanged < 256) {
-            EXPECT_FALSE(
-                PassFits(kind, MakeLimitTable('a', needs.maxChanged + 1, length, length).table));
+            EXPECT_FALSE(fits(MakeLimitTable('a', needs.maxChanged + 1, length, length)));
         }
         if (needs.minChanged > 0) {
-            EXPECT_TRUE(
-                PassFits(kind, MakeLimitTable('a', needs.minChanged, length, length).table));
-            EXPECT_FALSE(
-                PassFits(kind, MakeLimitTable('a', needs.minChanged - 1, length, length).table));
+            EXPECT_TRUE(fits(MakeLimitTable('a', needs.minChanged, length, length)));
+            EXPECT_FALSE(fits(MakeLimitTable('a', needs.minChanged - 1, length, length)));
         }
         if (needs.maxRanges < 256) {
-            EXPECT_TRUE(PassFits(kind, MakeRangesTable(needs.maxRanges).table));
-            EXPECT_FALSE(PassFits(kind, MakeRangesTable(needs.maxRanges + 1).table));
+            EXPECT_TRUE(fits(MakeRangesTable(needs.maxRanges)));
+            EXPECT_FALSE(fits(MakeRangesTable(needs.maxRanges + 1)));
         }
     }
 }
 
 // Long runs of bytes with 50-byte entries: a window of them puts out more
 // than OutBuffer's spare bytes.
-TEST(Equivalence, LongRunsOfFiftyByteEntriesStayInOutBuffer) {
+TEST_P(Equivalence, LongRunsOfFiftyByteEntriesStayInOutBuffer) {
     for (const int count : {1, 2, 8, 9}) {
         SCOPED_TRACE(count);
         const LimitTable t = MakeLimitTable('a', count, 50, 50);
         std::string input;
         for (int i = 0; input.size() < 30000; ++i)
             input.append(5000, static_cast<char>('a' + i % count));
-        ExpectEveryKernelAsPlain(t.table, input, {});
-        ExpectEveryKernelAsPlain(t.table, input, {.readSizes = {100, 8192, 1}});
+        ExpectEveryKernelAsPlain(Level(), t.table, input, {});
+        ExpectEveryKernelAsPlain(Level(), t.table, input, {.readSizes = {100, 8192, 1}});
     }
 }
 
-TEST(Equivalence, FailuresLeaveWhatThePlainLoopLeaves) {
+TEST_P(Equivalence, FailuresLeaveWhatThePlainLoopLeaves) {
     const std::vector<std::vector<Failing>> failures = {
         {{Call::Write, 1, 0}},
         {{Call::Write, 2, 100}},
@@ -391,14 +437,14 @@ TEST(Equivalence, FailuresLeaveWhatThePlainLoopLeaves) {
             SCOPED_TRACE(f);
             for (const std::size_t limit : {SIZE_MAX, std::size_t{3000}}) {
                 const PassSetup setup{.readLimit = limit, .failures = failures[f]};
-                EXPECT_TRUE(RunPass(t.table, PassKind::PerByte, input, setup).Failed());
-                ExpectEveryKernelAsPlain(t.table, input, setup);
+                EXPECT_TRUE(RunPass(t.table, Kernel::PerByte, input, setup).Failed());
+                ExpectEveryKernelAsPlain(Level(), t.table, input, setup);
             }
         }
     }
 }
 
-TEST(Equivalence, ADeviceGetsWhatEachReadGaveBeforeTheNextRead) {
+TEST_P(Equivalence, ADeviceGetsWhatEachReadGaveBeforeTheNextRead) {
     TranslationTable table;
     table.SetIdentity();
     table.SetEntry('\n', "\r\n");
@@ -421,108 +467,148 @@ TEST(Equivalence, ADeviceGetsWhatEachReadGaveBeforeTheNextRead) {
         // More than a block from one read: full blocks, then the rest.
         {"fifty", fifty, std::string(200, 'a'), 180, {8192, 808, 1000}},
     };
+    std::vector<Kernel> kernels = KernelsOf(Level());
+    if (Level() == Cpu::Portable) kernels.push_back(Kernel::PerByte);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const PassKind kind : kPassKinds) {
-            if (!PassFits(kind, c.table)) continue;
-            SCOPED_TRACE(PassKindName(kind));
-            EXPECT_EQ(
-                RunPass(c.table, kind, c.input, {.readLimit = c.readLimit, .device = true}).writes,
-                c.writes);
+        for (const Kernel kernel : kernels) {
+            if (!Fits(kernel, c.table, Level())) continue;
+            SCOPED_TRACE(KernelName(kernel));
+            EXPECT_EQ(RunPass(c.table, kernel, c.input, {.readLimit = c.readLimit, .device = true})
+                          .writes,
+                      c.writes);
         }
     }
 }
 
-TEST(Equivalence, TheChosenKernelFitsTheTable) {
+TEST_P(Equivalence, TheChosenKernelFitsTheTable) {
     for (const NamedTable& t : Tables()) {
         SCOPED_TRACE(t.name);
-        EXPECT_TRUE(PassFits(ChoosePass(t.table), t.table));
+        EXPECT_TRUE(Fits(ChooseKernel(t.table, Level()), t.table, Level()));
     }
 }
 
-// The kernel each shape of table gets: the first of its list that this
-// machine has. A change that sends a table down a slower kernel fails here.
-TEST(Equivalence, EachShapeOfTableGetsItsKernel) {
+// The kernel each shape of table gets: the first of its list that a
+// processor of the level has. A change that sends a table down a slower kernel fails here.
+TEST_P(Equivalence, EachShapeOfTableGetsItsKernel) {
     struct Case {
         const char* shape;
         void (*edit)(TranslationTable&);
-        std::vector<PassKind> kernels;
+        std::vector<Kernel> kernels;
     };
     const Case cases[] = {
-        {"identity", [](TranslationTable&) {}, {PassKind::Copy}},
+        {"identity", [](TranslationTable&) {}, {Kernel::Copy}},
         {"one-byte map",
          [](TranslationTable& t) {
              for (int c = 'a'; c <= 'z'; ++c)
                  t.SetEntry(static_cast<std::uint8_t>(c),
                             std::string(1, static_cast<char>(c - 32)));
          },
-         {PassKind::ByteRanges, PassKind::ByteMap}},
+         {Kernel::ByteRanges, Kernel::ByteMap}},
         {"one-byte map, scattered",
          [](TranslationTable& t) {
              for (int b = 0; b < 256; b += 7)
                  t.SetEntry(static_cast<std::uint8_t>(b), std::string(1, static_cast<char>(b * 3)));
          },
-         {PassKind::ByteMap}},
+         {Kernel::ByteMap}},
         {"few deletions",
          [](TranslationTable& t) {
              t.SetEntry('e', "");
              t.SetEntry('\r', "");
          },
-         {PassKind::SqueezeSimd, PassKind::Squeeze}},
+         {Kernel::SqueezeSimd, Kernel::Squeeze}},
         {"deletions and one-byte changes",
          [](TranslationTable& t) {
              t.SetEntry('e', "");
              t.SetEntry('a', "A");
          },
-         {PassKind::Squeeze}},
+         {Kernel::Squeeze}},
         {"line ends",
          [](TranslationTable& t) { t.SetEntry('\n', "\r\n"); },
-         {PassKind::Insert, PassKind::Runs, PassKind::Scan}},
+         {Kernel::Insert, Kernel::Runs, Kernel::Pairs}},
         {"few changes",
          [](TranslationTable& t) {
              t.SetEntry('\n', "\r\n");
              t.SetEntry('\t', "    ");
          },
-         {PassKind::Runs, PassKind::Scan}},
-        {"many changes over ASCII", CodePageToUtf8, {PassKind::PairWindows, PassKind::Pairs}},
+         {Kernel::Runs, Kernel::Scan}},
+        {"many changes over ASCII", CodePageToUtf8, {Kernel::PairWindows, Kernel::Pairs}},
         {"every byte to 2 bytes",
          [](TranslationTable& t) {
              for (int b = 0; b < 256; ++b) t.SetEntry(static_cast<std::uint8_t>(b), Entry(2, b));
          },
-         {PassKind::PairWindows, PassKind::Pairs}},
+         {Kernel::PairWindows, Kernel::Pairs}},
         {"many changes with long entries",
          [](TranslationTable& t) {
              for (int b = 0x80; b < 0xC0; ++b)
                  t.SetEntry(static_cast<std::uint8_t>(b), Entry(20, b));
              t.SetEntry('~', "\\textasciitilde{}");
          },
-         {PassKind::ScanAvx2, PassKind::Scan}},
+         {Kernel::ScanAvx2, Kernel::Scan}},
         {"50-byte entries",
          [](TranslationTable& t) {
              for (int b = 0; b < 256; ++b) t.SetEntry(static_cast<std::uint8_t>(b), Entry(50, b));
          },
-         {PassKind::Slots64}},
+         {Kernel::Slots64}},
         {"every byte up to 16 bytes",
          [](TranslationTable& t) {
              for (int b = 0; b < 256; ++b)
                  t.SetEntry(static_cast<std::uint8_t>(b),
                             Entry(static_cast<std::size_t>(b % 17), b));
          },
-         {PassKind::Slots16}},
+         {Kernel::Slots16}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shape);
         TranslationTable table;
         table.SetIdentity();
         c.edit(table);
-        PassKind expected = PassKind::PerByte;
-        for (const PassKind kind : c.kernels) {
-            if (PassFits(kind, table)) {
-                expected = kind;
+        Kernel expected = Kernel::PerByte;
+        for (const Kernel kernel : c.kernels) {
+            if (Fits(kernel, table, Level())) {
+                expected = kernel;
                 break;
             }
         }
-        EXPECT_EQ(PassKindName(ChoosePass(table)), std::string(PassKindName(expected)));
+        EXPECT_EQ(KernelName(ChooseKernel(table, Level())), std::string(KernelName(expected)));
+    }
+}
+
+void SetIsa(const char* value) {
+#ifdef _WIN32
+    _putenv_s("MIRVO_ISA", value != nullptr ? value : "");
+#else
+    if (value != nullptr) {
+        setenv("MIRVO_ISA", value, 1);
+    } else {
+        unsetenv("MIRVO_ISA");
+    }
+#endif
+}
+
+// MIRVO_ISA makes the program choose as a processor of a lesser level
+// would; it never raises the level, and a value it does not know changes
+// nothing.
+TEST(InstructionLevels, MirvoIsaCapsTheLevelTheProgramChoosesFor) {
+    const Cpu processor = ProcessorCpu();
+    const auto capped = [processor](Cpu cap) { return cap < processor ? cap : processor; };
+    struct Case {
+        const char* value;
+        Cpu level;
+    };
+    const Case cases[] = {
+        {nullptr, processor},          {"portable", Cpu::Portable}, {"sse2", capped(Cpu::Sse2)},
+        {"ssse3", capped(Cpu::Ssse3)}, {"avx2", capped(Cpu::Avx2)}, {"avx512", capped(Cpu::Avx512)},
+        {"AVX2", processor},           {"avx", processor},          {"", processor},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value != nullptr ? c.value : "unset");
+        SetIsa(c.value);
+        EXPECT_EQ(CpuName(RunCpu()), std::string(CpuName(c.level)));
+    }
+    SetIsa(nullptr);
+    for (const Cpu cpu : {Cpu::Portable, Cpu::Sse2, Cpu::Ssse3, Cpu::Avx2, Cpu::Avx512}) {
+        EXPECT_EQ(CpuNamed(CpuName(cpu)), cpu);
     }
 }
 

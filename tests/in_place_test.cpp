@@ -386,7 +386,9 @@ TEST(Options, QuietDropsTheNotesAndKeepsTheFailures) {
     // The first run wrote once.
     platform.Fail(Call::Write, 2, ENOSPC);
     EXPECT_EQ(RunMirvo(platform, {"--quiet", "@unix2pc", "a.txt", "c.txt"}), 1);
-    EXPECT_EQ(platform.out, "Write error in file: c.txt (No space left on device)\r\n");
+    // On standard error, so that standard output holds only data.
+    EXPECT_EQ(platform.out, "");
+    EXPECT_EQ(platform.err, "Write error in file: c.txt (No space left on device)\r\n");
 }
 
 TEST(Options, AnUnknownOptionThatNamesNoFilePointsToHelp) {
@@ -400,7 +402,7 @@ TEST(Options, AnUnknownOptionThatNamesNoFilePointsToHelp) {
     const std::string hint = "No such option: -x (mirvo --help lists the options)\r\n";
     const Case cases[] = {
         {"an unknown option", {"-x", "a.txt"}, "File not found: -x\r\n", hint, 1},
-        {"after other options", {"-q", "-x"}, "File not found: -x\r\n", hint, 1},
+        {"after other options", {"-q", "-x"}, "", "File not found: -x\r\n" + hint, 1},
         {"in place", {"-i", "@unix2pc", "-x"}, "", "File not found: -x\r\n" + hint, 1},
         {"a file of that name",
          {"@unix2pc", "-y"},
@@ -436,7 +438,9 @@ TEST(Options, KeepDateNeedsInPlace) {
     FakePlatform platform = WithTable();
     platform.AddFile("a.txt", "a\n");
     EXPECT_EQ(RunMirvo(platform, {"-k", "@unix2pc", "a.txt", "b.txt"}), 1);
-    EXPECT_EQ(platform.out, "--keep-date keeps the dates of files translated --in-place\r\n");
+    EXPECT_EQ(platform.out,
+              "-k (--keep-date) needs -i (--in-place): it keeps the dates of files translated "
+              "in place.\r\n");
     EXPECT_FALSE(platform.files.count("b.txt"));
 }
 

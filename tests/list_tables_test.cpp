@@ -63,6 +63,28 @@ TEST(ListTables, CurrentDirectoryFirstThenBesideTheProgramEachSorted) {
     EXPECT_EQ(listed.err, "");
 }
 
+// Numbers sort as numbers; a column is as wide as its longest entry in
+// characters, not bytes.
+TEST(ListTables, NumbersSortAsNumbersAndColumnsCountCharacters) {
+    FakePlatform platform = WithProgramIn("/prog/");
+    for (const char* name : {"utf8859-10.XL", "utf8859-2.XL", "utf8859-1.XL", "v010.XL", "v9.XL",
+                             "v10.XL", "caf\xc3\xa9s.XL"}) {
+        platform.AddFile(name, "");
+    }
+    const Listed listed = List(platform);
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.out,
+              "@caf\xc3\xa9s       caf\xc3\xa9s.XL\r\n"
+              "@utf8859-1   utf8859-1.XL\r\n"
+              "@utf8859-2   utf8859-2.XL\r\n"
+              "@utf8859-10  utf8859-10.XL\r\n"
+              "@v9          v9.XL\r\n"
+              "@v010        v010.XL\r\n"
+              "@v10         v10.XL\r\n"
+              "@MIRVO       /prog/MIRVO.XL   the default table\r\n"
+              "@utf437      /prog/utf437.XL  code page 437 (DOS Latin US) to UTF-8\r\n");
+}
+
 TEST(ListTables, ATableOfTheCurrentDirectoryHidesTheShippedOne) {
     FakePlatform platform = WithProgramIn("/prog/");
     platform.AddFile("utf437.XL", "a b\r\n");

@@ -35,6 +35,8 @@ TEST(CaretCode, Table) {
     EXPECT_EQ(CaretCode('['), 0x1B);
     EXPECT_EQ(CaretCode('^'), 0x1E);
     EXPECT_EQ(CaretCode('z'), 0x1A);
+    // DEL, written ^? as the messages and --show write it.
+    EXPECT_EQ(CaretCode('?'), 0x7F);
     // Outside the table: the byte AND 0x1F.
     EXPECT_EQ(CaretCode('1'), 0x11);
     EXPECT_EQ(CaretCode('`'), 0x00);
@@ -73,6 +75,7 @@ TEST(ParseTableLine, SingleLines) {
         {"\xe9 \xc3\xa9", 0xE9, "\xc3\xa9"},
         {"^1 ^9", 0x11, "\x19"},
         {"e \x7f\x1f", 'e', "\x7f\x1f"},
+        {"^? ^?", 0x7F, "\x7f"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("[" + c.line + "]");

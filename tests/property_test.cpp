@@ -135,8 +135,8 @@ std::string RandomInput(Random& random, const TranslationTable& table) {
     return s;
 }
 
-bool IsProcessorSpecific(PassKind kind) {
-    return KernelOf(kind).needs.cpu != Cpu::Any;
+bool IsProcessorSpecific(Kernel kernel) {
+    return InfoOf(kernel).needs.cpu != Cpu::Portable;
 }
 
 TEST(Property, EveryKernelWritesTheConcatenationOfTheEntries) {
@@ -144,7 +144,7 @@ TEST(Property, EveryKernelWritesTheConcatenationOfTheEntries) {
     const Shape shapes[] = {Shape::AnyEntries,  Shape::OneByte,     Shape::OffsetRanges,
                             Shape::ZeroOrOne,   Shape::DeletingFew, Shape::MostlyIdentity,
                             Shape::ManyChanges, Shape::HighBytes,   Shape::Inserting};
-    std::map<PassKind, int> tried;
+    std::map<Kernel, int> tried;
     for (int round = 0; round < 50; ++round) {
         for (const Shape shape : shapes) {
             const TranslationTable table = RandomTable(random, shape);
@@ -153,18 +153,18 @@ TEST(Property, EveryKernelWritesTheConcatenationOfTheEntries) {
                 Uniform(random, 0, 2) == 0 ? Uniform(random, 1, 9000) : SIZE_MAX;
             std::string expected;
             for (const char c : input) expected += table.Lookup(static_cast<std::uint8_t>(c));
-            for (const PassKind kind : kPassKinds) {
-                if (!PassFits(kind, table)) continue;
+            for (const Kernel kernel : kKernels) {
+                if (!Fits(kernel, table)) continue;
                 SCOPED_TRACE(::testing::Message()
                              << "round " << round << " shape " << static_cast<int>(shape)
-                             << " kind " << PassKindName(kind) << " input " << input.size()
+                             << " kernel " << KernelName(kernel) << " input " << input.size()
                              << " read limit " << readLimit);
-                ++tried[kind];
+                ++tried[kernel];
                 FakePlatform platform;
                 platform.AddFile("in", input);
                 platform.readLimit = readLimit;
                 const testing::PassOutcome outcome =
-                    testing::RunPass(platform, table, {.kernel = kind});
+                    testing::RunPass(platform, table, {.kernel = kernel});
                 ASSERT_TRUE(outcome.opened);
                 ASSERT_FALSE(outcome.Failed());
                 ASSERT_TRUE(outcome.stayedInState);
@@ -177,9 +177,9 @@ TEST(Property, EveryKernelWritesTheConcatenationOfTheEntries) {
         }
     }
     // Each kernel this machine has met a fair number of cases.
-    for (const PassKind kind : kPassKinds) {
-        if (tried[kind] > 0 || !IsProcessorSpecific(kind)) {
-            EXPECT_GE(tried[kind], 20) << PassKindName(kind);
+    for (const Kernel kernel : kKernels) {
+        if (tried[kernel] > 0 || !IsProcessorSpecific(kernel)) {
+            EXPECT_GE(tried[kernel], 20) << KernelName(kernel);
         }
     }
 }

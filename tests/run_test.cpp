@@ -67,14 +67,44 @@ TEST(Run, CommandStopsWriteTheirLineAndStatus) {
         EXPECT_EQ(RunMirvo(help, {word}), 0);
         EXPECT_TRUE(help.out.starts_with("mirvo - ")) << help.out;
         EXPECT_NE(help.out.find("mirvo --list "), std::string::npos);
-        EXPECT_TRUE(
-            help.out.ends_with("See mirvo(1) for the table format, the messages and the "
-                               "exit status.\r\n"));
+        // It ends with where the manual is, which differs on Windows.
+        EXPECT_NE(help.out.find("\r\nSee mirvo"), std::string::npos);
+        EXPECT_TRUE(help.out.ends_with("the exit status.\r\n"));
         EXPECT_EQ(help.err, "");
     }
     FakePlatform version;
     EXPECT_EQ(RunMirvo(version, {"-V"}), 0);
     EXPECT_EQ(version.out, "mirvo " MIRVO_VERSION "\r\n");
+}
+
+// Hints on standard error that leave the messages as they are.
+TEST(Run, HintsGoToStandardError) {
+    FakePlatform noFile;
+    noFile.AddFile("t.XL", "");
+    EXPECT_EQ(RunMirvo(noFile, {"@t"}), 1);
+    EXPECT_EQ(noFile.out, "No file to translate!\r\n");
+    EXPECT_EQ(noFile.err, "(give - to read standard input)\r\n");
+
+    // A derived outfile keeps 8 bytes of infile's name: a second infile of
+    // the same first 8 bytes replaces the first one's translation.
+    FakePlatform cut;
+    cut.AddFile("utf.XL", "a b\r\n");
+    cut.AddFile("report-2023.txt", "a");
+    cut.AddFile("report-2024.txt", "aa");
+    EXPECT_EQ(RunMirvo(cut, {"@utf", "report-2023.txt"}), 0);
+    EXPECT_EQ(cut.err, "") << "report-2.utf is new";
+    EXPECT_EQ(RunMirvo(cut, {"@utf", "report-2024.txt"}), 0);
+    EXPECT_EQ(cut.err,
+              "Warning: report-2.utf (the name of report-2024.txt cut short) is there already "
+              "and is replaced.\r\n");
+    EXPECT_EQ(cut.Contents("report-2.utf"), "bb");
+    // A name that is not cut, and an outfile given, say nothing.
+    cut.err.clear();
+    EXPECT_EQ(RunMirvo(cut, {"@utf", "report-2024.txt", "report-2.utf"}), 0);
+    cut.AddFile("short.txt", "a");
+    EXPECT_EQ(RunMirvo(cut, {"@utf", "short.txt"}), 0);
+    EXPECT_EQ(RunMirvo(cut, {"@utf", "short.txt"}), 0);
+    EXPECT_EQ(cut.err, "");
 }
 
 TEST(Run, FileFailuresEndWithTheirMessageAndStatusOne) {

@@ -13,6 +13,7 @@
 #include "TestData.h"
 #include "run/Run.h"
 #include "run/ShowTable.h"
+#include "run/TableStep.h"
 #include "table/TableLoader.h"
 #include "table/TableWriter.h"
 
@@ -79,7 +80,16 @@ Shown Show(const std::string& contents) {
     static TranslationTable table;
     Shown shown;
     Reporter report(platform, true);
-    report.Take(ShowTable(platform, report, "t.XL", table));
+    report.Quiet(true);
+    RunNames names;
+    names.base = "t";
+    names.transfile = "t.XL";
+    static NameStore store;
+    static TableFiles shipped;
+    TableTraps traps;
+    if (TakeTable(platform, report, names, {store, shipped}, table, traps)) {
+        report.Take(ShowTable(platform, report, table));
+    }
     shown.status = report.Status();
     shown.out = TableOut(platform);
     shown.err = platform.err;
@@ -110,8 +120,8 @@ TEST(RenderTableLine, WritesEachByteSoThatItLoadsBack) {
         {'q', "^ ", "q ^_ \r\n"},
         {' ', "_", "  _\r\n"},
         {' ', "", " \r\n"},
-        {0x1F, "\x7f\x1f", "\x1f \x7f\x1f\r\n"},
-        {0x7F, "\t", "\x7f ^I\r\n"},
+        {0x1F, "\x7f\x1f", "\x1f ^?\x1f\r\n"},
+        {0x7F, "\t", "^? ^I\r\n"},
         {0xEF, "\xbb\xbf", "\xef \xbb\xbf\r\n"},
         {'x', std::string(50, '\r'),
          "x " +
@@ -156,8 +166,11 @@ TEST(RenderTableLine, AnEntryBeginningWithABlankLosesTheBlank) {
 // shown table loads as the same table; showing that again changes nothing
 // and warns of nothing.
 TEST(ShowTable, RoundTripOverTraps) {
-    std::string every;  // every byte to 50 bytes that run through all values
+    // Every byte but "#" (a line for it is a trap) to 50 bytes that run
+    // through all values.
+    std::string every;
     for (int b = 0; b < 256; ++b) {
+        if (b == '#') continue;
         std::string entry;
         for (int k = 0; k < 50; ++k) entry += static_cast<char>((b * 7 + k * 13 + 1) & 0xFF);
         if (entry[0] == ' ') entry[0] = 'x';
@@ -242,24 +255,34 @@ TEST(ShowTable, WarnsOfEachMistakeOnce) {
          w + "line 1 maps byte 0x61 to blanks only, which are trimmed: the byte is removed (2 such "
              "lines in all).\r\n"},
         {"a line given twice and LF line ends, each told", "a  \r\na b\r\nc d\n",
-         w + "gives byte 0x61 on line 1 and again on line 2: the later line wins.\r\n" + w +
+         w +
              "mixes CR LF and LF line ends: an LF without a CR before it is read as a byte of "
              "its line.\r\n" +
-             w +
+             w + "gives byte 0x61 on line 1 and again on line 2: the later line wins.\r\n" + w +
              "line 1 maps byte 0x61 to blanks only, which are trimmed: the byte is removed.\r\n"},
         {"byte order mark",
          "\xef\xbb\xbf"
          "a b\r\n",
          w + "starts with a UTF-8 byte order mark: its first line maps byte 0xEF.\r\n"},
+        // Not on the first line, it is a line for 0xEF without its blank.
         {"byte order mark, not on the first line",
          "x y\r\n\xef\xbb\xbf"
          "a b\r\n",
-         ""},
-        {"line of 256 bytes", "x y\r\na" + std::string(255, 'z') + " b\r\n",
+         w + "line 2 maps byte 0xEF to what follows its first blank, not to the bytes right after "
+             "it (a line without a blank removes its byte).\r\n"},
+        {"a tab after the source", "a\tb\r\n",
+         w + "line 1 maps byte 0x61 with a tab after it, but only a blank separates: the tab and "
+             "what follows up to a blank are ignored.\r\n"},
+        {"a # line", "# note\r\n",
+         w + "line 1 begins with #, which is no comment: the line maps byte 0x23.\r\n"},
+        {"a caret before a digit", "a ^1\r\n",
+         w + "line 1 has a caret before byte 0x31, which no caret pair names: the pair is read as "
+             "that byte AND 0x1F.\r\n"},
+        {"line of 256 bytes", "x y\r\na" + std::string(205, ' ') + std::string(50, 'z') + "\r\n",
          w + "line 2 is longer than 255 bytes: the rest of the line is ignored.\r\n"},
-        {"line of 255 bytes", "a" + std::string(254, 'z') + "\r\n", ""},
+        {"line of 255 bytes", "a" + std::string(204, ' ') + std::string(50, 'z') + "\r\n", ""},
         {"entry of 51 bytes", "a " + std::string(51, 'b') + "\r\n",
-         w + "line 1 gives more than 50 bytes: the entry keeps the first 50.\r\n"},
+         w + "line 1 gives byte 0x61 more than 50 bytes: the entry keeps the first 50.\r\n"},
         {"entry of 50 bytes", "a " + std::string(50, 'b') + "\r\n", ""},
         {"50 caret pairs",
          "a " +
@@ -271,9 +294,8 @@ TEST(ShowTable, WarnsOfEachMistakeOnce) {
              "\r\n",
          ""},
         {"byte given thrice", "a 1\r\nb 2\r\n^a 3\r\na 4\r\n\r\na\r\n^A\r\n",
-         w + "gives byte 0x61 on line 1 and again on line 4: the later line wins.\r\n" + w +
-             "gives byte 0x61 on line 4 and again on line 6: the later line wins.\r\n" + w +
-             "gives byte 0x01 on line 3 and again on line 7: the later line wins.\r\n"},
+         w + "gives byte 0x61 on line 1 and again on line 4: the later line wins (3 such lines in "
+             "all).\r\n"},
         {"0x1A before the end",
          "a b\r\n\x1a"
          "c d\r\n",
@@ -304,7 +326,14 @@ TEST(ShowTable, AFileThatCannotBeReadEndsWithStatusOne) {
     platform.Fail(Call::Read, 1, EIO);
     TranslationTable table;
     Reporter report(platform, true);
-    EXPECT_FALSE(report.Take(ShowTable(platform, report, "t.XL", table)));
+    report.Quiet(true);
+    RunNames names;
+    names.base = "t";
+    names.transfile = "t.XL";
+    NameStore store;
+    TableFiles shipped;
+    TableTraps traps;
+    EXPECT_FALSE(TakeTable(platform, report, names, {store, shipped}, table, traps));
     EXPECT_EQ(report.Status(), 1);
     EXPECT_EQ(platform.out, "");
     EXPECT_EQ(platform.err, "Read error in file: t.XL (Input/output error)\r\n");

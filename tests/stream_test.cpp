@@ -1,7 +1,11 @@
 // The translating pass over the fake platform: block and buffer boundaries,
 // write sizes, devices, and every file failure with what outfile keeps.
+#include "stream/Stream.h"
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -220,6 +224,41 @@ TEST(Stream, AFailedCloseIsRecorded) {
         EXPECT_EQ(pass.failure->operation, IoOperation::Close);
         EXPECT_EQ(pass.failure->file, nth == 1 ? "in" : "out");
     }
+}
+
+// A pass started on a state that a failed pass left behind (a failed
+// write, bytes waiting, a read cut short) is a pass of its own; a regular
+// infile ends at its first short read, without a read to be told so.
+TEST(Stream, StartPassLeavesNothingOfTheLastPass) {
+    FakePlatform platform;
+    platform.AddFile("first", AllByteValues(3 * 8192));
+    platform.AddFile("second", AllByteValues(8192 + 100));
+    platform.Fail(Call::Write, 1, EIO);
+    StreamState& state = testing::TheGuardedState().state;
+    for (const char* name : {"first", "second"}) {
+        SCOPED_TRACE(name);
+        const Opened in = platform.OpenForReading(name);
+        const Opened out = platform.CreateOrEmptyLike(std::string(name) + ".out", kNoFile);
+        ASSERT_NE(in.file, kNoFile);
+        ASSERT_NE(out.file, kNoFile);
+        const int readsBefore = platform.calls[Call::Read];
+        StartPass(state, {.infile = in.file,
+                          .outfile = out.file,
+                          .infileName = name,
+                          .outfileName = name,
+                          .infileEndsAtShortRead = true});
+        const std::optional<IoFailure> failure = TranslateStream(platform, state, Identity());
+        const std::optional<IoFailure> closing = CloseFiles(platform, state);
+        if (std::string(name) == "first") {
+            ASSERT_TRUE(failure.has_value());
+            continue;
+        }
+        EXPECT_EQ(failure, std::nullopt);
+        EXPECT_EQ(closing, std::nullopt);
+        EXPECT_EQ(platform.Contents("second.out"), AllByteValues(8192 + 100));
+        EXPECT_EQ(platform.calls[Call::Read] - readsBefore, 2);
+    }
+    EXPECT_EQ(platform.openHandles, 0);
 }
 
 TEST(Stream, NextByteHandsOutBytesThenEnds) {

@@ -16,7 +16,9 @@ FakePlatform Shipped() {
     FakePlatform platform;
     platform.programPath = "/prog/mirvo";
     platform.directories.insert("/prog/");
-    for (const char* name : {"utf437", "utf437g", "utf8859-1", "utfkoi8r", "tex", "MIRVO"}) {
+    for (const char* name :
+         {"utf437", "utf437g", "utf8859-1", "utf8859-10", "utf8859-16", "utf8859-2", "utf1252",
+          "utf850", "utfkoi8r", "utfmac", "tex", "MIRVO"}) {
         platform.AddFile(std::string("/prog/") + name + ".XL", "");
     }
     return platform;
@@ -40,6 +42,26 @@ TEST(TableHint, NearMissesOfAShippedName) {
         {"ISO-8859-1", "utf8859-1.XL"},
         {"iso_8859-1", "utf8859-1.XL"},
         {"koi8r", "utfkoi8r.XL"},
+        // The names the code pages go by elsewhere.
+        {"latin1", "utf8859-1.XL"},
+        {"L1", "utf8859-1.XL"},
+        {"Latin-1", "utf8859-1.XL"},
+        {"latin10", "utf8859-16.XL"},
+        {"latin6", "utf8859-10.XL"},
+        {"windows-1252", "utf1252.XL"},
+        {"cp1252", "utf1252.XL"},
+        {"IBM437", "utf437.XL"},
+        {"ibm850", "utf850.XL"},
+        {"koi8-r", "utfkoi8r.XL"},
+        {"KOI8-R", "utfkoi8r.XL"},
+        {"macroman", "utfmac.XL"},
+        {"macintosh", "utfmac.XL"},
+        {"ISO-8859-10", "utf8859-10.XL"},
+        {"iso_8859-2", "utf8859-2.XL"},
+        {"cp819", "utf8859-1.XL"},
+        {"CSISOLATIN1", "utf8859-1.XL"},
+        {"windows-1253", ""},
+        {"latin11", ""},
         {"TEX", "tex.XL"},
         {"mirvo", "MIRVO.XL"},
         // The very name: the run looked for it and could not open it.

@@ -1,8 +1,10 @@
-// The traps of a table file, found while it loads: LF line ends without a CR,
-// mixed line ends, a replacement of blanks only. The table itself loads as
-// it always did.
+// The traps of a table file, found while it loads: line ends, a replacement
+// of blanks only, long lines and entries, a byte given twice, separators
+// that do not separate, "#" lines, unknown caret pairs, a byte order mark, a
+// 0x1A before the end. The table itself loads as it always did.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "FakePlatform.h"
@@ -61,7 +63,7 @@ TEST(TableTraps, LineEnds) {
         const Loaded loaded = Load(c.contents);
         EXPECT_EQ(loaded.traps.lfOnly, c.lfOnly);
         EXPECT_EQ(loaded.traps.mixedLineEnds, c.mixed);
-        EXPECT_EQ(loaded.traps.blankLines, 0U);
+        EXPECT_EQ(loaded.traps.Of(LineTrap::BlanksOnly).lines, 0U);
     }
 }
 
@@ -92,9 +94,10 @@ TEST(TableTraps, ReplacementOfBlanksOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Loaded loaded = Load(c.contents);
-        EXPECT_EQ(loaded.traps.blankLines, c.lines);
-        EXPECT_EQ(loaded.traps.firstBlankLine, c.first);
-        EXPECT_EQ(loaded.traps.firstBlankSource, c.source);
+        const LineTrapSeen& seen = loaded.traps.Of(LineTrap::BlanksOnly);
+        EXPECT_EQ(seen.lines, c.lines);
+        EXPECT_EQ(seen.first, c.first);
+        EXPECT_EQ(seen.source, c.source);
         if (c.lines > 0) {
             EXPECT_TRUE(loaded.table.Lookup(c.source).empty()) << "the byte is removed";
         }
@@ -114,7 +117,89 @@ TEST(TableTraps, LeaveTheTableAsItLoads) {
     }
     EXPECT_EQ(plain.Lookup('a'), "b\nc d");
     EXPECT_TRUE(watched.traps.mixedLineEnds);
-    EXPECT_EQ(watched.traps.blankLines, 1U);
+    EXPECT_EQ(watched.traps.Of(LineTrap::BlanksOnly).lines, 1U);
+}
+
+// Each trap a line can show, alone: the lines that show it, the first of
+// them, and no other trap of a line.
+TEST(TableTraps, EachTrapOfALine) {
+    using enum LineTrap;
+    struct Case {
+        std::string name;
+        std::string contents;
+        LineTrap trap;
+        std::size_t lines, first;
+        std::uint8_t source;
+        // A trap that the line shows as well.
+        std::optional<LineTrap> also = std::nullopt;
+    };
+    const Case cases[] = {
+        {"entry of 51 bytes", "x y\r\na " + std::string(51, 'b') + "\r\n", LongEntry, 1, 2, 'a'},
+        {"line of 256 bytes", "a " + std::string(254, 'z') + "\r\n", LongLine, 1, 1, 'a',
+         LongEntry},
+        {"a second byte that is no blank", "a b\r\nax\r\nbcd e\r\n", NoBlankAfterSource, 2, 2, 'a'},
+        {"after a caret source", "^Mx\r\n", NoBlankAfterSource, 1, 1, '\r'},
+        {"a tab as separator", "a\tb\r\n^M\t^M^J\r\n", TabSeparator, 2, 1, 'a'},
+        {"a line beginning with #", "x y\r\n# note\r\n#note\r\n", CommentLike, 2, 2, '#'},
+        {"a caret before a digit, as source", "^1 x\r\n", UnknownCaret, 1, 1, 0x11},
+        {"a caret before a digit, in the replacement", "q a^1\r\nr ^!^!\r\n", UnknownCaret, 2, 1,
+         'q'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Loaded loaded = Load(c.contents);
+        for (std::size_t i = 0; i < kLineTraps; ++i) {
+            const LineTrapSeen& seen = loaded.traps.lines[i];
+            if (static_cast<LineTrap>(i) == c.also) continue;
+            if (static_cast<LineTrap>(i) != c.trap) {
+                EXPECT_EQ(seen.lines, 0U) << "trap " << i;
+                continue;
+            }
+            EXPECT_EQ(seen.lines, c.lines);
+            EXPECT_EQ(seen.first, c.first);
+            EXPECT_EQ(seen.source, c.source);
+        }
+        EXPECT_TRUE(loaded.traps.Any());
+    }
+}
+
+// Lines that are what they seem: no trap.
+TEST(TableTraps, NoTrapInPlainLines) {
+    const std::string lines[] = {
+        "a b\r\n",         "x\r\n",
+        "^M\r\n",          "^M ^M^J\r\n",
+        " xyz\r\n",        "  xyz\r\n",
+        "q x^\r\n",        "q ^^\r\n",
+        "q ^_^A\r\n",      "q ^ A\r\n",
+        "^? x\r\n",        "q ^?\r\n",
+        "; any thing\r\n", "a " + std::string(50, 'b') + "\r\n",
+    };
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(Load(line).traps.Any());
+    }
+}
+
+// The traps of the file as a whole, and the byte given twice.
+TEST(TableTraps, TrapsOfTheFile) {
+    const Loaded mark = Load(
+        "\xef\xbb\xbf"
+        "a b\r\n");
+    EXPECT_TRUE(mark.traps.byteOrderMark);
+    EXPECT_FALSE(Load("x y\r\n\xef\xbb\xbf"
+                      "a b\r\n")
+                     .traps.byteOrderMark);
+
+    EXPECT_TRUE(Load("a b\r\n\x1a"
+                     "c d\r\n")
+                    .traps.bytesAfterEndMark);
+    EXPECT_FALSE(Load("a b\r\n\x1a").traps.Any());
+
+    const Loaded twice = Load("a 1\r\nb 2\r\n^a 3\r\na 4\r\n\r\na\r\n^A\r\n");
+    EXPECT_EQ(twice.traps.repeats, 3U);
+    EXPECT_EQ(twice.traps.firstRepeat, 4U);
+    EXPECT_EQ(twice.traps.repeatedEarlier, 1U);
+    EXPECT_EQ(twice.traps.repeatedByte, 'a');
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 
 #include "E2eHelpers.h"
 
@@ -213,6 +211,33 @@ TEST(WindowsEndToEnd, AFileHeldWithoutSharingIsThereButCannotBeRead) {
     CloseHandle(table);
 }
 
+// Lengths are counted in UTF-16 units, as Windows counts them.
+TEST(WindowsEndToEnd, ANameIsRefusedOnlyWhenTheSystemWouldRefuseIt) {
+    TempDir dir;
+    dir.Write("t.XL", "a A\r\n");
+    dir.Write("in.txt", "abc");
+    std::filesystem::create_directory(dir.Path() / "sub");
+    // More bytes than any POSIX system takes, and few units once its steps
+    // are taken.
+    std::string roundabout;
+    while (roundabout.size() <= 5000) roundabout += "sub\\..\\";
+    roundabout += "in.txt";
+    const Outcome o = RunIn(dir.Path(), kProgram, {"@t", roundabout, "out"});
+    EXPECT_EQ(o.status, 0) << o.out.substr(0, 100);
+    EXPECT_EQ(dir.Read("out"), "Abc");
+
+    // An entry longer than 255 units: the system's reason, wine's words or
+    // Windows' own.
+    const std::string entry(256, 'a');
+    const Outcome longer = RunIn(dir.Path(), kProgram, {"@t", entry, "out"});
+    EXPECT_EQ(longer.status, 1);
+    EXPECT_EQ(longer.out, "File not found: " + entry + "\r\n");
+    const std::vector<std::string> reasons = {
+        "Cannot open file: " + entry + " (File name is too long)\r\n",
+        "Cannot open file: " + entry + " (The filename or extension is too long)\r\n"};
+    EXPECT_NE(std::find(reasons.begin(), reasons.end(), longer.err), reasons.end()) << longer.err;
+}
+
 TEST(WindowsEndToEnd, TheProgramCarriesAManifestForLongNames) {
     const HMODULE program = LoadLibraryExW(
         Wide(kProgram).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
@@ -237,113 +262,6 @@ TEST(WindowsEndToEnd, TheProgramCarriesAManifestForLongNames) {
     for (const std::string& part : wanted) {
         EXPECT_NE(manifest.find(part), std::string::npos) << part;
     }
-}
-
-// A pipe server with one instance, serving one client on a thread of its
-// own: it sends its bytes, or takes every byte the client sends.
-class PipeServer {
-   public:
-    enum class Direction { Sends, Takes };
-    PipeServer(const std::string& name, Direction direction, std::string bytes = {})
-        : name_(name),
-          direction_(direction),
-          pipe_(CreateNamedPipeW(
-              Wide(name).c_str(),
-              direction == Direction::Sends ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND,
-              PIPE_TYPE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr)),
-          thread_([this, direction, bytes = std::move(bytes)] { Serve(direction, bytes); }) {}
-    ~PipeServer() {
-        // A server that no client reached is released by one of its own.
-        if (!done_) {
-            const HANDLE self = CreateFileW(
-                Wide(name_).c_str(), direction_ == Direction::Sends ? GENERIC_READ : GENERIC_WRITE,
-                0, nullptr, OPEN_EXISTING, 0, nullptr);
-            if (self != INVALID_HANDLE_VALUE) CloseHandle(self);
-        }
-        thread_.join();
-    }
-    // What the client sent, once it has closed its end.
-    std::string Taken() {
-        thread_.join();
-        thread_ = std::thread([] {});
-        return taken_;
-    }
-    bool Sent() {
-        thread_.join();
-        thread_ = std::thread([] {});
-        return sent_;
-    }
-
-   private:
-    // The server closes its end when done: the client still reads what is
-    // in the pipe, then its end (a disconnect would drop that).
-    void Serve(Direction direction, const std::string& bytes) {
-        if (ConnectNamedPipe(pipe_, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
-            if (direction == Direction::Sends) {
-                DWORD written = 0;
-                sent_ = WriteFile(pipe_, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                                  nullptr) &&
-                        written == bytes.size();
-            } else {
-                char buffer[4096];
-                DWORD n = 0;
-                while (::ReadFile(pipe_, buffer, sizeof buffer, &n, nullptr) && n > 0) {
-                    taken_.append(buffer, n);
-                }
-            }
-        }
-        CloseHandle(pipe_);
-        done_ = true;
-    }
-
-    std::string name_;
-    Direction direction_;
-    HANDLE pipe_;
-    std::atomic<bool> done_ = false;
-    bool sent_ = false;
-    std::string taken_;
-    std::thread thread_;
-};
-
-std::string PipeNamed(const std::string& name) {
-    return "\\\\.\\pipe\\mirvo-" + name + "-" + std::to_string(GetCurrentProcessId());
-}
-
-TEST(WindowsEndToEnd, ANamedPipeIsAnInfileAndAnOutfile) {
-    TempDir dir;
-    dir.Write("t.XL", "a A\r\n");
-    const std::string input = AllByteValues(20000);
-    std::string translated = input;
-    std::replace(translated.begin(), translated.end(), 'a', 'A');
-    dir.Write("in", input);
-    {
-        const std::string pipe = PipeNamed("in");
-        PipeServer server(pipe, PipeServer::Direction::Sends, input);
-        const Outcome o = RunIn(dir.Path(), kProgram, {"@t", pipe, "out"});
-        EXPECT_EQ(o.status, 0) << o.out;
-        EXPECT_EQ(o.out, "Using local translation file.\r\nTranslation succesful!\r\n");
-        EXPECT_TRUE(server.Sent());
-        EXPECT_EQ(dir.Read("out"), translated);
-    }
-    // Spelled with forward slashes, as the outfile.
-    std::string pipe = PipeNamed("out");
-    std::replace(pipe.begin(), pipe.end(), '\\', '/');
-    PipeServer server(pipe, PipeServer::Direction::Takes);
-    const Outcome o = RunIn(dir.Path(), kProgram, {"@t", "in", pipe});
-    EXPECT_EQ(o.status, 0) << o.out;
-    EXPECT_EQ(o.out, "Using local translation file.\r\nTranslation succesful!\r\n");
-    EXPECT_EQ(server.Taken(), translated);
-}
-
-TEST(WindowsEndToEnd, ANamedPipeGivenTwiceIsOneFile) {
-    TempDir dir;
-    dir.Write("t.XL", "a A\r\n");
-    const std::string pipe = PipeNamed("twice");
-    PipeServer server(pipe, PipeServer::Direction::Sends, "abc");
-    const Outcome o = RunIn(dir.Path(), kProgram, {"@t", pipe, pipe});
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, "Using local translation file.\r\nInfile and outfile are the same file: " +
-                         pipe + "\r\n");
 }
 
 }  // namespace

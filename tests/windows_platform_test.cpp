@@ -77,6 +77,14 @@ TEST(WindowsNames, NamedPipesAreKnownByTheirNamespace) {
         {L"//./PIPE/a/b", true, true, L"a/b"},
         {L"\\\\.\\Pipe\\x y.", true, true, L"x y."},
         {L"\\\\server\\pipe\\p", true, false, L"p"},
+        // This machine by the names every machine has, and by its own.
+        {L"\\\\localhost\\pipe\\p", true, true, L"p"},
+        {L"\\\\LocalHost\\pipe\\p", true, true, L"p"},
+        {L"\\\\127.0.0.1\\pipe\\p", true, true, L"p"},
+        {L"\\\\Host-7\\pipe\\p", true, true, L"p"},
+        {L"\\\\host-7.example.org\\pipe\\p", true, true, L"p"},
+        {L"\\\\host-70\\pipe\\p", true, false, L"p"},
+        {L"\\\\127.0.0.10\\pipe\\p", true, false, L"p"},
         // The namespace itself, and names that only look alike.
         {L"\\\\.\\pipe\\", false, false, L""},
         {L"\\\\.\\pipe", false, false, L""},
@@ -88,7 +96,8 @@ TEST(WindowsNames, NamedPipesAreKnownByTheirNamespace) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
-        const PipeName pipe = ParsePipeName(c.name);
+        const std::wstring_view machine[] = {L"HOST-7", L"host-7.example.org"};
+        const PipeName pipe = ParsePipeName(c.name, machine);
         EXPECT_EQ(pipe.isPipe, c.isPipe);
         EXPECT_EQ(pipe.isLocal, c.isLocal);
         EXPECT_EQ(pipe.name, c.pipe);
@@ -308,6 +317,7 @@ TEST_F(WindowsFiles, FailuresGiveTheSystemsReasonOrTheirOwn) {
     using Texts = std::vector<std::string>;
     const Texts fileNotFound = {"File not found", "The system cannot find the file specified"};
     const Texts pathNotFound = {"Path not found", "The system cannot find the path specified"};
+    const Texts tooLong = {"File name is too long", "The filename or extension is too long"};
     const struct {
         const char* what;
         Opened opened;
@@ -323,9 +333,10 @@ TEST_F(WindowsFiles, FailuresGiveTheSystemsReasonOrTheirOwn) {
           "The process cannot access the file because it is being used by another process"}},
         {"read a directory", Platform().OpenForReading(Name("sub")), {std::strerror(EISDIR)}},
         {"create a directory", Platform().CreateOrEmpty(Name("sub")), {std::strerror(EISDIR)}},
-        {"name too long",
-         Platform().OpenForReading(std::string(kMaxPath + 1, 'a')),
-         {std::strerror(ENAMETOOLONG)}},
+        // More units than the system takes in a name, or in one entry:
+        // the system's words for it.
+        {"name too long", Platform().OpenForReading(std::string(kMaxNameUnits + 1, 'a')), tooLong},
+        {"entry too long", Platform().CreateOrEmpty(Name(std::string(256, 'a'))), tooLong},
         {"name not UTF-8", Platform().CreateOrEmpty(Name("bad\xff")), {std::strerror(EILSEQ)}},
     };
     for (const auto& c : cases) {
@@ -529,6 +540,43 @@ TEST_F(WindowsFiles, NamesBeyondTheShortLimitReachTheirFiles) {
     const std::wstring file = made[4] + L"\\" + Wide(std::string(60, 'f')) + L"\\x.bin";
     EXPECT_TRUE(DeleteFileW(file.c_str())) << GetLastError();
     for (auto dir = made.rbegin(); dir != made.rend(); ++dir) RemoveDirectoryW(dir->c_str());
+}
+
+// Windows counts a name's length in UTF-16 units: 32,767 a name, 255 an
+// entry. UTF-8 takes up to 3 bytes a unit, so a name of more bytes than any
+// POSIX system takes is still a name, and an entry of 255 units is one entry.
+TEST_F(WindowsFiles, NamesAreAsLongAsTheSystemCountsThem) {
+    std::filesystem::create_directory(dir_.Path() / "sub");
+    dir_.Write("in.txt", "abc");
+    std::string steps;
+    while (steps.size() <= 5000) steps += "sub\\..\\";
+    const std::string roundabout = Name(steps + "in.txt");
+    ASSERT_GT(roundabout.size(), 4095u);
+    EXPECT_EQ(Platform().ProbeForReading(roundabout).answer, ProbeAnswer::Readable);
+    const Opened in = Platform().OpenForReading(roundabout);
+    EXPECT_EQ(in.error, 0) << Platform().Reason(in.error);
+    if (in.file != kNoFile) {
+        EXPECT_EQ(Platform().Close(in.file), 0);
+    }
+
+    // 255 units of "a", and the longest name of 3-byte characters that a
+    // byte-counting file system under the test's directory takes (85 of
+    // them, 255 bytes): each is one entry.
+    std::string cjk;
+    for (int i = 0; i < 85; ++i) cjk += "\xe6\x96\x87";
+    for (const std::string& entry : {std::string(255, 'a'), cjk}) {
+        const Opened out = Platform().CreateOrEmpty(Name(entry));
+        EXPECT_EQ(out.error, 0) << Platform().Reason(out.error);
+        if (out.file != kNoFile) {
+            EXPECT_EQ(Platform().Close(out.file), 0);
+        }
+        EXPECT_EQ(Platform().ProbeForReading(Name(entry)).answer, ProbeAnswer::Readable);
+    }
+
+    // One unit more is an entry the system refuses: the probe says why.
+    const Probe probe = Platform().ProbeForReading(Name(std::string(256, 'a')));
+    EXPECT_EQ(probe.answer, ProbeAnswer::Unreadable);
+    EXPECT_EQ(probe.error, WindowsPlatform::OfSystemError(ERROR_FILENAME_EXCED_RANGE));
 }
 
 TEST(WindowsPlatformPath, IsTheRunningProgramsFile) {

@@ -6,6 +6,7 @@
 // or an errno); the platform keeps no state of a run.
 #pragma once
 
+#include <cerrno>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -18,10 +19,16 @@ namespace mirvo {
 using FileHandle = int;
 inline constexpr FileHandle kNoFile = -1;
 
-// The longest name the system takes, without its terminating NUL (Linux's
-// PATH_MAX less one). A longer name is refused with ENAMETOOLONG, as the
-// system would refuse it, without a call.
+// The longest name the system takes, in bytes without its terminating NUL.
+// On POSIX Linux's PATH_MAX less one: a longer name is refused with
+// ENAMETOOLONG, as the system would refuse it, without a call. Windows counts
+// 32,767 UTF-16 units, which take at most 3 bytes each in UTF-8 (a character
+// of 4 bytes takes 2 units); its platform counts the units itself.
+#ifdef _WIN32
+inline constexpr std::size_t kMaxPath = 3 * 32767;
+#else
 inline constexpr std::size_t kMaxPath = 4095;
+#endif
 
 // An open: the handle, or kNoFile and its error code.
 struct Opened {
@@ -103,6 +110,31 @@ class Platform {
     // any other model, kNoFile included, the usual default. An existing file
     // keeps its own.
     virtual Opened CreateOrEmptyLike(std::string_view name, FileHandle model) = 0;
+
+    // ---- An infile whose bytes a server sends once ----
+    // A Windows named pipe gives its bytes to the one client that connects:
+    // what can fail about outfile is tried before such an infile is opened,
+    // which connects to it. No name is such an infile on POSIX, where the
+    // other two calls are never made.
+    virtual bool ConnectsToServer(std::string_view name) {
+        static_cast<void>(name);
+        return false;
+    }
+    // Opens name for writing, creating it when it is not there, without
+    // emptying it; created tells which.
+    struct OpenedUnemptied {
+        Opened opened;
+        bool created = false;
+    };
+    virtual OpenedUnemptied OpenUnemptied(std::string_view name) {
+        static_cast<void>(name);
+        return {{kNoFile, ENOSYS}, false};
+    }
+    // Empties a file that OpenUnemptied opened; 0, or the error code.
+    virtual int Empty(FileHandle file) {
+        static_cast<void>(file);
+        return ENOSYS;
+    }
     // One read of up to buffer.size() bytes.
     virtual ReadCount Read(FileHandle file, std::span<std::uint8_t> buffer) = 0;
     // Writes every byte, continuing short writes; 0, or the error code of the

@@ -1,5 +1,8 @@
 #include "platform/WindowsNames.h"
 
+#include <windows.h>
+
+#include <algorithm>
 #include <cstring>
 
 namespace mirvo {
@@ -20,9 +23,23 @@ bool IsWordPipe(std::wstring_view word) {
     return true;
 }
 
+// Host names are one name in any letter case.
+bool SameHost(std::wstring_view a, std::wstring_view b) {
+    return !a.empty() && CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool IsThisMachine(std::wstring_view host, std::span<const std::wstring_view> machineNames) {
+    for (const std::wstring_view local : {L".", L"?", L"localhost", L"127.0.0.1"}) {
+        if (SameHost(host, local)) return true;
+    }
+    return std::any_of(machineNames.begin(), machineNames.end(),
+                       [host](std::wstring_view local) { return SameHost(host, local); });
+}
+
 }  // namespace
 
-PipeName ParsePipeName(std::wstring_view name) {
+PipeName ParsePipeName(std::wstring_view name, std::span<const std::wstring_view> machineNames) {
     if (name.size() < 2 || !IsSlash(name[0]) || !IsSlash(name[1])) return {};
     std::size_t at = 2;
     while (at < name.size() && !IsSlash(name[at])) ++at;
@@ -32,7 +49,16 @@ PipeName ParsePipeName(std::wstring_view name) {
     at = word;
     while (at < name.size() && !IsSlash(name[at])) ++at;
     if (!IsWordPipe(name.substr(word, at - word)) || at + 1 >= name.size()) return {};
-    return {true, host == L"." || host == L"?", host, name.substr(at + 1)};
+    return {true, IsThisMachine(host, machineNames), host, name.substr(at + 1)};
+}
+
+bool HasEntryTooLong(std::wstring_view name) {
+    std::size_t run = 0;
+    for (const wchar_t c : name) {
+        run = IsSlash(c) ? 0 : run + 1;
+        if (run > kMaxEntryUnits) return true;
+    }
+    return false;
 }
 
 bool IsVerbatimName(std::wstring_view name) {

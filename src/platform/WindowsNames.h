@@ -13,17 +13,29 @@ namespace mirvo {
 // system that has no long paths enabled (MAX_PATH, which counts the NUL).
 inline constexpr std::size_t kShortPathUnits = 260;
 
-// A named pipe: \\HOST\pipe\NAME, with HOST "." or "?" on this machine and
-// a server's name on another; either slash, the word pipe in any letter
-// case, NAME not empty. Opening one takes one of its server's instances,
-// so the platform looks at such a name without opening it.
+// What the system takes at most, in UTF-16 units: a whole name in its
+// extended-length form, without its NUL, and one directory entry.
+inline constexpr std::size_t kMaxNameUnits = 32767;
+inline constexpr std::size_t kMaxEntryUnits = 255;
+
+// Whether a part of name between slashes (either kind) is longer than one
+// directory entry can be. A pipe's name is no path: see ParsePipeName.
+bool HasEntryTooLong(std::wstring_view name);
+
+// A named pipe: \\HOST\pipe\NAME; either slash, the word pipe in any
+// letter case, NAME not empty. HOST is this machine when it is ".", "?",
+// "localhost", "127.0.0.1" or one of machineNames (the computer's own names),
+// in any letter case; any other HOST is a server on another machine.
+// Opening a pipe takes one of its server's instances, so the platform looks
+// at such a name without opening it.
 struct PipeName {
     bool isPipe = false;
     bool isLocal = false;
     std::wstring_view host;
     std::wstring_view name;  // NAME, as the pipe's handle tells it
 };
-PipeName ParsePipeName(std::wstring_view name);
+PipeName ParsePipeName(std::wstring_view name,
+                       std::span<const std::wstring_view> machineNames = {});
 
 // Whether the system is to get the name exactly as written: a name in the
 // \\?\ or \\.\ namespaces, which the system does not normalise.

@@ -21,36 +21,43 @@ constexpr FileHandle kFirstFileSlot = 2;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// The longest name handed to the system, in UTF-16 units with its NUL: room
-// for a name of kMaxPath bytes made absolute in a current directory of as
-// many units, with the extended-length prefix.
-constexpr std::size_t kSystemNameUnits = 2 * (kMaxPath + 1) + 8;
+// Room for the longest name handed to the system, in UTF-16 units with its
+// NUL, and for the extended-length prefix that a name may take on the way.
+constexpr std::size_t kSystemNameUnits = kMaxNameUnits + 1 + 8;
+
+// A name too long for the system, as the system itself says it.
+int NameTooLong() {
+    return WindowsPlatform::OfSystemError(ERROR_FILENAME_EXCED_RANGE);
+}
 
 // A UTF-8 name as the NUL-terminated UTF-16 string the wide calls take, in
-// fixed storage. A name of more than kMaxPath bytes is refused as on POSIX;
-// one that is not UTF-8 names no file. A name whose absolute form is too
-// long for a system without long paths enabled goes to the system in its
-// extended-length form; any other name goes as written, so that the system
-// treats it as it treats every name (trailing blanks and dots, devices).
+// fixed storage. Its length is counted as the system counts it: a name of
+// more than kMaxNameUnits units, or with an entry of more than
+// kMaxEntryUnits, is refused with the system's own reason, without a call
+// (the system would say that nothing is there, or that the name is
+// malformed). One that is not UTF-8 names no file. A name whose absolute
+// form is too long for a system without long paths enabled goes to the
+// system in its extended-length form; any other name goes as written, so
+// that the system treats it as it treats every name (trailing blanks and
+// dots, devices).
 class WideName {
    public:
     explicit WideName(std::string_view name) {
-        if (name.size() > kMaxPath) {
-            error_ = ENAMETOOLONG;
-            return;
-        }
-        // UTF-16 never takes more units than UTF-8 takes bytes.
         const int units = name.empty()
                               ? 0
                               : MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(),
                                                     static_cast<int>(name.size()), written_.data(),
-                                                    static_cast<int>(kMaxPath));
+                                                    static_cast<int>(kMaxNameUnits));
         if (units == 0 && !name.empty()) {
-            error_ = EILSEQ;
+            error_ = GetLastError() == ERROR_INSUFFICIENT_BUFFER ? NameTooLong() : EILSEQ;
             return;
         }
         written_[static_cast<std::size_t>(units)] = L'\0';
         length_ = static_cast<std::size_t>(units);
+        if (!ParsePipeName(Written()).isPipe && HasEntryTooLong(Written())) {
+            error_ = NameTooLong();
+            return;
+        }
         if (units > 0 && !IsVerbatimName(Written())) UseLongFormWhereNeeded();
     }
     int Error() const { return error_; }
@@ -63,8 +70,9 @@ class WideName {
         const DWORD units = GetFullPathNameW(written_.data(), static_cast<DWORD>(long_.size()),
                                              long_.data(), nullptr);
         if (units == 0 || units < kShortPathUnits) return;
-        if (units >= long_.size() || ToExtendedLength(long_, units) == 0) {
-            error_ = ENAMETOOLONG;
+        const std::size_t extended = units >= long_.size() ? 0 : ToExtendedLength(long_, units);
+        if (extended == 0 || extended > kMaxNameUnits) {
+            error_ = NameTooLong();
             return;
         }
         useLong_ = true;
@@ -73,7 +81,7 @@ class WideName {
     int error_ = 0;
     std::size_t length_ = 0;
     bool useLong_ = false;
-    std::array<wchar_t, kMaxPath + 1> written_;
+    std::array<wchar_t, kMaxNameUnits + 1> written_;
     std::array<wchar_t, kSystemNameUnits> long_;
 };
 
@@ -110,9 +118,9 @@ class IdentityReading {
     // The identity of what a name leads to, asked for without any access to
     // its contents (a directory opens too, with backup semantics). A pipe is
     // known by its name alone: opening it would take a server's instance.
-    explicit IdentityReading(const WideName& name) {
+    IdentityReading(const WideName& name, std::span<const std::wstring_view> machineNames) {
         if (name.Error() != 0) return;
-        const PipeName pipe = ParsePipeName(name.Written());
+        const PipeName pipe = ParsePipeName(name.Written(), machineNames);
         if (pipe.isPipe) {
             exists_ = true;
             identity_.kind = FileKind::Pipe;
@@ -190,9 +198,10 @@ class IdentityReading {
     std::array<wchar_t, kSystemNameUnits> name_{};
 };
 
-Sameness CompareHandleWithName(HANDLE handle, std::string_view name) {
+Sameness CompareHandleWithName(HANDLE handle, std::string_view name,
+                               std::span<const std::wstring_view> machineNames) {
     const IdentityReading open(handle);
-    const IdentityReading named{WideName(name)};
+    const IdentityReading named{WideName(name), machineNames};
     if (!named.Exists()) return Sameness::Different;
     return CompareIdentities(open.Identity(), named.Identity());
 }
@@ -202,9 +211,10 @@ Sameness CompareHandleWithName(HANDLE handle, std::string_view name) {
 // whose volume cannot be read is taken as the handle's own: through the
 // handle nothing can be lost, while a second handle on the same file would
 // write over the first one's bytes.
-bool LeadsToHandle(std::string_view name, HANDLE handle) {
+bool LeadsToHandle(std::string_view name, HANDLE handle,
+                   std::span<const std::wstring_view> machineNames) {
     const IdentityReading open(handle);
-    const IdentityReading named{WideName(name)};
+    const IdentityReading named{WideName(name), machineNames};
     if (!named.Exists()) return false;
     return CompareIdentities(open.Identity(), named.Identity()) == Sameness::Same ||
            SameIdOnUnreadVolume(open.Identity(), named.Identity());
@@ -262,6 +272,17 @@ bool WriteMessage(DWORD which, std::string_view bytes) {
 }  // namespace
 
 WindowsPlatform::WindowsPlatform() {
+    // The names under which a pipe's host is this machine, besides the ones
+    // every machine has.
+    const COMPUTER_NAME_FORMAT formats[] = {ComputerNameNetBIOS, ComputerNameDnsHostname,
+                                            ComputerNameDnsFullyQualified};
+    for (const COMPUTER_NAME_FORMAT format : formats) {
+        std::array<wchar_t, kMachineNameUnits>& units = machineNameUnits_[machineNameCount_];
+        DWORD length = static_cast<DWORD>(units.size());
+        if (GetComputerNameExW(format, units.data(), &length) && length > 0) {
+            machineNames_[machineNameCount_++] = {units.data(), length};
+        }
+    }
     std::array<wchar_t, kMaxCommandLine + 1> path{};
     const DWORD units = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (units == 0 || units >= path.size()) return;
@@ -314,20 +335,42 @@ Opened WindowsPlatform::OpenForReading(std::string_view name) {
 }
 
 Opened WindowsPlatform::CreateOrEmpty(std::string_view name) {
-    const WideName wide(name);
-    if (wide.Error() != 0) return {kNoFile, wide.Error()};
-    // Opened as it is and then emptied, unlike CREATE_ALWAYS, an existing
-    // file keeps its attributes (hidden, system) and is not refused for them.
-    // A pipe's client end is only ever opened, never created.
-    const bool pipe = ParsePipeName(wide.Written()).isPipe;
-    const HANDLE handle = OpenName(wide, GENERIC_WRITE, pipe ? OPEN_EXISTING : OPEN_ALWAYS);
-    if (handle == INVALID_HANDLE_VALUE) return {kNoFile, OpenError(wide)};
-    if (GetFileType(handle) == FILE_TYPE_DISK && !SetEndOfFile(handle)) {
-        const int error = OfSystemError(GetLastError());
-        CloseHandle(handle);
+    const OpenedUnemptied opened = OpenUnemptied(name);
+    if (opened.opened.file == kNoFile) return opened.opened;
+    if (const int error = Empty(opened.opened.file); error != 0) {
+        static_cast<void>(Close(opened.opened.file));
         return {kNoFile, error};
     }
-    return Keep(handle);
+    return opened.opened;
+}
+
+bool WindowsPlatform::ConnectsToServer(std::string_view name) {
+    const WideName wide(name);
+    return wide.Error() == 0 && ParsePipeName(wide.Written()).isPipe;
+}
+
+Platform::OpenedUnemptied WindowsPlatform::OpenUnemptied(std::string_view name) {
+    const WideName wide(name);
+    if (wide.Error() != 0) return {{kNoFile, wide.Error()}, false};
+    // Opened as it is, unlike CREATE_ALWAYS, an existing file keeps its
+    // attributes (hidden, system) and is not refused for them. A pipe's
+    // client end is only ever opened, never created.
+    const bool pipe = ParsePipeName(wide.Written()).isPipe;
+    const HANDLE handle = OpenName(wide, GENERIC_WRITE, pipe ? OPEN_EXISTING : OPEN_ALWAYS);
+    if (handle == INVALID_HANDLE_VALUE) return {{kNoFile, OpenError(wide)}, false};
+    const bool created = !pipe && GetLastError() != ERROR_ALREADY_EXISTS;
+    return {Keep(handle), created};
+}
+
+int WindowsPlatform::Empty(FileHandle file) {
+    const HANDLE handle = HandleOf(file);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return EBADF;
+    if (GetFileType(handle) != FILE_TYPE_DISK) return 0;
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)) {
+        return OfSystemError(GetLastError());
+    }
+    return 0;
 }
 
 Opened WindowsPlatform::CreateOrEmptyLike(std::string_view name, FileHandle) {
@@ -337,15 +380,23 @@ Opened WindowsPlatform::CreateOrEmptyLike(std::string_view name, FileHandle) {
 ReadCount WindowsPlatform::Read(FileHandle file, std::span<std::uint8_t> buffer) {
     const HANDLE handle = HandleOf(file);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return {0, EBADF};
-    DWORD count = 0;
     const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
-    if (!ReadFile(handle, buffer.data(), ask, &count, nullptr)) {
-        const DWORD error = GetLastError();
-        // The writer of a pipe has closed its end: the end of the input.
-        if (error == ERROR_BROKEN_PIPE) return {0, 0};
-        return {0, OfSystemError(error)};
+    for (;;) {
+        DWORD count = 0;
+        if (!ReadFile(handle, buffer.data(), ask, &count, nullptr)) {
+            const DWORD error = GetLastError();
+            // A pipe's server ends the input by closing its end (broken pipe)
+            // or by disconnecting after its last write (not connected).
+            if (error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED) return {0, 0};
+            // A message longer than the buffer: its first part was read, and
+            // the next reads give the rest.
+            if (error == ERROR_MORE_DATA) return {count, 0};
+            return {0, OfSystemError(error)};
+        }
+        // An empty message, or a write of no bytes, reaches a pipe's reader
+        // as a read of nothing: only the server's ending ends its input.
+        if (count > 0 || GetFileType(handle) != FILE_TYPE_PIPE) return {count, 0};
     }
-    return {count, 0};
 }
 
 int WindowsPlatform::WriteAll(FileHandle file, std::span<const std::uint8_t> bytes) {
@@ -374,12 +425,12 @@ Sameness WindowsPlatform::CompareFiles(FileHandle a, FileHandle b) {
 }
 
 Sameness WindowsPlatform::CompareWithName(FileHandle file, std::string_view name) {
-    return CompareHandleWithName(static_cast<HANDLE>(HandleOf(file)), name);
+    return CompareHandleWithName(static_cast<HANDLE>(HandleOf(file)), name, MachineNames());
 }
 
 Sameness WindowsPlatform::CompareNames(std::string_view a, std::string_view b) {
-    const IdentityReading first{WideName(a)};
-    const IdentityReading second{WideName(b)};
+    const IdentityReading first{WideName(a), MachineNames()};
+    const IdentityReading second{WideName(b), MachineNames()};
     if (!first.Exists() || !second.Exists()) return Sameness::Different;
     // Opened by name, a file answers every way to its identity that its
     // file system has; one that still answers none is taken as another.
@@ -395,17 +446,20 @@ FileHandle WindowsPlatform::StandardOutput() {
 }
 
 bool WindowsPlatform::LeadsToStandardInput(std::string_view name) {
-    return LeadsToHandle(name, GetStdHandle(STD_INPUT_HANDLE));
+    return LeadsToHandle(name, GetStdHandle(STD_INPUT_HANDLE), MachineNames());
 }
 
 bool WindowsPlatform::LeadsToStandardOutput(std::string_view name) {
-    return LeadsToHandle(name, GetStdHandle(STD_OUTPUT_HANDLE));
+    return LeadsToHandle(name, GetStdHandle(STD_OUTPUT_HANDLE), MachineNames());
 }
 
 Probe WindowsPlatform::ProbeForReading(std::string_view name) {
     const WideName wide(name);
-    if (wide.Error() == EILSEQ || wide.Error() == ENAMETOOLONG) return {};
-    const PipeName pipe = ParsePipeName(wide.Written());
+    // A name that is not UTF-8 names no file; one too long for the system is
+    // refused with its reason.
+    if (wide.Error() == EILSEQ) return {};
+    if (wide.Error() != 0) return {ProbeAnswer::Unreadable, wide.Error()};
+    const PipeName pipe = ParsePipeName(wide.Written(), MachineNames());
     if (pipe.isPipe) return ProbePipe(pipe);
     // Without backup semantics a directory does not open.
     if (IsDirectory(wide)) return {ProbeAnswer::NotAFile, EISDIR};
@@ -428,7 +482,7 @@ Probe WindowsPlatform::ProbeStandardInput() {
 
 Probe WindowsPlatform::ProbePipe(const PipeName& pipe) {
     // Waiting for an instance takes none: \\HOST\pipe\NAME, as the call wants it.
-    std::array<wchar_t, kMaxPath + 16> canonical{};
+    std::array<wchar_t, kSystemNameUnits + 16> canonical{};
     const std::wstring_view host = pipe.isLocal ? L"." : pipe.host;
     std::size_t at = 0;
     for (const std::wstring_view part :
@@ -454,7 +508,7 @@ int WindowsPlatform::ListDirectory(std::string_view directory, DirectoryVisitor&
     const bool separated = directory.empty() || directory.back() == '\\' ||
                            directory.back() == '/' || directory.back() == ':';
     const std::size_t length = directory.size() + (separated ? 1 : 2);
-    if (length > kMaxPath) return ENAMETOOLONG;
+    if (length > kMaxPath) return NameTooLong();
     std::copy_n(directory.data(), directory.size(), pattern.data());
     if (!separated) pattern[directory.size()] = '\\';
     pattern[length - 1] = '*';
@@ -622,19 +676,19 @@ std::string_view WindowsPlatform::FollowLinks(std::string_view name, std::span<c
         error = ReplaceError(GetLastError());
         return {};
     }
-    std::array<wchar_t, kMaxPath + 1> units{};
+    std::array<wchar_t, kSystemNameUnits> units{};
     const DWORD length =
         GetFinalPathNameByHandleW(handle, units.data(), static_cast<DWORD>(units.size()), 0);
     CloseHandle(handle);
     if (length == 0 || length >= units.size()) {
-        error = length == 0 ? ReplaceError(GetLastError()) : ENAMETOOLONG;
+        error = length == 0 ? ReplaceError(GetLastError()) : NameTooLong();
         return {};
     }
     const int bytes =
         WideCharToMultiByte(CP_UTF8, 0, units.data(), static_cast<int>(length), target.data(),
                             static_cast<int>(target.size() - 1), nullptr, nullptr);
     if (bytes <= 0) {
-        error = ENAMETOOLONG;
+        error = NameTooLong();
         return {};
     }
     return {target.data(), static_cast<std::size_t>(bytes)};

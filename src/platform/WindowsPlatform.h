@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <span>
+#include <string_view>
 
 #include "platform/Platform.h"
 #include "platform/WindowsCommandLine.h"
@@ -29,6 +30,10 @@ class WindowsPlatform final : public Platform {
     // Windows files have no permission bits to copy: a new file gets the
     // access its directory hands down, as every copy on Windows does.
     Opened CreateOrEmptyLike(std::string_view name, FileHandle model) override;
+    // A named pipe, \\HOST\pipe\NAME.
+    bool ConnectsToServer(std::string_view name) override;
+    OpenedUnemptied OpenUnemptied(std::string_view name) override;
+    int Empty(FileHandle file) override;
     ReadCount Read(FileHandle file, std::span<std::uint8_t> buffer) override;
     int WriteAll(FileHandle file, std::span<const std::uint8_t> bytes) override;
     int Close(FileHandle file) override;
@@ -80,6 +85,9 @@ class WindowsPlatform final : public Platform {
 
    private:
     static Probe ProbePipe(const PipeName& pipe);
+    std::span<const std::wstring_view> MachineNames() const {
+        return {machineNames_.data(), machineNameCount_};
+    }
     // The slots' HANDLEs as opaque pointers, so that this header needs no
     // <windows.h>; slots 0 and 1 stand for standard input and output.
     void* HandleOf(FileHandle file) const;
@@ -89,6 +97,11 @@ class WindowsPlatform final : public Platform {
     std::array<char, kMaxPath + 1> programPath_{};
     std::size_t programPathLength_ = 0;
     CommandLineWords commandLine_;
+    // This computer's names: NetBIOS, DNS host and fully qualified.
+    static constexpr std::size_t kMachineNameUnits = 256;
+    std::array<std::array<wchar_t, kMachineNameUnits>, 3> machineNameUnits_{};
+    std::array<std::wstring_view, 3> machineNames_{};
+    std::size_t machineNameCount_ = 0;
     // Room for the longest system message, and for it as UTF-8.
     std::array<wchar_t, 512> reasonUnits_{};
     std::array<char, 3 * 512> reason_{};

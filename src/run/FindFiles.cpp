@@ -5,11 +5,7 @@
 
 namespace mirvo {
 
-namespace {
-
-// An infile that is missing, or there and not to be read, stops the run
-// before anything else is looked at; the reason goes with it where there is
-// one to tell.
+// The reason goes with a refused infile where there is one to tell.
 Step FindInfile(Platform& platform, const StreamFile& infile) {
     const Probe probe =
         infile.isStandardStream ? platform.ProbeStandardInput() : FileExists(platform, infile.name);
@@ -23,8 +19,6 @@ Step FindInfile(Platform& platform, const StreamFile& infile) {
                  IoFailure{IoOperation::Open, infile.name, probe.error});
 }
 
-}  // namespace
-
 void FindStandardStreams(Platform& platform, RunNames& names) {
     StreamFile& in = names.infile;
     StreamFile& out = names.outfile;
@@ -33,11 +27,6 @@ void FindStandardStreams(Platform& platform, RunNames& names) {
         if (names.outfileDerived) out = {kStandardStream, true};
     }
     out.isStandardStream = out.isStandardStream || platform.LeadsToStandardOutput(out.name);
-}
-
-Step FindFiles(Platform& platform, RunNames& names, NameStore& store) {
-    if (Step infile = FindInfile(platform, names.infile); !infile.GoesOn()) return infile;
-    return FindTable(platform, names, store);
 }
 
 Step FindTable(Platform& platform, RunNames& names, NameStore& store) {

@@ -22,8 +22,9 @@ void FindStandardStreams(Platform& platform, RunNames& names);
 // table, and the look-up goes on beside the program.
 Step FindTable(Platform& platform, RunNames& names, NameStore& store);
 
-// Tests that infile can be read, then finds the table file.
-Step FindFiles(Platform& platform, RunNames& names, NameStore& store);
+// Tests that infile can be read: a missing infile, or one there and not to
+// be read, stops the run before anything else is looked at.
+Step FindInfile(Platform& platform, const StreamFile& infile);
 
 // Refuses an outfile that is the table file found, which the translation
 // would overwrite.

@@ -35,11 +35,26 @@ constexpr std::string_view kHelp[] = {
     "Examples:",
     "  mirvo @utf437 OLD.TXT new.txt      code page 437 to UTF-8",
     "  mirvo @unix2pc notes.txt           LF line ends to CR LF, into notes.uni",
+#ifdef _WIN32
+    // The shells of Windows: cmd, where a batch file writes %%f, and
+    // PowerShell, where a word that begins with @ is taken apart unquoted.
+    "  type notes.txt | mirvo @pc2unix - | more",
+    "                                     as a filter",
+    "  for /r %f in (*.txt) do @mirvo -q -i @unix2pc \"%f\"",
+    "                                     every .txt file of a tree, in place",
+    "  Get-ChildItem -Recurse -Filter *.txt |",
+    "    ForEach-Object { mirvo -q -i '@unix2pc' $_.FullName }",
+    "                                     the same in PowerShell",
+    "",
+    "See mirvo.txt, beside mirvo.exe, for the table format, the messages and",
+    "the exit status.",
+#else
     "  cmd | mirvo @pc2unix - | less      as a filter",
     "  find . -name '*.txt' -print0 | xargs -0 mirvo -q -i @unix2pc",
     "                                     every .txt file of a tree, in place",
     "",
     "See mirvo(1) for the table format, the messages and the exit status.",
+#endif
 };
 
 }  // namespace

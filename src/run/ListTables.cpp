@@ -4,13 +4,14 @@
 #include <cstdint>
 
 #include "platform/FileExists.h"
+#include "run/TableNames.h"
 #include "text/TextOps.h"
+#include "text/Utf8.h"
 
 namespace mirvo {
 
 namespace {
 
-constexpr std::string_view kTableExtension = ".XL";
 // The columns are as wide as their longest entry, up to these; a longer
 // entry just gets two blanks after it.
 constexpr std::size_t kMaxNameColumn = 20;
@@ -18,12 +19,59 @@ constexpr std::size_t kMaxFileColumn = 50;
 constexpr std::string_view kBlanks = "                                                      ";
 
 std::string_view BaseName(std::string_view file) {
-    return file.substr(0, file.size() - kTableExtension.size());
+    return TableBase(file);
 }
 
-// The blanks that take a text of length up to width, and two more.
+// The width of a text in a column: its characters, a byte that is no part of
+// a UTF-8 character counting as one.
+std::size_t Width(std::string_view text) {
+    std::size_t width = 0;
+    while (!text.empty()) {
+        const auto c = static_cast<unsigned char>(text[0]);
+        const std::size_t n = c < 0x80 ? 1 : Utf8CharacterLength(text);
+        text.remove_prefix(n == 0 ? 1 : n);
+        ++width;
+    }
+    return width;
+}
+
+// The blanks that take a text of width up to width, and two more.
 std::string_view Padding(std::size_t length, std::size_t width) {
     return kBlanks.substr(0, (length < width ? width - length : 0) + 2);
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Names in the order people count: utf8859-2 before utf8859-10. A run of
+// digits compares by its number; names equal so (01 and 1) by their bytes.
+bool NumbersFirst(std::string_view a, std::string_view b) {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (IsDigit(a[i]) && IsDigit(b[j])) {
+            std::size_t ei = i;
+            std::size_t ej = j;
+            while (ei < a.size() && IsDigit(a[ei])) ++ei;
+            while (ej < b.size() && IsDigit(b[ej])) ++ej;
+            std::string_view x = a.substr(i, ei - i);
+            std::string_view y = b.substr(j, ej - j);
+            x.remove_prefix(std::min(x.find_first_not_of('0'), x.size()));
+            y.remove_prefix(std::min(y.find_first_not_of('0'), y.size()));
+            if (x.size() != y.size()) return x.size() < y.size();
+            if (x != y) return x < y;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        if (a[i] != b[j])
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size()) return j < b.size() && i == a.size();
+    return a < b;
 }
 
 // Reads the descriptions file beside the program into store; a missing
@@ -82,7 +130,7 @@ int TableFiles::Gather(Platform& platform, std::string_view directory) {
         }
     }
     count_ = kept;
-    std::sort(names_.begin(), names_.begin() + static_cast<std::ptrdiff_t>(count_));
+    std::sort(names_.begin(), names_.begin() + static_cast<std::ptrdiff_t>(count_), NumbersFirst);
     return error;
 }
 
@@ -99,7 +147,7 @@ void TableFiles::Entry(std::string_view name) {
 
 bool TableFiles::Contains(std::string_view name) const {
     const auto names = Names();
-    return std::binary_search(names.begin(), names.end(), name);
+    return std::binary_search(names.begin(), names.end(), name, NumbersFirst);
 }
 
 int ListTables(Platform& platform, const Messages& out, const Messages& errors, ListStore& store) {
@@ -142,12 +190,12 @@ int ListTables(Platform& platform, const Messages& out, const Messages& errors, 
     std::size_t nameWidth = 0;
     std::size_t fileWidth = 0;
     for (const std::string_view name : local) {
-        nameWidth = std::max(nameWidth, name.size() + 1 - kTableExtension.size());
-        fileWidth = std::max(fileWidth, name.size());
+        nameWidth = std::max(nameWidth, Width(BaseName(name)) + 1);
+        fileWidth = std::max(fileWidth, Width(name));
     }
     for (const std::string_view name : beside) {
-        nameWidth = std::max(nameWidth, name.size() + 1 - kTableExtension.size());
-        fileWidth = std::max(fileWidth, programDirectory.size() + name.size());
+        nameWidth = std::max(nameWidth, Width(BaseName(name)) + 1);
+        fileWidth = std::max(fileWidth, Width(programDirectory) + Width(name));
     }
     nameWidth = std::min(nameWidth, kMaxNameColumn);
     fileWidth = std::min(fileWidth, kMaxFileColumn);
@@ -155,14 +203,14 @@ int ListTables(Platform& platform, const Messages& out, const Messages& errors, 
     const auto line = [&](std::string_view directory, std::string_view name,
                           std::string_view description, std::string_view note) {
         const std::string_view base = BaseName(name);
-        const std::size_t fileLength = directory.size() + name.size();
+        const std::size_t fileWidthOfLine = Width(directory) + Width(name);
         if (description.empty() && note.empty()) {
-            written = out.Line({"@", base, Padding(base.size() + 1, nameWidth), directory, name}) &&
+            written = out.Line({"@", base, Padding(Width(base) + 1, nameWidth), directory, name}) &&
                       written;
             return;
         }
-        written = out.Line({"@", base, Padding(base.size() + 1, nameWidth), directory, name,
-                            Padding(fileLength, fileWidth), description, note}) &&
+        written = out.Line({"@", base, Padding(Width(base) + 1, nameWidth), directory, name,
+                            Padding(fileWidthOfLine, fileWidth), description, note}) &&
                   written;
     };
     for (const std::string_view name : local) {

@@ -7,10 +7,9 @@
 #include "run/ListTables.h"
 #include "run/ShowTable.h"
 #include "run/Step.h"
-#include "run/TableHint.h"
-#include "run/TrapWarnings.h"
-#include "table/TableLoader.h"
+#include "run/TableStep.h"
 #include "table/TableTraps.h"
+#include "text/TextOps.h"
 
 namespace mirvo {
 
@@ -31,27 +30,13 @@ Step CommandStep(const Settled& settled) {
     return GoOn();
 }
 
-// Loading tells the traps of the table file on the way; the run names them
-// on standard error whatever its other lines' channel.
-Step LoadStep(Platform& platform, std::string_view transfile, TranslationTable& table,
-              TrapDetector& traps) {
-    const std::optional<IoFailure> failure = LoadTable(platform, transfile, table, &traps);
-    return failure ? Failed(*failure) : GoOn();
-}
-
-// Takes the step of the table's look-up. When no table was found, one more
-// line on standard error says where it was looked for.
-bool TakeLookup(Platform& platform, RunState& state, Reporter& report, const RunNames& names,
-                const Step& step) {
-    const bool goesOn = report.Take(step);
-    if (step.outcome == Outcome::NoTable && !names.transfile.empty()) {
-        report.Count(WriteTableHint(platform, Messages(platform, true), names.base, names.transfile,
-                                    state.Listing.besideProgram));
-    }
-    return goesOn;
-}
-
 Step OpenStep(Platform& platform, StreamState& stream, const RunNames& names) {
+    // A name derived from a pipe's is the name of another pipe: the bytes
+    // its server sends only once would go to no file the user named.
+    if (names.outfileDerived && !names.infile.isStandardStream &&
+        platform.ConnectsToServer(names.infile.name)) {
+        return Ended(Outcome::PipeNeedsOutfile);
+    }
     if (Step table = CheckOutfileIsNotTable(platform, names); !table.GoesOn()) return table;
     const OpenOutcome opened = OpenFiles(platform, stream, names.infile, names.outfile);
     if (opened.failure) return Failed(*opened.failure);
@@ -85,10 +70,26 @@ int ListRun(Platform& platform, RunState& state) {
 // standard error.
 int ShowRun(Platform& platform, RunState& state, RunNames& names) {
     Reporter report(platform, true);
-    if (TakeLookup(platform, state, report, names, FindTable(platform, names, state.Names))) {
-        report.Take(ShowTable(platform, report, names.transfile, state.Table));
+    TableTraps traps;
+    if (TakeTable(platform, report, names, {state.Names, state.Listing.besideProgram}, state.Table,
+                  traps)) {
+        report.Take(ShowTable(platform, report, state.Table));
     }
     return report.Status();
+}
+
+// A derived outfile keeps only the first bytes of infile's name: a second
+// infile of the same first bytes would silently replace the first one's
+// translation.
+void WarnOfCutName(Platform& platform, Reporter& report, const RunNames& names) {
+    if (!names.outfileDerived || names.outfile.isStandardStream) return;
+    if (SplitPath(names.infile.name).name.size() <= SplitPath(names.outfile.name).name.size()) {
+        return;
+    }
+    if (platform.LookAt(names.outfile.name).error != 0) return;
+    report.Count(Messages(platform, true)
+                     .Line({"Warning: ", names.outfile.name, " (the name of ", names.infile.name,
+                            " cut short) is there already and is replaced."}));
 }
 
 }  // namespace
@@ -104,8 +105,8 @@ int RunProgram(Platform& platform, RunState& state, const Words& words) {
     report.Quiet(options.quiet);
     if (options.keepDate) {
         const std::string_view line[] = {
-            "--keep-date keeps the dates of files translated "
-            "--in-place"};
+            "-k (--keep-date) needs -i (--in-place): it keeps the dates of files translated in "
+            "place."};
         report.Line(line);
         return 1;
     }
@@ -116,21 +117,26 @@ int RunProgram(Platform& platform, RunState& state, const Words& words) {
     Settled settled = SettleNames({first.data(), count}, state.Names, options.ended);
     if (settled.stop == CommandStop::List) return ListRun(platform, state);
     RunNames& names = settled.names;
-    if (!report.Take(CommandStep(settled))) return report.Status();
+    if (!report.Take(CommandStep(settled))) {
+        if (settled.stop == CommandStop::NoInfile) {
+            report.Count(Messages(platform, true).Line({"(give - to read standard input)"}));
+        }
+        return report.Status();
+    }
     if (settled.show) return ShowRun(platform, state, names);
     FindStandardStreams(platform, names);
     // When the translation goes to standard output, nothing else may.
     report.SendToStandardError(names.outfile.isStandardStream);
-    if (const Step found = FindFiles(platform, names, state.Names);
-        !TakeLookup(platform, state, report, names, found)) {
+    if (const Step found = FindInfile(platform, names.infile); !report.Take(found)) {
         PointToHelp(platform, report, options, found);
         return report.Status();
     }
-    TrapDetector traps;
-    if (!report.Take(LoadStep(platform, names.transfile, state.Table, traps))) {
+    TableTraps traps;
+    if (!TakeTable(platform, report, names, {state.Names, state.Listing.besideProgram}, state.Table,
+                   traps)) {
         return report.Status();
     }
-    report.Count(WarnOfTraps(Messages(platform, true), names.transfile, traps.Traps()));
+    WarnOfCutName(platform, report, names);
     if (!report.Take(OpenStep(platform, state.Stream, names))) return report.Status();
     const Step pass = PassStep(platform, state.Stream, state.Table);
     const Step closed = CloseStep(platform, state.Stream);

@@ -21,9 +21,9 @@ Step Ended(Outcome outcome, std::string_view name, std::optional<IoFailure> fail
     return {outcome, name, failure, success ? 0 : 1, {}};
 }
 
-void Reporter::CountOnChannel(bool written) {
+void Reporter::CountOnChannel(bool written, bool onStandardError) {
     Count(written);
-    if (written || toStandardError_ || lossTold_) return;
+    if (written || onStandardError || lossTold_) return;
     lossTold_ = true;
     const std::string_view parts[] = {"Write error on standard output."};
     static_cast<void>(Messages(platform_, true).Line(parts));
@@ -31,9 +31,10 @@ void Reporter::CountOnChannel(bool written) {
 
 bool Reporter::Take(const Step& step) {
     status_ = std::max(status_, step.status);
-    const Messages messages = Channel();
+    const bool failure = step.status != 0;
+    const Messages messages = ChannelFor(failure);
     const auto line = [&](std::initializer_list<std::string_view> texts) {
-        CountOnChannel(messages.Line(texts));
+        CountOnChannel(messages.Line(texts), ToStandardError(failure));
     };
     switch (step.outcome) {
         case Outcome::GoOn: break;
@@ -63,8 +64,13 @@ bool Reporter::Take(const Step& step) {
             line({"Cannot tell whether infile and outfile are the same file: ", step.name});
             break;
         case Outcome::OutfileIsTable: line({"Outfile is the translation file: ", step.name}); break;
+        case Outcome::PipeNeedsOutfile:
+            line({"No outfile can be derived from a pipe: give outfile"});
+            break;
         case Outcome::Failed:
-            if (step.failure) CountOnChannel(messages.Failure(*step.failure));
+            if (step.failure) {
+                CountOnChannel(messages.Failure(*step.failure), ToStandardError(failure));
+            }
             break;
         case Outcome::OutputLost: line({"Write error on standard output."}); break;
         // "succesful" is spelled as it always was: scripts compare this line.

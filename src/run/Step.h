@@ -35,6 +35,8 @@ enum class Outcome {
     OutputLost,      // "Write error on standard output." (the table inspector)
     NotTranslated,   // "Not translated: ", the file and why (in place)
     Translated,      // "Translation succesful!"
+    // "No outfile can be derived from a pipe: give outfile"
+    PipeNeedsOutfile,
 };
 
 struct [[nodiscard]] Step {
@@ -73,15 +75,19 @@ class Reporter {
     void SendToStandardError(bool toStandardError) { toStandardError_ = toStandardError; }
     // A quiet run (--quiet, --in-place) leaves out the lines that tell how it
     // goes, "Using local translation file." and "Translation succesful!";
-    // every line of a failure stays.
+    // every line of a failure stays, on standard error, so that standard
+    // output holds only data.
     void Quiet(bool quiet) { quiet_ = quiet; }
 
     // Writes the lines of step and takes its status; true when the run goes
     // on. A line says why an infile that is there cannot be opened on
     // standard error whatever the channel of the others.
     bool Take(const Step& step);
-    // A line of the run's own (a warning), counted as the others are.
-    void Line(std::span<const std::string_view> texts) { CountOnChannel(Channel().Line(texts)); }
+    // A line of the run's own (a warning or a failure), counted as the
+    // others are.
+    void Line(std::span<const std::string_view> texts) {
+        CountOnChannel(ChannelFor(true).Line(texts), ToStandardError(true));
+    }
     // Where the run's lines go now, for lines written elsewhere; Count takes
     // whether they were all written.
     Messages Channel() const { return Messages(platform_, toStandardError_); }
@@ -89,7 +95,7 @@ class Reporter {
     // The same for a line on the run's own channel. When that is standard
     // output and a line is lost there, standard error says so, once: a run
     // whose messages vanish must not end in silence.
-    void CountOnChannel(bool written);
+    void CountOnChannel(bool written) { CountOnChannel(written, toStandardError_); }
 
     // The highest status of the steps taken, or 1 when any line could not be
     // written: a lost message is a failed run, though a translation it
@@ -97,6 +103,14 @@ class Reporter {
     int Status() const { return linesLost_ && status_ == 0 ? 1 : status_; }
 
    private:
+    // Whether a line goes to standard error: a failure's line does in a
+    // quiet run.
+    bool ToStandardError(bool failure) const { return toStandardError_ || (quiet_ && failure); }
+    Messages ChannelFor(bool failure) const {
+        return Messages(platform_, ToStandardError(failure));
+    }
+    void CountOnChannel(bool written, bool onStandardError);
+
     Platform& platform_;
     bool toStandardError_;
     bool quiet_ = false;

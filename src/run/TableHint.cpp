@@ -2,13 +2,13 @@
 
 #include <array>
 
+#include "run/TableNames.h"
 #include "text/TextOps.h"
 
 namespace mirvo {
 
 namespace {
 
-constexpr std::string_view kTableExtension = ".XL";
 constexpr std::string_view kUtf = "utf";
 
 char Lower(char c) {
@@ -23,14 +23,142 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool StartsIgnoringCase(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && EqualIgnoringCase(s.substr(0, prefix.size()), prefix);
+// A name as the names of code pages are compared: in small letters, without
+// the "-", "_" and blanks that are written in them one way or another
+// (ISO-8859-1, iso_8859-1, iso8859-1). Names longer than any such name give
+// nothing.
+class Key {
+   public:
+    explicit Key(std::string_view name) {
+        for (const char c : name) {
+            if (c == '-' || c == '_' || c == ' ') continue;
+            if (length_ == bytes_.size()) {
+                length_ = 0;
+                return;
+            }
+            bytes_[length_++] = Lower(c);
+        }
+    }
+    std::string_view View() const { return {bytes_.data(), length_}; }
+
+   private:
+    std::array<char, 32> bytes_{};
+    std::size_t length_ = 0;
+};
+
+// The names a code page of a shipped utf table goes by elsewhere (the
+// aliases iconv -l lists), as keys, and the code of its table (utf and the
+// code, as a key).
+struct Alias {
+    std::string_view name;
+    std::string_view code;
+};
+constexpr Alias kAliases[] = {
+    {"latin1", "88591"},
+    {"l1", "88591"},
+    {"latin2", "88592"},
+    {"l2", "88592"},
+    {"latin3", "88593"},
+    {"l3", "88593"},
+    {"latin4", "88594"},
+    {"l4", "88594"},
+    {"latin5", "88599"},
+    {"l5", "88599"},
+    {"latin6", "885910"},
+    {"l6", "885910"},
+    {"latin7", "885913"},
+    {"l7", "885913"},
+    {"latin8", "885914"},
+    {"l8", "885914"},
+    {"latin9", "885915"},
+    {"l9", "885915"},
+    {"latin10", "885916"},
+    {"l10", "885916"},
+    {"cyrillic", "88595"},
+    {"arabic", "88596"},
+    {"greek", "88597"},
+    {"greek8", "88597"},
+    {"hebrew", "88598"},
+    {"isoceltic", "885914"},
+    {"ecma114", "88596"},
+    {"asmo708", "88596"},
+    {"ecma118", "88597"},
+    {"elot928", "88597"},
+    {"csisolatin1", "88591"},
+    {"csisolatin2", "88592"},
+    {"csisolatin3", "88593"},
+    {"csisolatin4", "88594"},
+    {"csisolatin5", "88599"},
+    {"csisolatin6", "885910"},
+    {"csisolatincyrillic", "88595"},
+    {"csisolatinarabic", "88596"},
+    {"csisolatingreek", "88597"},
+    {"csisolatinhebrew", "88598"},
+    {"isoir100", "88591"},
+    {"isoir101", "88592"},
+    {"isoir109", "88593"},
+    {"isoir110", "88594"},
+    {"isoir144", "88595"},
+    {"isoir127", "88596"},
+    {"isoir126", "88597"},
+    {"isoir138", "88598"},
+    {"isoir148", "88599"},
+    {"isoir157", "885910"},
+    {"isoir179", "885913"},
+    {"isoir199", "885914"},
+    {"isoir203", "885915"},
+    {"isoir226", "885916"},
+    {"819", "88591"},
+    {"912", "88592"},
+    {"915", "88595"},
+    {"813", "88597"},
+    {"916", "88598"},
+    {"920", "88599"},
+    {"921", "885913"},
+    {"macroman", "mac"},
+    {"macintosh", "mac"},
+    {"csmacintosh", "mac"},
+    {"cskoi8r", "koi8r"},
+    {"cspc8codepage437", "437"},
+    {"cspc775baltic", "775"},
+    {"cspc850multilingual", "850"},
+    {"cspcp852", "852"},
+    {"cspc858multilingual", "858"},
+    {"cspc862latinhebrew", "862"},
+    {"cpis", "861"},
+    {"cpgr", "869"},
+    {"msee", "1250"},
+    {"mscyrl", "1251"},
+    {"msansi", "1252"},
+    {"msgreek", "1253"},
+    {"msturk", "1254"},
+    {"mshebr", "1255"},
+    {"msarab", "1256"},
+    {"winbaltrim", "1257"},
+};
+
+// The words written before a code page's number: cp437, ibm850,
+// windows-1252, iso-8859-1, csibm866.
+constexpr std::string_view kPrefixes[] = {"windows", "win", "csibm", "cp", "ibm", "iso"};
+
+std::string_view AliasCode(std::string_view key) {
+    for (const Alias& alias : kAliases) {
+        if (alias.name == key) return alias.code;
+    }
+    return {};
 }
 
-// Whether name, compared without regard to letter case, is "utf" and code.
-bool IsUtfOf(std::string_view name, std::string_view code) {
-    return name.size() == kUtf.size() + code.size() && StartsIgnoringCase(name, kUtf) &&
-           EqualIgnoringCase(name.substr(kUtf.size()), code);
+// The code a name gives, as a key: an alias's, or what follows a prefix.
+std::string_view CodeOf(std::string_view key) {
+    if (const std::string_view code = AliasCode(key); !code.empty()) return code;
+    for (const std::string_view prefix : kPrefixes) {
+        if (key.size() > prefix.size() && key.starts_with(prefix)) {
+            const std::string_view rest = key.substr(prefix.size());
+            const std::string_view code = AliasCode(rest);
+            return code.empty() ? rest : code;
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -41,21 +169,19 @@ std::string_view LikelyTable(std::string_view base, const TableFiles& shipped) {
         EqualIgnoringCase(name.substr(name.size() - kTableExtension.size()), kTableExtension)) {
         name.remove_suffix(kTableExtension.size());
     }
-    // A code page named as it often is elsewhere: cp437, iso8859-1.
-    std::string_view code = name;
-    for (const std::string_view prefix : {"cp", "iso-", "iso_", "iso"}) {
-        if (StartsIgnoringCase(code, prefix)) {
-            code.remove_prefix(prefix.size());
-            break;
-        }
-    }
+    const Key key(name);
+    if (key.View().empty()) return {};
+    const std::string_view code = CodeOf(key.View());
     for (const std::string_view file : shipped.Names()) {
-        const std::string_view table = file.substr(0, file.size() - kTableExtension.size());
+        const std::string_view table = TableBase(file);
         // The very name was looked for, and could not be opened.
         if (table == base) continue;
-        if (EqualIgnoringCase(table, name) || IsUtfOf(table, name) || IsUtfOf(table, code)) {
-            return file;
-        }
+        if (EqualIgnoringCase(table, name)) return file;
+        const Key tableKey(table);
+        const std::string_view t = tableKey.View();
+        if (!t.starts_with(kUtf) || t.size() == kUtf.size()) continue;
+        const std::string_view tableCode = t.substr(kUtf.size());
+        if (t == key.View() || tableCode == key.View() || tableCode == code) return file;
     }
     return {};
 }
@@ -76,8 +202,7 @@ bool WriteTableHint(Platform& platform, const Messages& errors, std::string_view
                             " (beside the program); mirvo --list shows the tables."});
     }
     return errors.Line({"Looked for ", transfile, " in the current directory and in ", shown,
-                        " (beside the program): did you mean @",
-                        likely.substr(0, likely.size() - kTableExtension.size()), "?"});
+                        " (beside the program): did you mean @", TableBase(likely), "?"});
 }
 
 }  // namespace mirvo

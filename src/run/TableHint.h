@@ -1,7 +1,9 @@
 // When no table is found: one more line, on standard error, that names the
 // table file and the directories looked in, and, for a name that is a
-// shipped table's but for letter case, a missing "utf" (or a "cp" or "iso"
-// in its place) or an ".XL" given twice, asks "did you mean" that table.
+// shipped table's but for letter case, a missing "utf" (or a "cp", "iso",
+// "ibm" or "windows-" in its place), an ".XL" given twice, or the name the
+// code page goes by elsewhere (latin1, koi8-r, macintosh), asks "did you
+// mean" that table.
 #pragma once
 
 #include <string_view>

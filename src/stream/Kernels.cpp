@@ -1,10 +1,13 @@
 #include "stream/Kernels.h"
 
+#include <cstdlib>
+
 #include "stream/Buffers.h"
-#include "stream/PortableKernels.h"
-#include "stream/Slots.h"
+#include "stream/portable/Portable.h"
 
 #if MIRVO_X86
+#include <cpuid.h>
+
 #include "stream/x86/X86Kernels.h"
 #endif
 
@@ -19,124 +22,173 @@ namespace {
 #endif
 
 #define MIRVO_PORTABLE_KERNEL(Name, needs, limits, block) \
-    PassKernel{PassKind::Name, #Name, needs, limits, block},
+    KernelInfo{Kernel::Name, #Name, needs, limits, block},
 #define MIRVO_X86_KERNEL(Name, needs, limits, block) \
-    PassKernel{PassKind::Name, #Name, needs, limits, MIRVO_X86_BLOCK(block)},
+    KernelInfo{Kernel::Name, #Name, needs, limits, MIRVO_X86_BLOCK(block)},
 
 using namespace kernels;
 
-constexpr PassKernel kKernels[] = {MIRVO_PORTABLE_KERNELS(MIRVO_PORTABLE_KERNEL)
-                                       MIRVO_X86_KERNELS(MIRVO_X86_KERNEL)};
+constexpr KernelInfo kInfos[] = {MIRVO_PORTABLE_KERNELS(MIRVO_PORTABLE_KERNEL)
+                                     MIRVO_X86_KERNELS(MIRVO_X86_KERNEL)};
 
 #undef MIRVO_PORTABLE_KERNEL
 #undef MIRVO_X86_KERNEL
 #undef MIRVO_X86_BLOCK
 
 constexpr bool InListOrder() {
-    for (std::size_t k = 0; k < std::size(kKernels); ++k) {
-        if (kKernels[k].kind != kPassKinds[k]) return false;
+    for (std::size_t k = 0; k < std::size(kInfos); ++k) {
+        if (kInfos[k].kernel != kKernels[k]) return false;
     }
-    return std::size(kKernels) == std::size(kPassKinds);
+    return std::size(kInfos) == std::size(kKernels);
 }
 static_assert(InListOrder());
 
-bool ProcessorHas(Cpu cpu) {
-    switch (cpu) {
-        case Cpu::Any: return true;
+constexpr const char* kCpuNames[] = {"portable", "sse2", "ssse3", "avx2", "avx512"};
+static_assert(std::size(kCpuNames) == static_cast<std::size_t>(Cpu::Avx512) + 1);
+
 #if MIRVO_X86
-        case Cpu::Sse2: return true;
-        case Cpu::Ssse3: return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
-        case Cpu::Avx2:
-            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-                   __builtin_cpu_supports("bmi");
-#else
-        default: return false;
+// Whether the operating system saves and restores the mask registers and
+// all 512 bits of the zmm registers (XCR0: SSE, AVX, opmask, ZMM_Hi256,
+// Hi16_ZMM), without which AVX-512 instructions fault or lose state.
+bool SystemKeepsZmm() {
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (ecx & bit_OSXSAVE) == 0) return false;
+    unsigned low = 0;
+    unsigned high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    constexpr unsigned kZmmState = 0xE6;
+    return (low & kZmmState) == kZmmState;
+}
 #endif
+
+Cpu LookUpProcessor() {
+#if MIRVO_X86
+    if (!__builtin_cpu_supports("ssse3") || !__builtin_cpu_supports("popcnt")) return Cpu::Sse2;
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("bmi")) return Cpu::Ssse3;
+    if (!__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512bw") ||
+        !__builtin_cpu_supports("avx512vl") || !__builtin_cpu_supports("avx512vbmi") ||
+        !__builtin_cpu_supports("avx512vbmi2") || !__builtin_cpu_supports("bmi2") ||
+        !SystemKeepsZmm()) {
+        return Cpu::Avx2;
     }
-    return false;
+    return Cpu::Avx512;
+#else
+    return Cpu::Portable;
+#endif
 }
 
 // The plain loop, entry by entry.
-void TranslateByteByByte(Platform& platform, StreamState& state, const TranslationTable& table) {
+void TranslateByteByByte(const PassContext& pass) {
     std::uint8_t b = 0;
-    while (NextByte(platform, state, b)) {
-        if (!AppendBytes(platform, state, table.Slot(b), table.Length(b))) return;
+    while (NextByte(pass.platform, pass.state, b)) {
+        if (!AppendBytes(pass.platform, pass.state, pass.table.Slot(b), pass.table.Length(b)))
+            return;
     }
 }
 
 }  // namespace
 
+Cpu ProcessorCpu() {
+    // The processor does not change while the program runs.
+    static const Cpu cpu = LookUpProcessor();
+    return cpu;
+}
+
+std::optional<Cpu> CpuNamed(std::string_view name) {
+    for (std::size_t c = 0; c < std::size(kCpuNames); ++c) {
+        if (name == kCpuNames[c]) return static_cast<Cpu>(c);
+    }
+    return std::nullopt;
+}
+
+const char* CpuName(Cpu cpu) {
+    return kCpuNames[static_cast<std::size_t>(cpu)];
+}
+
+Cpu RunCpu() {
+    const Cpu processor = ProcessorCpu();
+    const char* value = std::getenv("MIRVO_ISA");
+    const std::optional<Cpu> cap = value != nullptr ? CpuNamed(value) : std::nullopt;
+    return cap && *cap < processor ? *cap : processor;
+}
+
 // The choice, from the fastest kernel down; a processor-specific kernel
 // comes before the portable one of its kind where it fits.
-PassKind ChooseKernel(const PassPlan& plan) {
-    const auto fits = [&plan](PassKind kind) { return Fits(KernelOf(kind), plan); };
-    const auto first = [&fits](PassKind fast, PassKind portable) {
+Kernel ChooseKernel(const PassPlan& plan, Cpu cpu) {
+    const auto fits = [&plan, cpu](Kernel kernel) { return Fits(kernel, plan, cpu); };
+    const auto first = [&fits](Kernel fast, Kernel portable) {
         return fits(fast) ? fast : portable;
     };
-    if (plan.identity) return PassKind::Copy;
-    if (plan.singleBytes) return first(PassKind::ByteRanges, PassKind::ByteMap);
-    if (fits(PassKind::SqueezeSimd)) return PassKind::SqueezeSimd;
-    if (plan.atMostOne) return PassKind::Squeeze;
-    if (fits(PassKind::Insert)) return PassKind::Insert;
-    if (fits(PassKind::Runs)) return PassKind::Runs;
-    if (fits(PassKind::Pairs)) return first(PassKind::PairWindows, PassKind::Pairs);
-    if (plan.specialCount <= kScanMostChanged) return first(PassKind::ScanAvx2, PassKind::Scan);
-    return first(PassKind::Slots16, PassKind::Slots64);
+    if (plan.identity) return Kernel::Copy;
+    if (plan.singleBytes) return first(Kernel::ByteRanges, Kernel::ByteMap);
+    if (fits(Kernel::SqueezeSimd)) return Kernel::SqueezeSimd;
+    if (plan.atMostOne) return Kernel::Squeeze;
+    if (fits(Kernel::Insert)) return Kernel::Insert;
+    if (fits(Kernel::Runs)) return Kernel::Runs;
+    if (fits(Kernel::Pairs)) return first(Kernel::PairWindows, Kernel::Pairs);
+    if (plan.changedCount <= kScanMostChanged) return first(Kernel::ScanAvx2, Kernel::Scan);
+    return first(Kernel::Slots16, Kernel::Slots64);
 }
 
-const PassKernel& KernelOf(PassKind kind) {
-    return kKernels[static_cast<std::size_t>(kind)];
+const KernelInfo& InfoOf(Kernel kernel) {
+    return kInfos[static_cast<std::size_t>(kernel)];
 }
 
-const char* PassKindName(PassKind kind) {
-    return KernelOf(kind).name;
+const char* KernelName(Kernel kernel) {
+    return InfoOf(kernel).name;
 }
 
-bool KernelAvailable(const PassKernel& kernel) {
-    return (kernel.kind == PassKind::PerByte || kernel.block != nullptr) &&
-           ProcessorHas(kernel.needs.cpu);
+bool Available(Kernel kernel, Cpu cpu) {
+    const KernelInfo& info = InfoOf(kernel);
+    return (kernel == Kernel::PerByte || info.block != nullptr) && info.needs.cpu <= cpu;
 }
 
-bool Fits(const PassKernel& kernel, const PassPlan& plan) {
-    const Needs& needs = kernel.needs;
-    if (!KernelAvailable(kernel)) return false;
+bool Fits(Kernel kernel, const PassPlan& plan, Cpu cpu) {
+    const Needs& needs = InfoOf(kernel).needs;
+    if (!Available(kernel, cpu)) return false;
     return plan.shortest >= needs.shortest && plan.longest <= needs.longest &&
-           plan.changedShortest >= needs.changedShortest && plan.specialCount >= needs.minChanged &&
-           plan.specialCount <= needs.maxChanged && (!needs.keepOrDelete || plan.selfOrEmpty) &&
+           plan.changedShortest >= needs.changedShortest && plan.changedCount >= needs.minChanged &&
+           plan.changedCount <= needs.maxChanged && (!needs.keepOrDelete || plan.selfOrEmpty) &&
            plan.rangeCount <= needs.maxRanges;
 }
 
-void TranslateWith(Platform& platform, StreamState& state, const TranslationTable& table,
-                   const PassPlan& plan, PassKind kind) {
-    const PassKernel& kernel = KernelOf(Fits(KernelOf(kind), plan) ? kind : PassKind::PerByte);
-    if (kernel.block == nullptr) {
-        TranslateByteByByte(platform, state, table);
+void TranslateWith(const PassContext& pass, Kernel kernel) {
+    const KernelInfo& info =
+        InfoOf(Fits(kernel, pass.plan, ProcessorCpu()) ? kernel : Kernel::PerByte);
+    if (info.block == nullptr) {
+        TranslateByteByByte(pass);
         return;
     }
-    if (kernel.needs.pairTable) RunPairPass() = {};
+    StreamState& state = pass.state;
+    if (info.needs.pairTable) RunPairPass() = {};
     // The same reads as NextByte makes: one per block, a new one only when
     // the current block is used up.
     while (!state.WriteFailed) {
-        if (state.BufPos >= state.BytesRead && !ReadBlock(platform, state)) return;
-        if (!kernel.block(plan, platform, state, table, state.InBuffer.data() + state.BufPos,
-                          state.BytesRead - state.BufPos)) {
+        if (state.BufPos >= state.BytesRead && !ReadBlock(pass.platform, state)) return;
+        if (!info.block(
+                pass,
+                std::span(state.InBuffer).subspan(state.BufPos, state.BytesRead - state.BufPos))) {
             return;
         }
         state.BufPos = state.BytesRead;
     }
 }
 
-bool PassFits(PassKind kind, const TranslationTable& table) {
-    return Fits(KernelOf(kind), PlanPass(table));
+bool Fits(Kernel kernel, const TranslationTable& table, Cpu cpu) {
+    return Fits(kernel, PlanPass(table), cpu);
 }
 
-PassKind ChoosePass(const TranslationTable& table) {
-    return ChooseKernel(PlanPass(table));
+Kernel ChooseKernel(const TranslationTable& table, Cpu cpu) {
+    return ChooseKernel(PlanPass(table), cpu);
 }
 
 std::optional<IoFailure> TranslateStreamWith(Platform& platform, StreamState& state,
-                                             const TranslationTable& table, PassKind kind) {
-    TranslateWith(platform, state, table, PlanPass(table), kind);
+                                             const TranslationTable& table, Kernel kernel) {
+    const PassPlan plan = PlanPass(table);
+    TranslateWith({plan, table, platform, state}, kernel);
     return state.Failure;
 }
 

@@ -1,33 +1,67 @@
 // The kernels of the translating pass: each declared once in the list below,
 // with what it needs of a table, the limits inside it that the tests build
-// tables at, and its block function. The kinds, the names, the fit tests and
-// the dispatch all come from the list; ChooseKernel (Kernels.cpp) picks one.
-// Adding a kernel touches the list and ChooseKernel only.
+// tables at, and its block function. The kernel names, the info, the fit
+// test and the dispatch all come from the list; ChooseKernel (Kernels.cpp)
+// picks one.
 //
 // Every kernel gives outfile the same bytes in the same writes as PerByte,
 // the plain loop (NextByte and one append per entry); the others use what the
 // table knows of itself to do a block's work in fewer steps.
+//
+// Adding a kernel:
+// - its block function (PassContext.h) in the file of its instruction set,
+//   portable/Portable.cpp or x86/<set>.cpp, declared in portable/Portable.h
+//   or x86/X86Kernels.h; each function that uses the set's instructions
+//   carries their gnu::target attribute, and the entry function also
+//   gnu::flatten, so that what it calls is built into it for them. It calls
+//   the shared parts (parts/: the window loop, the slot copies, the pair
+//   table; Buffers.h) and never another kernel's block function;
+// - one line in the list: its name, its Needs (with the Cpu level it needs),
+//   its Limits, its block function;
+// - its place in ChooseKernel, before the kernel it is faster than;
+// - a new source file in CMakeLists.txt, beside the others of x86-64.
+// The tests then build tables at its limits, run it against PerByte on every
+// processor that has its level, and under each lesser cap check that it is
+// not chosen.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
+#include <string_view>
 
 #include "platform/IoFailure.h"
 #include "platform/Platform.h"
-#include "stream/PairTable.h"
+#include "stream/PassContext.h"
 #include "stream/PassPlan.h"
 #include "stream/StreamState.h"
+#include "stream/parts/PairTable.h"
 #include "table/TranslationTable.h"
 
 namespace mirvo {
 
-// The instructions a kernel uses beyond the portable C++. Sse2 is part of
-// x86-64; the others are looked up on the processor running the program.
-// Avx2 includes POPCNT and BMI1, which every processor with AVX2 has.
-enum class Cpu { Any, Sse2, Ssse3, Avx2 };
+// The instruction sets a kernel may use beyond the portable C++, as levels,
+// each of which includes those below it. Sse2 is part of x86-64; the others
+// are looked up on the processor running the program: Ssse3 with POPCNT,
+// Avx2 with POPCNT and BMI1 (every processor with AVX2 has them), Avx512 the
+// AVX-512 foundation with BW, VL, VBMI and VBMI2, and BMI2, where the
+// operating system keeps the zmm and mask registers.
+enum class Cpu { Portable, Sse2, Ssse3, Avx2, Avx512 };
+
+// The level of the processor running the program.
+Cpu ProcessorCpu();
+
+// The level the program chooses its kernel for: the processor's, or a lesser
+// one named in the environment variable MIRVO_ISA, so that the tests and the
+// bench can run the choice as a lesser processor would. A value that names
+// no level, or a greater one, changes nothing.
+Cpu RunCpu();
+
+// The levels by the names MIRVO_ISA takes: portable, sse2, ssse3, avx2,
+// avx512.
+std::optional<Cpu> CpuNamed(std::string_view name);
+const char* CpuName(Cpu cpu);
 
 // What a kernel needs of a table. The counts are of the bytes whose entry is
 // not the byte itself.
@@ -39,7 +73,7 @@ struct Needs {
     int maxChanged = 256;
     bool keepOrDelete = false;  // every entry is the byte itself or empty
     int maxRanges = 256;        // the changed one-byte entries in so many ranges
-    Cpu cpu = Cpu::Any;
+    Cpu cpu = Cpu::Portable;
     // The kernel builds the run's pair table (PairTable.h) from the table
     // during the pass; the pass starts its PairPass anew.
     bool pairTable = false;
@@ -56,14 +90,6 @@ struct Limits {
     std::array<int, 4> changedCounts{};
     std::array<int, 2> byteBoundaries{};
 };
-
-// A block function translates in[0..n), which is InBuffer from BufPos up to
-// BytesRead, into OutBuffer, writing every block that fills; false once a
-// write has failed. It is called once a block and may choose its method per
-// block.
-using BlockFunction = bool (*)(const PassPlan& plan, Platform& platform, StreamState& state,
-                               const TranslationTable& table, const std::uint8_t* in,
-                               std::size_t n);
 
 // KERNEL(Name, Needs, Limits, block function): the portable kernels, then
 // those of x86-64, which exist only there (stream/x86/). PerByte has no block
@@ -82,7 +108,7 @@ using BlockFunction = bool (*)(const PassPlan& plan, Platform& platform, StreamS
            (Limits{.entryLengths = {16, 32},                                       \
                    .changedCounts = {120, kScanMostChanged},                       \
                    .byteBoundaries = {0x80}}),                                     \
-           PortableScanBlock)                                                      \
+           ScanBlock)                                                              \
     /* every entry at most 3 bytes: two input bytes a step through the pair */     \
     /* table, or 8 bytes below 0x80 whole where those all stay */                  \
     KERNEL(Pairs, (Needs{.longest = PairTable::kMaxEntry, .pairTable = true}),     \
@@ -92,61 +118,62 @@ using BlockFunction = bool (*)(const PassPlan& plan, Platform& platform, StreamS
     /* one 64-byte slot copy per byte */                                           \
     KERNEL(Slots64, (Needs{}), (Limits{}), Slots64Block)
 
-#define MIRVO_X86_KERNELS(KERNEL)                                                           \
-    /* every entry one byte, the changed ones in a few ranges that share one */             \
-    /* offset each: 16 bytes a step */                                                      \
-    KERNEL(ByteRanges,                                                                      \
-           (Needs{.shortest = 1, .longest = 1, .maxRanges = kMaxRanges, .cpu = Cpu::Sse2}), \
-           (Limits{}), ByteRangesBlock)                                                     \
-    /* every entry itself or empty, only a few empty: 16 bytes a step */                    \
-    KERNEL(SqueezeSimd,                                                                     \
-           (Needs{.minChanged = 1,                                                          \
-                  .maxChanged = kMaxSqueezed,                                               \
-                  .keepOrDelete = true,                                                     \
-                  .cpu = Cpu::Ssse3}),                                                      \
-           (Limits{.changedCounts = {1, 2}}), SqueezeSimdBlock)                             \
-    /* Scan over 64-byte windows, the few changed bytes found by comparison */              \
-    KERNEL(Runs, (Needs{.minChanged = 1, .maxChanged = kMaxSpecials, .cpu = Cpu::Sse2}),    \
-           (Limits{.entryLengths = {16, 32}, .changedCounts = {1, 2, 4}}), RunsBlock)       \
-    /* Scan 32 bytes a step, the class looked up by shuffles, or the sign bit */            \
-    /* alone when only bytes from 0x80 up change */                                         \
-    KERNEL(ScanAvx2, (Needs{.cpu = Cpu::Avx2}),                                             \
-           (Limits{.entryLengths = {16, 32},                                                \
-                   .changedCounts = {120, kScanMostChanged},                                \
-                   .byteBoundaries = {0x80}}),                                              \
-           ScanAvx2Block)                                                                   \
-    /* every entry at most 3 bytes: windows of 32 bytes found as ScanAvx2 finds */          \
-    /* them, a window with more than a few changed bytes through the pair table */          \
-    KERNEL(PairWindows,                                                                     \
-           (Needs{.longest = PairTable::kMaxEntry, .cpu = Cpu::Avx2, .pairTable = true}),   \
-           (Limits{.changedCounts = {120}, .byteBoundaries = {0x80}}), PairWindowsBlock)    \
-    /* each of a few changed bytes to two bytes: 8 bytes a step, shuffled by the */         \
-    /* mask of the changed ones */                                                          \
-    KERNEL(Insert,                                                                          \
-           (Needs{.longest = 2,                                                             \
-                  .changedShortest = 2,                                                     \
-                  .minChanged = 1,                                                          \
-                  .maxChanged = kMaxInserted,                                               \
-                  .cpu = Cpu::Ssse3}),                                                      \
+#define MIRVO_X86_KERNELS(KERNEL)                                                             \
+    /* every entry one byte, the changed ones in a few ranges that share one */               \
+    /* offset each: 16 bytes a step */                                                        \
+    KERNEL(ByteRanges,                                                                        \
+           (Needs{.shortest = 1, .longest = 1, .maxRanges = kMaxRanges, .cpu = Cpu::Sse2}),   \
+           (Limits{}), ByteRangesBlock)                                                       \
+    /* every entry itself or empty, only a few empty: 16 bytes a step */                      \
+    KERNEL(SqueezeSimd,                                                                       \
+           (Needs{.minChanged = 1,                                                            \
+                  .maxChanged = kMaxSqueezed,                                                 \
+                  .keepOrDelete = true,                                                       \
+                  .cpu = Cpu::Ssse3}),                                                        \
+           (Limits{.changedCounts = {1, 2}}), SqueezeSimdBlock)                               \
+    /* Scan over 64-byte windows, the few changed bytes found by comparison */                \
+    KERNEL(Runs, (Needs{.minChanged = 1, .maxChanged = kMaxListedChanged, .cpu = Cpu::Sse2}), \
+           (Limits{.entryLengths = {16, 32}, .changedCounts = {1, 2, 4}}), RunsBlock)         \
+    /* Scan 32 bytes a step, the class looked up by shuffles, or the sign bit */              \
+    /* alone when only bytes from 0x80 up change */                                           \
+    KERNEL(ScanAvx2, (Needs{.cpu = Cpu::Avx2}),                                               \
+           (Limits{.entryLengths = {16, 32},                                                  \
+                   .changedCounts = {120, kScanMostChanged},                                  \
+                   .byteBoundaries = {0x80}}),                                                \
+           ScanAvx2Block)                                                                     \
+    /* every entry at most 3 bytes: windows of 32 bytes found as ScanAvx2 finds */            \
+    /* them, a window with more than a few changed bytes through the pair table */            \
+    KERNEL(PairWindows,                                                                       \
+           (Needs{.longest = PairTable::kMaxEntry, .cpu = Cpu::Avx2, .pairTable = true}),     \
+           (Limits{.changedCounts = {120}, .byteBoundaries = {0x80}}), PairWindowsBlock)      \
+    /* each of a few changed bytes to two bytes: 8 bytes a step, shuffled by the */           \
+    /* mask of the changed ones */                                                            \
+    KERNEL(Insert,                                                                            \
+           (Needs{.longest = 2,                                                               \
+                  .changedShortest = 2,                                                       \
+                  .minChanged = 1,                                                            \
+                  .maxChanged = kMaxInserted,                                                 \
+                  .cpu = Cpu::Ssse3}),                                                        \
            (Limits{.changedCounts = {1, 2, kMaxInserted}}), InsertBlock)
 
 // Up to this many changed bytes, text is mostly made of bytes that stay, and
 // ChooseKernel prefers a Scan to the slot copies.
 inline constexpr int kScanMostChanged = 128;
 
-#define MIRVO_KERNEL_KIND(Name, needs, limits, block) Name,
-enum class PassKind {
-    MIRVO_PORTABLE_KERNELS(MIRVO_KERNEL_KIND) MIRVO_X86_KERNELS(MIRVO_KERNEL_KIND)
+#define MIRVO_KERNEL_NAME(Name, needs, limits, block) Name,
+enum class Kernel {
+    MIRVO_PORTABLE_KERNELS(MIRVO_KERNEL_NAME) MIRVO_X86_KERNELS(MIRVO_KERNEL_NAME)
 };
-#undef MIRVO_KERNEL_KIND
+#undef MIRVO_KERNEL_NAME
 
-#define MIRVO_KERNEL_KIND(Name, needs, limits, block) PassKind::Name,
-inline constexpr PassKind kPassKinds[] = {MIRVO_PORTABLE_KERNELS(MIRVO_KERNEL_KIND)
-                                              MIRVO_X86_KERNELS(MIRVO_KERNEL_KIND)};
-#undef MIRVO_KERNEL_KIND
+#define MIRVO_KERNEL_NAME(Name, needs, limits, block) Kernel::Name,
+inline constexpr Kernel kKernels[] = {MIRVO_PORTABLE_KERNELS(MIRVO_KERNEL_NAME)
+                                          MIRVO_X86_KERNELS(MIRVO_KERNEL_NAME)};
+#undef MIRVO_KERNEL_NAME
 
-struct PassKernel {
-    PassKind kind;
+// A kernel as the list declares it.
+struct KernelInfo {
+    Kernel kernel;
     const char* name;
     Needs needs;
     Limits limits;
@@ -154,31 +181,31 @@ struct PassKernel {
     BlockFunction block;
 };
 
-// The kernel of a kind, as the list declares it.
-const PassKernel& KernelOf(PassKind kind);
+const KernelInfo& InfoOf(Kernel kernel);
 
-const char* PassKindName(PassKind kind);
+const char* KernelName(Kernel kernel);
 
-// Whether this build has the kernel and the processor running it what the
-// kernel needs.
-bool KernelAvailable(const PassKernel& kernel);
+// Whether this build has the kernel and a processor of this level runs it.
+bool Available(Kernel kernel, Cpu cpu);
 
-// Whether the kernel may translate a table of this plan on this machine.
-bool Fits(const PassKernel& kernel, const PassPlan& plan);
+// The fit test: whether the kernel may translate a table of this plan on a
+// processor of this level.
+bool Fits(Kernel kernel, const PassPlan& plan, Cpu cpu);
 
-// The fastest kernel that fits a table of this plan.
-PassKind ChooseKernel(const PassPlan& plan);
+// The fastest kernel that fits a table of this plan on a processor of this
+// level.
+Kernel ChooseKernel(const PassPlan& plan, Cpu cpu);
 
-// Translates the rest of infile into OutBuffer with the kernel of this kind,
-// or with PerByte when that one does not fit.
-void TranslateWith(Platform& platform, StreamState& state, const TranslationTable& table,
-                   const PassPlan& plan, PassKind kind);
+// Translates the rest of infile into OutBuffer with this kernel, or with
+// PerByte where that one does not fit on this processor.
+void TranslateWith(const PassContext& pass, Kernel kernel);
 
-// The same for the tests and the fuzz targets, from the table alone.
-bool PassFits(PassKind kind, const TranslationTable& table);
-PassKind ChoosePass(const TranslationTable& table);
+// The same for the tests and the fuzz targets, from the table alone, on this
+// processor unless a level is given.
+bool Fits(Kernel kernel, const TranslationTable& table, Cpu cpu = ProcessorCpu());
+Kernel ChooseKernel(const TranslationTable& table, Cpu cpu = ProcessorCpu());
 [[nodiscard]] std::optional<IoFailure> TranslateStreamWith(Platform& platform, StreamState& state,
                                                            const TranslationTable& table,
-                                                           PassKind kind);
+                                                           Kernel kernel);
 
 }  // namespace mirvo

@@ -25,15 +25,15 @@ PassPlan PlanPass(const TranslationTable& table) {
             inRange = false;
             continue;
         }
-        plan.changes[b] = 1;
+        plan.changedClass[b] = 1;
         plan.changedShortest = std::min(plan.changedShortest, length);
         const unsigned row = b >> 4;
         (row < 8 ? plan.classLow : plan.classHigh)[b & 15] |=
             static_cast<std::uint8_t>(1U << (row & 7));
         plan.lowUnchanged = plan.lowUnchanged && b >= 0x80;
         plan.selfOrEmpty = plan.selfOrEmpty && length == 0;
-        if (plan.specialCount < kMaxSpecials) plan.specials[plan.specialCount] = byte;
-        ++plan.specialCount;
+        if (plan.changedCount < kMaxListedChanged) plan.changedBytes[plan.changedCount] = byte;
+        ++plan.changedCount;
         if (length != 1) {
             inRange = false;
             continue;

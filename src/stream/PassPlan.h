@@ -11,14 +11,14 @@
 namespace mirvo {
 
 // The limits of what the plan keeps, as large as the kernels that use them
-// need: ByteRanges takes up to kMaxRanges ranges, Runs up to kMaxSpecials
+// need: ByteRanges takes up to kMaxRanges ranges, Runs up to kMaxListedChanged
 // changed bytes, SqueezeSimd up to kMaxSqueezed deleted bytes, Insert up to
 // kMaxInserted changed bytes.
 inline constexpr int kMaxRanges = 4;
-inline constexpr int kMaxSpecials = 8;
+inline constexpr int kMaxListedChanged = 8;
 inline constexpr int kMaxSqueezed = 4;
 inline constexpr int kMaxInserted = 4;
-static_assert(kMaxInserted <= kMaxSpecials);
+static_assert(kMaxInserted <= kMaxListedChanged);
 
 // Bytes first to first + span map to the byte plus offset (modulo 256).
 struct ByteRange {
@@ -41,14 +41,14 @@ struct PassPlan {
     int rangeCount = 0;
     std::array<ByteRange, kMaxRanges> ranges{};
     // The bytes whose entry is not the byte itself, in the same way.
-    int specialCount = 0;
-    std::array<std::uint8_t, kMaxSpecials> specials{};
+    int changedCount = 0;
+    std::array<std::uint8_t, kMaxListedChanged> changedBytes{};
     // Whether every byte below 0x80 maps to itself, and how many from 0x80 up
     // do too: with few of those, the sign bit alone finds the bytes to change.
     bool lowUnchanged = false;
     int highUnchanged = 0;
     // The class of the bytes that change: 1 at their index.
-    std::array<std::uint8_t, 256> changes{};
+    std::array<std::uint8_t, 256> changedClass{};
     // The same class as two tables of 16 bytes indexed by a byte's low four
     // bits: bit h of entry l of low is byte h * 16 + l, of high byte
     // (h + 8) * 16 + l.

@@ -14,16 +14,56 @@ Opened OpenInfile(Platform& platform, const StreamFile& infile) {
     return platform.OpenForReading(infile.name);
 }
 
+// An infile whose server sends its bytes once (a named pipe): outfile is
+// opened first, without emptying it, so that whatever can fail about it has
+// failed before the connection takes the server's bytes. When infile then
+// fails, an outfile made for the run is removed and any other is left as it
+// was.
+OpenOutcome OpenServedInfile(Platform& platform, StreamState& state, StreamFile infile,
+                             StreamFile outfile) {
+    Platform::OpenedUnemptied out{{platform.StandardOutput(), 0}, false};
+    if (!outfile.isStandardStream) out = platform.OpenUnemptied(outfile.name);
+    if (out.opened.file == kNoFile) {
+        return {IoFailure{IoOperation::Create, outfile.name, out.opened.error}};
+    }
+    const auto letGo = [&] {
+        // Nothing was written; failures to close or remove change nothing.
+        if (outfile.isStandardStream) return;
+        static_cast<void>(platform.Close(out.opened.file));
+        if (out.created) static_cast<void>(platform.RemoveFile(outfile.name));
+    };
+    const Opened in = platform.OpenForReading(infile.name);
+    if (in.file == kNoFile) {
+        letGo();
+        return {IoFailure{IoOperation::Open, infile.name, in.error}};
+    }
+    const Sameness sameness = platform.CompareFiles(in.file, out.opened.file);
+    const int emptied = sameness != Sameness::Different || outfile.isStandardStream
+                            ? 0
+                            : platform.Empty(out.opened.file);
+    if (sameness != Sameness::Different || emptied != 0) {
+        static_cast<void>(platform.Close(in.file));
+        letGo();
+        if (sameness != Sameness::Different) return {std::nullopt, sameness};
+        return {IoFailure{IoOperation::Create, outfile.name, emptied}};
+    }
+    state.Infile = in.file;
+    state.Outfile = out.opened.file;
+    state.OutfileIsDevice = platform.IsCharacterDevice(state.Outfile);
+    return {};
+}
+
 }  // namespace
 
 OpenOutcome OpenFiles(Platform& platform, StreamState& state, StreamFile infile,
                       StreamFile outfile) {
-    state = StreamState{};
-    state.InfileName = infile.name;
-    state.OutfileName = outfile.name;
+    StartPass(state, {.infileName = infile.name, .outfileName = outfile.name});
     if (!infile.isStandardStream && !outfile.isStandardStream &&
         platform.CompareNames(infile.name, outfile.name) == Sameness::Same) {
         return {std::nullopt, Sameness::Same};
+    }
+    if (!infile.isStandardStream && platform.ConnectsToServer(infile.name)) {
+        return OpenServedInfile(platform, state, infile, outfile);
     }
     const Opened in = OpenInfile(platform, infile);
     if (in.file == kNoFile) return {IoFailure{IoOperation::Open, infile.name, in.error}};
@@ -50,10 +90,25 @@ OpenOutcome OpenFiles(Platform& platform, StreamState& state, StreamFile infile,
     return {};
 }
 
+void StartPass(StreamState& state, const PassStart& start) {
+    state.Infile = start.infile;
+    state.Outfile = start.outfile;
+    state.InfileName = start.infileName;
+    state.OutfileName = start.outfileName;
+    state.OutfileIsDevice = start.outfileIsDevice;
+    state.WriteFailed = false;
+    state.InfileEndsAtShortRead = start.infileEndsAtShortRead;
+    state.InfileAtEnd = false;
+    state.Failure.reset();
+    state.BytesRead = 0;
+    state.BufPos = 0;
+    state.Fill = 0;
+}
+
 std::optional<IoFailure> TranslateStream(Platform& platform, StreamState& state,
                                          const TranslationTable& table) {
     const PassPlan plan = PlanPass(table);
-    TranslateWith(platform, state, table, plan, ChooseKernel(plan));
+    TranslateWith({plan, table, platform, state}, ChooseKernel(plan, RunCpu()));
     return state.Failure;
 }
 

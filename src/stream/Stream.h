@@ -35,9 +35,29 @@ struct [[nodiscard]] OpenOutcome {
 // opened by name. outfile is not touched when infile cannot be opened or
 // when both are one file other than a character device, or cannot be told
 // apart. Two names of one FIFO are refused before either is opened, since
-// the open would wait for a writer.
+// the open would wait for a writer. An infile that connects to a server (a
+// named pipe) is opened only after outfile, which is emptied once infile is
+// open; when infile cannot be opened, a new outfile is removed and an
+// existing one left as it was.
 OpenOutcome OpenFiles(Platform& platform, StreamState& state, StreamFile infile,
                       StreamFile outfile);
+
+// Where a pass starts: its two files, open, and what is known of them.
+struct PassStart {
+    FileHandle infile = kNoFile;
+    FileHandle outfile = kNoFile;
+    std::string_view infileName;
+    std::string_view outfileName;
+    // A regular infile ends at its first short read.
+    bool infileEndsAtShortRead = false;
+    bool outfileIsDevice = false;
+};
+
+// Starts a pass over files opened elsewhere (OpenFiles starts its own): the
+// state holds them, nothing read, nothing waiting, no failure. The buffers'
+// bytes are left as they are: nothing reads them before it has put them
+// there.
+void StartPass(StreamState& state, const PassStart& start);
 
 // Appends the entry of every byte of infile to outfile. Stops at the first
 // failed read or write and returns it.

@@ -27,7 +27,9 @@ inline constexpr std::size_t kBlockSize = 8192;
 inline constexpr std::size_t kOutSlack = 2048;
 
 // Its members are named as the program's own things, capitalised, as
-// InBuffer, OutBuffer, BytesRead and BufPos always were.
+// InBuffer, OutBuffer, BytesRead and BufPos always were. StartPass
+// (Stream.h) sets every member but the buffers: a new member is set there
+// too.
 struct StreamState {
     FileHandle Infile = kNoFile;
     FileHandle Outfile = kNoFile;

@@ -13,6 +13,7 @@ constexpr char kCaret = '^';
 constexpr std::uint8_t kCr = 0x0D;
 constexpr std::uint8_t kLf = 0x0A;
 constexpr std::uint8_t kEndOfFile = 0x1A;
+constexpr std::uint8_t kDelete = 0x7F;
 
 // The transfile as a byte source with one byte of look-ahead.
 class TransfileReader {
@@ -117,7 +118,12 @@ Text DecodeCarets(std::string_view field) {
 
 std::uint8_t CaretCode(std::uint8_t c) {
     if (c == ' ' || c == '_') return static_cast<std::uint8_t>(kCaret);
+    if (c == '?') return kDelete;
     return static_cast<std::uint8_t>(c & 0x1F);
+}
+
+bool IsCaretPair(std::uint8_t c) {
+    return c == ' ' || c == '_' || c == '?' || (c >= '@' && c <= '^') || (c >= 'a' && c <= 'z');
 }
 
 std::optional<TableLine> ParseTableLine(const Text& line) {

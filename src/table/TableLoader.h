@@ -21,9 +21,15 @@ namespace mirvo {
 class LoadObserver;
 
 // The byte that a caret followed by c stands for: a blank or an underscore
-// give the caret itself, every other byte its code AND 0x1F (so ^M is CR and
-// ^m is CR too).
+// give the caret itself, a question mark DEL (0x7F, written ^? as the
+// messages write it), every other byte its code AND 0x1F (so ^M is CR and ^m
+// is CR too).
 std::uint8_t CaretCode(std::uint8_t c);
+
+// Whether c after a caret makes one of the pairs the format names: a blank,
+// "_", "?", "@" to "^" and "a" to "z". Any other byte still makes a pair, of
+// its code AND 0x1F, but most likely not the byte its writer meant.
+bool IsCaretPair(std::uint8_t c);
 
 struct TableLine {
     std::uint8_t source = 0;

@@ -6,12 +6,15 @@ namespace {
 
 constexpr char kCaret = '^';
 constexpr std::uint8_t kLastCaretCode = 0x1E;
+constexpr std::uint8_t kDelete = 0x7F;
 
 // Appends b in caret notation where it needs it. A line has room for the
 // longest entry (kMaxWrittenLine), so no append is refused.
 void AppendByte(WrittenLine& line, std::uint8_t b) {
     if (b == static_cast<std::uint8_t>(kCaret)) {
         line.TryAppend("^_");
+    } else if (b == kDelete) {
+        line.TryAppend("^?");
     } else if (b <= kLastCaretCode) {
         const char pair[] = {kCaret, static_cast<char>(b | 0x40)};
         line.TryAppend({pair, 2});

@@ -4,9 +4,10 @@
 // A line is the source, a blank and the replacement, ended by CR LF. The
 // caret and the bytes 0x00 to 0x1E are written as caret pairs, in the source
 // and in the replacement alike: a CR or a 0x1A would end the line or the
-// file, an LF right after a line end would belong to it. 0x1F, the blank,
-// 0x7F and 0x80 to 0xFF, for which no caret pair stands, are written as they
-// are, and they need none. An empty entry is its source alone.
+// file, an LF right after a line end would belong to it. DEL is written ^?,
+// as the messages write it. 0x1F, the blank and 0x80 to 0xFF, for which no
+// caret pair stands, are written as they are, and they need none. An empty
+// entry is its source alone.
 #pragma once
 
 #include <cstddef>

@@ -40,7 +40,7 @@ struct PassFiles {
     std::string_view infile = "in";
     std::string_view outfile = "out";
     // Unset: the kernel the program chooses.
-    std::optional<PassKind> kernel{};
+    std::optional<Kernel> kernel{};
 };
 
 // The pass's state, as large as the program's, so kept out of the stack, with
@@ -83,7 +83,7 @@ inline PassOutcome RunPass(FakePlatform& platform, const TranslationTable& table
 
 // What the fake platform gives one pass: infile's bytes, how its reads come,
 // whether outfile is a device, and the calls that fail: the nth call of its
-// kind fails with error after storing `stored` bytes.
+// kernel fails with error after storing `stored` bytes.
 struct PassFailure {
     Call call;
     int nth;
@@ -100,14 +100,14 @@ struct PassInput {
 };
 
 // One kernel's pass from "in" to "out" on a fake platform of its own.
-inline PassOutcome RunKernel(const TranslationTable& table, PassKind kind, const PassInput& input) {
+inline PassOutcome RunKernel(const TranslationTable& table, Kernel kernel, const PassInput& input) {
     FakePlatform platform;
     platform.AddFile("in", input.bytes);
     platform.readLimit = input.readLimit;
     platform.readSizes = input.readSizes;
     if (input.device) platform.devices.insert("out");
     for (const PassFailure& f : input.failures) platform.Fail(f.call, f.nth, f.error, f.stored);
-    return RunPass(platform, table, {.kernel = kind});
+    return RunPass(platform, table, {.kernel = kernel});
 }
 
 }  // namespace mirvo::testing

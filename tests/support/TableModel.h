@@ -17,6 +17,7 @@ constexpr std::size_t kEntryCapacity = 50;
 
 inline std::uint8_t ModelCaret(std::uint8_t c) {
     if (c == ' ' || c == '_') return '^';
+    if (c == '?') return 0x7F;
     return static_cast<std::uint8_t>(c & 0x1F);
 }
 

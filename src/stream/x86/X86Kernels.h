@@ -1,32 +1,26 @@
 // The block functions of the kernels that use x86 vector instructions
-// (Kernels.h): SSE2, which every x86-64 processor has, and SSSE3 and AVX2,
-// called only where the processor running the program has them.
+// (Kernels.h), one file per instruction set. SSE2 is part of x86-64; the
+// others are called only where the processor running the program has their
+// instructions.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
+#include <span>
 
-#include "platform/Platform.h"
-#include "stream/PassPlan.h"
-#include "stream/StreamState.h"
-#include "table/TranslationTable.h"
+#include "stream/PassContext.h"
 
 namespace mirvo::kernels::x86 {
 
-bool ByteRangesBlock(const PassPlan& plan, Platform& platform, StreamState& state,
-                     const TranslationTable& table, const std::uint8_t* in, std::size_t n);
-bool SqueezeSimdBlock(const PassPlan& plan, Platform& platform, StreamState& state,
-                      const TranslationTable& table, const std::uint8_t* in, std::size_t n);
-bool RunsBlock(const PassPlan& plan, Platform& platform, StreamState& state,
-               const TranslationTable& table, const std::uint8_t* in, std::size_t n);
-// In ScanAvx2.cpp, the one file built for AVX2.
-bool ScanAvx2Block(const PassPlan& plan, Platform& platform, StreamState& state,
-                   const TranslationTable& table, const std::uint8_t* in, std::size_t n);
-// PairWindowsAvx2.cpp, through the run's pair table.
-bool PairWindowsBlock(const PassPlan& plan, Platform& platform, StreamState& state,
-                      const TranslationTable& table, const std::uint8_t* in, std::size_t n);
-// InsertSsse3.cpp.
-bool InsertBlock(const PassPlan& plan, Platform& platform, StreamState& state,
-                 const TranslationTable& table, const std::uint8_t* in, std::size_t n);
+// Sse2.cpp
+bool ByteRangesBlock(const PassContext& pass, std::span<const std::uint8_t> in);
+bool RunsBlock(const PassContext& pass, std::span<const std::uint8_t> in);
+
+// Ssse3.cpp
+bool SqueezeSimdBlock(const PassContext& pass, std::span<const std::uint8_t> in);
+bool InsertBlock(const PassContext& pass, std::span<const std::uint8_t> in);
+
+// Avx2.cpp
+bool ScanAvx2Block(const PassContext& pass, std::span<const std::uint8_t> in);
+bool PairWindowsBlock(const PassContext& pass, std::span<const std::uint8_t> in);
 
 }  // namespace mirvo::kernels::x86

@@ -6,9 +6,9 @@
 // the two bytes as they stand in the input read as a little-endian 16-bit
 // number. In memory a slot holds the pair's bytes (0 to 6), then unspecified
 // bytes up to its last byte, the pair's length: one load gives all that a
-// pair needs, and the slot goes out whole. The table lives in static storage and
-// is built at the start of a pass that takes it, so a pass that does not take
-// it never touches its pages.
+// pair needs, and the slot goes out whole. The table is built at the second
+// block of a pass that takes it: a pass of one block, a small file, is done
+// before its cost would pay off, and never touches its pages.
 #pragma once
 
 #include <array>
@@ -16,10 +16,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
-#include "platform/Platform.h"
-#include "stream/PassPlan.h"
-#include "stream/StreamState.h"
+#include "stream/PassContext.h"
 #include "table/TranslationTable.h"
 
 namespace mirvo {
@@ -35,9 +34,7 @@ struct PairTable {
 
     alignas(64) std::array<std::uint64_t, kPairs> slots;
 
-    // Whether the table's every entry fits.
-    static bool Fits(const TranslationTable& table);
-    // Fills every slot from the table, which must fit.
+    // Fills every slot from the table, whose entries must all fit.
     void Build(const TranslationTable& table);
 
     static std::size_t Key(const std::uint8_t* pair) {
@@ -51,16 +48,11 @@ struct PairTable {
     }
 };
 
-// The pair table of the run.
-PairTable& RunPairTable();
-
-// What the pair kernels keep from one block of a pass to the next. The pair
-// table is built at the second block: a pass of one block, a small file, is
-// done before its cost would pay off, and never touches its pages.
+// What the pair kernels keep from one block of a pass to the next.
 struct PairPass {
     std::size_t blocks = 0;      // blocks of the pass so far
     bool built = false;          // the pair table holds this pass's table
-    std::size_t scanBlocks = 0;  // blocks still to go through the scan kernel
+    std::size_t scanBlocks = 0;  // blocks still to go through the scan
 };
 
 // The pair pass of the run; the pass sets it anew before its first block.
@@ -68,16 +60,13 @@ PairPass& RunPairPass();
 
 namespace kernels {
 
-// Translates in[0..n) through pairs, built from table, writing every block
-// that fills; false once a write has failed. With lowUnchanged, every byte
-// below 0x80 stays, and windows of 8 such bytes go out whole.
-bool PutPairs(const PairTable& pairs, bool lowUnchanged, Platform& platform, StreamState& state,
-              const TranslationTable& table, const std::uint8_t* in, std::size_t n);
+// The pass's pair table, built from the pass's table when first asked for.
+const PairTable& BuiltPairTable(const PassContext& pass);
 
-// The block function of Pairs (Kernels.h): the first block of a pass through
-// Scan, the others through the run's pair table.
-bool PairsBlock(const PassPlan& plan, Platform& platform, StreamState& state,
-                const TranslationTable& table, const std::uint8_t* in, std::size_t n);
+// Translates in through pairs, writing every block that fills; false once a
+// write has failed. Where every byte below 0x80 stays, windows of 8 such
+// bytes go out whole.
+bool PutPairs(const PairTable& pairs, const PassContext& pass, std::span<const std::uint8_t> in);
 
 }  // namespace kernels
 }  // namespace mirvo

@@ -1,5 +1,5 @@
-// The ways for tables that change many bytes into short entries (the pair
-// table) and few bytes into two (the insert way), each held against the
+// The kernels for tables that change many bytes into short entries (the pair
+// table, Pairs and PairWindows) and few bytes into two (Insert), each held against the
 // plain per-byte loop at its limits and one past them: outfile bytes, write
 // sizes and reads, into a file and into a device, with short reads and
 // failed writes.
@@ -14,7 +14,7 @@
 #include "PassRun.h"
 #include "TestData.h"
 #include "stream/Kernels.h"
-#include "stream/PairTable.h"
+#include "stream/parts/PairTable.h"
 
 namespace mirvo {
 namespace {
@@ -30,12 +30,12 @@ struct PassSetup {
     int failingWrite = 0;  // 0: none
 };
 
-PassOutcome RunWith(const TranslationTable& table, PassKind kind, const PassSetup& setup) {
+PassOutcome RunWith(const TranslationTable& table, Kernel kernel, const PassSetup& setup) {
     testing::PassInput given{
         .bytes = setup.input, .readLimit = setup.readLimit, .device = setup.device};
     if (setup.failingWrite > 0)
         given.failures.push_back({Call::Write, setup.failingWrite, ENOSPC, 100});
-    const PassOutcome outcome = testing::RunKernel(table, kind, given);
+    const PassOutcome outcome = testing::RunKernel(table, kernel, given);
     EXPECT_TRUE(outcome.opened);
     EXPECT_TRUE(outcome.stayedInState);
     return outcome;
@@ -135,10 +135,10 @@ std::vector<std::string> Inputs() {
 
 const std::size_t kReadLimits[] = {SIZE_MAX, 1000, 7, 1};
 
-// Holds a kernel against the plain loop on every input, read limit and kind
+// Holds a kernel against the plain loop on every input, read limit and kernel
 // of outfile, and with a write that fails.
-void ExpectSameAsPlain(const TranslationTable& table, PassKind kind) {
-    ASSERT_TRUE(PassFits(kind, table)) << PassKindName(kind);
+void ExpectSameAsPlain(const TranslationTable& table, Kernel kernel) {
+    ASSERT_TRUE(Fits(kernel, table)) << KernelName(kernel);
     for (const std::string& input : Inputs()) {
         SCOPED_TRACE(input.size());
         for (const std::size_t limit : kReadLimits) {
@@ -146,7 +146,7 @@ void ExpectSameAsPlain(const TranslationTable& table, PassKind kind) {
             for (const bool device : {false, true}) {
                 SCOPED_TRACE(device ? "device" : "file");
                 const PassSetup setup{input, limit, device};
-                ASSERT_EQ(RunWith(table, kind, setup), RunWith(table, PassKind::PerByte, setup));
+                ASSERT_EQ(RunWith(table, kernel, setup), RunWith(table, Kernel::PerByte, setup));
             }
         }
     }
@@ -154,24 +154,14 @@ void ExpectSameAsPlain(const TranslationTable& table, PassKind kind) {
     for (const int failing : {1, 2, 4}) {
         SCOPED_TRACE(failing);
         const PassSetup setup{input, SIZE_MAX, false, failing};
-        const PassOutcome plain = RunWith(table, PassKind::PerByte, setup);
+        const PassOutcome plain = RunWith(table, Kernel::PerByte, setup);
         EXPECT_TRUE(plain.Failed());
-        ASSERT_EQ(RunWith(table, kind, setup), plain);
+        ASSERT_EQ(RunWith(table, kernel, setup), plain);
     }
 }
 
 bool MachineHas(Cpu cpu) {
-#if defined(__x86_64__) || defined(_M_X64)
-    switch (cpu) {
-        case Cpu::Ssse3: return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
-        case Cpu::Avx2:
-            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-                   __builtin_cpu_supports("bmi");
-        default: return true;
-    }
-#else
-    return cpu == Cpu::Any;
-#endif
+    return cpu <= ProcessorCpu();
 }
 
 PairTable pairs;
@@ -179,7 +169,6 @@ PairTable pairs;
 TEST(PairTable, EverySlotHoldsItsPairsEntriesAndTheirLength) {
     for (const NamedTable& t : PairTables()) {
         SCOPED_TRACE(t.name);
-        ASSERT_TRUE(PairTable::Fits(t.table));
         pairs.Build(t.table);
         for (unsigned first = 0; first < 256; ++first) {
             for (unsigned second = 0; second < 256; ++second) {
@@ -204,21 +193,20 @@ TEST(PairTable, FitsTablesWhoseEntriesAreAtMostThreeBytes) {
         TranslationTable table = Identity();
         table.SetEntry(0xFF, std::string(longest, 'x'));
         table.SetEntry('a', "xy");
-        EXPECT_EQ(PairTable::Fits(table), longest <= PairTable::kMaxEntry);
-        for (const PassKind kind : {PassKind::Pairs, PassKind::PairWindows}) {
-            if (!MachineHas(KernelOf(kind).needs.cpu)) continue;
-            EXPECT_EQ(PassFits(kind, table), longest <= PairTable::kMaxEntry) << PassKindName(kind);
+        for (const Kernel kernel : {Kernel::Pairs, Kernel::PairWindows}) {
+            if (!MachineHas(InfoOf(kernel).needs.cpu)) continue;
+            EXPECT_EQ(Fits(kernel, table), longest <= PairTable::kMaxEntry) << KernelName(kernel);
         }
     }
 }
 
 TEST(PairTable, PairsAndPairWindowsGiveThePlainLoopsBytesAndWrites) {
-    for (const PassKind kind : {PassKind::Pairs, PassKind::PairWindows}) {
-        if (!MachineHas(KernelOf(kind).needs.cpu)) continue;
-        SCOPED_TRACE(PassKindName(kind));
+    for (const Kernel kernel : {Kernel::Pairs, Kernel::PairWindows}) {
+        if (!MachineHas(InfoOf(kernel).needs.cpu)) continue;
+        SCOPED_TRACE(KernelName(kernel));
         for (const NamedTable& t : PairTables()) {
             SCOPED_TRACE(t.name);
-            ExpectSameAsPlain(t.table, kind);
+            ExpectSameAsPlain(t.table, kernel);
         }
     }
 }
@@ -236,13 +224,13 @@ std::string Spread(std::size_t size, unsigned perMille, unsigned seed) {
 // The pair table costs more to build than a small file takes to translate.
 TEST(PairTable, IsBuiltFromTheSecondBlockOfAPassOn) {
     const NamedTable t = PairTables()[0];
-    for (const PassKind kind : {PassKind::Pairs, PassKind::PairWindows}) {
-        if (!MachineHas(KernelOf(kind).needs.cpu)) continue;
-        SCOPED_TRACE(PassKindName(kind));
+    for (const Kernel kernel : {Kernel::Pairs, Kernel::PairWindows}) {
+        if (!MachineHas(InfoOf(kernel).needs.cpu)) continue;
+        SCOPED_TRACE(KernelName(kernel));
         for (const std::size_t size : {0UL, 1UL, 8192UL, 8193UL}) {
             SCOPED_TRACE(size);
             const PassSetup setup{Text(size, 300, 5)};
-            ASSERT_EQ(RunWith(t.table, kind, setup), RunWith(t.table, PassKind::PerByte, setup));
+            ASSERT_EQ(RunWith(t.table, kernel, setup), RunWith(t.table, Kernel::PerByte, setup));
             EXPECT_EQ(RunPairPass().built, size > 8192);
         }
     }
@@ -268,16 +256,16 @@ TEST(PairWindows, SpreadChangedBytesGoThroughTheScanKernelBlocksAtATime) {
         SCOPED_TRACE(c.name);
         for (const std::size_t limit : {SIZE_MAX, std::size_t{5000}}) {
             const PassSetup setup{c.input, limit};
-            ASSERT_EQ(RunWith(t.table, PassKind::PairWindows, setup),
-                      RunWith(t.table, PassKind::PerByte, setup));
-            RunWith(t.table, PassKind::PairWindows, setup);
+            ASSERT_EQ(RunWith(t.table, Kernel::PairWindows, setup),
+                      RunWith(t.table, Kernel::PerByte, setup));
+            RunWith(t.table, Kernel::PairWindows, setup);
             EXPECT_EQ(RunPairPass().scanBlocks > 0, c.scanning);
         }
     }
 }
 
 // Tables in which each changed byte becomes two bytes, up to the most the
-// insert way takes.
+// insert kernel takes.
 std::vector<NamedTable> InsertTables() {
     std::vector<NamedTable> tables;
     const auto add = [&tables](const char* name, auto edit) {
@@ -325,7 +313,7 @@ TEST(Insert, FitsOneToFourChangedBytesThatEachBecomeTwo) {
         SCOPED_TRACE(c.name);
         TranslationTable table = Identity();
         for (const auto& [b, text] : c.entries) table.SetEntry(b, text);
-        EXPECT_EQ(PassFits(PassKind::Insert, table), c.fits);
+        EXPECT_EQ(Fits(Kernel::Insert, table), c.fits);
     }
 }
 
@@ -333,14 +321,14 @@ TEST(Insert, GivesThePlainLoopsBytesAndWrites) {
     if (!MachineHas(Cpu::Ssse3)) GTEST_SKIP() << "no SSSE3 here";
     for (const NamedTable& t : InsertTables()) {
         SCOPED_TRACE(t.name);
-        ExpectSameAsPlain(t.table, PassKind::Insert);
+        ExpectSameAsPlain(t.table, Kernel::Insert);
         // Every byte changed: twice the output.
-        const std::uint8_t changed = PlanPass(t.table).specials[0];
+        const std::uint8_t changed = PlanPass(t.table).changedBytes[0];
         for (const std::size_t size : {15UL, 16UL, 17UL, 4095UL, 4096UL, 4097UL, 8193UL}) {
             SCOPED_TRACE(size);
             const PassSetup setup{std::string(size, static_cast<char>(changed))};
-            ASSERT_EQ(RunWith(t.table, PassKind::Insert, setup),
-                      RunWith(t.table, PassKind::PerByte, setup));
+            ASSERT_EQ(RunWith(t.table, Kernel::Insert, setup),
+                      RunWith(t.table, Kernel::PerByte, setup));
         }
     }
 }

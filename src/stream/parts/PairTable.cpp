@@ -1,10 +1,9 @@
-#include "stream/PairTable.h"
+#include "stream/parts/PairTable.h"
 
 #include <bit>
 #include <cstring>
 
 #include "stream/Buffers.h"
-#include "stream/PortableKernels.h"
 
 namespace mirvo {
 
@@ -52,13 +51,6 @@ std::size_t PairsChunk(const PairTable& pairs, const TranslationTable& table,
 
 }  // namespace
 
-bool PairTable::Fits(const TranslationTable& table) {
-    for (unsigned b = 0; b < 256; ++b) {
-        if (table.Length(static_cast<std::uint8_t>(b)) > kMaxEntry) return false;
-    }
-    return true;
-}
-
 void PairTable::Build(const TranslationTable& table) {
     if constexpr (std::endian::native == std::endian::little) {
         // Each entry as a number whose low bytes are the entry's bytes; a
@@ -99,39 +91,34 @@ void PairTable::Build(const TranslationTable& table) {
     }
 }
 
-PairTable& RunPairTable() {
-    return thePairTable;
-}
-
 PairPass& RunPairPass() {
     return thePairPass;
 }
 
 namespace kernels {
 
-bool PutPairs(const PairTable& pairs, bool lowUnchanged, Platform& platform, StreamState& state,
-              const TranslationTable& table, const std::uint8_t* in, std::size_t n) {
-    std::uint8_t* out = state.OutBuffer.data();
-    std::size_t fill = state.Fill;
-    for (std::size_t i = 0; i < n; i += kChunk) {
-        const std::size_t k = std::min(kChunk, n - i);
-        fill = lowUnchanged ? PairsChunk<true>(pairs, table, in + i, k, out, fill)
-                            : PairsChunk<false>(pairs, table, in + i, k, out, fill);
-        if (!WriteIfFull(platform, state, fill)) return false;
+const PairTable& BuiltPairTable(const PassContext& pass) {
+    PairPass& pairPass = RunPairPass();
+    if (!pairPass.built) {
+        thePairTable.Build(pass.table);
+        pairPass.built = true;
     }
-    state.Fill = fill;
-    return true;
+    return thePairTable;
 }
 
-bool PairsBlock(const PassPlan& plan, Platform& platform, StreamState& state,
-                const TranslationTable& table, const std::uint8_t* in, std::size_t n) {
-    PairPass& pass = thePairPass;
-    if (pass.blocks++ == 0) return PortableScanBlock(plan, platform, state, table, in, n);
-    if (!pass.built) {
-        thePairTable.Build(table);
-        pass.built = true;
+bool PutPairs(const PairTable& pairs, const PassContext& pass, std::span<const std::uint8_t> in) {
+    const std::size_t n = in.size();
+    std::uint8_t* out = pass.state.OutBuffer.data();
+    std::size_t fill = pass.state.Fill;
+    for (std::size_t i = 0; i < n; i += kChunk) {
+        const std::size_t k = std::min(kChunk, n - i);
+        fill = pass.plan.lowUnchanged
+                   ? PairsChunk<true>(pairs, pass.table, in.data() + i, k, out, fill)
+                   : PairsChunk<false>(pairs, pass.table, in.data() + i, k, out, fill);
+        if (!WriteIfFull(pass.platform, pass.state, fill)) return false;
     }
-    return PutPairs(thePairTable, plan.lowUnchanged, platform, state, table, in, n);
+    pass.state.Fill = fill;
+    return true;
 }
 
 }  // namespace kernels

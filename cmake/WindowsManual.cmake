@@ -1,0 +1,17 @@
+cmake_minimum_required(VERSION 3.25)
+
+# The manual as the zip holds it: the man page rendered as plain text, for a
+# system with no man command, as Notepad shows it best: ASCII, lines of 78
+# columns, none split by a hyphen, CR LF line ends, no bold or underline
+# made of backspaces.
+#   cmake -DGROFF=... -DPAGE=man/mirvo.1 -DOUT=mirvo.txt -P WindowsManual.cmake
+execute_process(
+  COMMAND "${GROFF}" -man -Tascii -ww -rLL=78n -rHY=0 -P-c -P-b -P-u -P-o "${PAGE}"
+  OUTPUT_VARIABLE text
+  ERROR_VARIABLE warnings
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
+  message(FATAL_ERROR "groff could not render ${PAGE} (${status}): ${warnings}")
+endif()
+string(REPLACE "\n" "\r\n" text "${text}")
+file(WRITE "${OUT}" "${text}")

@@ -1,0 +1,33 @@
+#include "run/TableStep.h"
+
+#include "run/FindFiles.h"
+#include "run/TableHint.h"
+#include "run/TrapWarnings.h"
+#include "table/TableLoader.h"
+
+namespace mirvo {
+
+bool TakeTable(Platform& platform, Reporter& report, RunNames& names, TableStepStore store,
+               TranslationTable& table, TableTraps& traps) {
+    const Step found = FindTable(platform, names, store.names);
+    if (!report.Take(found)) {
+        if (found.outcome == Outcome::NoTable && !names.transfile.empty()) {
+            report.Count(WriteTableHint(platform, Messages(platform, true), names.base,
+                                        names.transfile, store.shipped));
+        }
+        return false;
+    }
+    TrapDetector detector;
+    if (const std::optional<IoFailure> failure =
+            LoadTable(platform, names.transfile, table, &detector)) {
+        report.Take(Failed(*failure));
+        return false;
+    }
+    traps = detector.Traps();
+    // The warnings go to standard error whatever the run's other lines'
+    // channel: a table's mistakes are no part of what a script reads.
+    report.Count(WarnOfTraps(Messages(platform, true), names.transfile, traps));
+    return true;
+}
+
+}  // namespace mirvo

@@ -1,0 +1,168 @@
+// The AVX2 kernels, 32 bytes a window: ScanAvx2 and PairWindows, with their
+// finders of the bytes that change. Each function here is built for AVX2,
+// POPCNT and BMI1, the entry functions flattened so that the window loop and
+// the finders are built into them; the program calls them only where the
+// processor has those instructions.
+#include <immintrin.h>
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+#include "stream/Buffers.h"
+#include "stream/parts/PairTable.h"
+#include "stream/parts/WindowLoop.h"
+#include "stream/x86/X86Kernels.h"
+
+namespace mirvo::kernels::x86 {
+
+namespace {
+
+[[gnu::target("avx2")]] inline __m256i Load32(const std::uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+[[gnu::target("avx2")]] inline void CopyWindow32(std::uint8_t* to, const std::uint8_t* from) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), Load32(from));
+}
+
+// Every byte from 0x80 up, when only those change.
+struct SignFinder {
+    static constexpr std::size_t kWindow = 32;
+    [[gnu::target("avx2")]] static void CopyWindow(std::uint8_t* to, const std::uint8_t* from) {
+        CopyWindow32(to, from);
+    }
+    [[gnu::target("avx2")]] std::uint64_t Hits(const std::uint8_t* p) const {
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(Load32(p)));
+    }
+};
+
+// A byte's class bit: its low four bits pick a byte of classLow (the byte
+// below 0x80) or classHigh, its high four bits the bit in it. A shuffle gives
+// 0 where its index has the top bit set, so each table answers only for its
+// own half.
+struct ClassFinder {
+    static constexpr std::size_t kWindow = 32;
+    [[gnu::target("avx2")]] static void CopyWindow(std::uint8_t* to, const std::uint8_t* from) {
+        CopyWindow32(to, from);
+    }
+    __m256i low;
+    __m256i high;
+    __m256i bits;
+
+    [[gnu::target("avx2")]] explicit ClassFinder(const PassPlan& plan)
+        : low(_mm256_broadcastsi128_si256(
+              _mm_load_si128(reinterpret_cast<const __m128i*>(plan.classLow.data())))),
+          high(_mm256_broadcastsi128_si256(
+              _mm_load_si128(reinterpret_cast<const __m128i*>(plan.classHigh.data())))),
+          bits(_mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4,
+                                8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128)) {}
+
+    [[gnu::target("avx2")]] std::uint64_t Hits(const std::uint8_t* p) const {
+        const __m256i x = Load32(p);
+        const __m256i index = _mm256_and_si256(x, _mm256_set1_epi8(static_cast<char>(0x8F)));
+        const __m256i rows = _mm256_or_si256(
+            _mm256_shuffle_epi8(low, index),
+            _mm256_shuffle_epi8(
+                high, _mm256_xor_si256(index, _mm256_set1_epi8(static_cast<char>(0x80)))));
+        const __m256i row = _mm256_and_si256(_mm256_srli_epi16(x, 4), _mm256_set1_epi8(0x07));
+        const __m256i bit = _mm256_shuffle_epi8(bits, row);
+        const __m256i hit = _mm256_cmpeq_epi8(_mm256_and_si256(rows, bit), bit);
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(hit));
+    }
+};
+
+// The Scan loop with the AVX2 finders, for ScanAvx2 and for the blocks that
+// PairWindows scans.
+[[gnu::target("avx2,popcnt,bmi")]] inline bool Scan32(const PassContext& pass,
+                                                      std::span<const std::uint8_t> in) {
+    if (SignFindsChanges(pass.plan)) return ScanWindows(SignFinder{}, pass, in);
+    return ScanWindows(ClassFinder(pass.plan), pass, in);
+}
+
+// A window with more changed bytes than this goes through the pair table:
+// finding each changed byte and copying its entry and the bytes after it
+// costs about what four pairs cost.
+constexpr int kScanAtMost = 3;
+
+// What a window of PairWindows does: with more than kScanAtMost changed
+// bytes, its 16 pairs go out one slot each; otherwise each entry goes out in
+// one copy of a pair slot. The bytes after the last window go out in pairs.
+// It counts what the block's windows held.
+struct PairWindowsPolicy {
+    static constexpr std::size_t kWindow = 32;
+    static constexpr std::size_t kEntryCopy = PairTable::kSlot;
+    static constexpr std::size_t kLongest = PairTable::kMaxEntry;
+    static constexpr std::size_t kWholeStores = kWindow / 2 * PairTable::kSlot + PairTable::kSlot;
+    const PairTable& pairs;
+    const TranslationTable& table;
+    std::size_t windows = 0;
+    std::size_t dense = 0;  // windows of more than kScanAtMost changed bytes
+    std::size_t hits = 0;   // changed bytes (from 0x80 up, for the sign finder)
+
+    [[gnu::target("avx2,popcnt,bmi")]] bool PutsWhole(std::uint64_t windowHits) {
+        const int count = std::popcount(windowHits);
+        ++windows;
+        hits += static_cast<std::size_t>(count);
+        dense += count > kScanAtMost ? 1 : 0;
+        return count > kScanAtMost;
+    }
+    [[gnu::target("avx2,popcnt,bmi")]] std::size_t PutWhole(std::uint8_t* to,
+                                                            const std::uint8_t* window) const {
+        std::size_t put = 0;
+        for (std::size_t j = 0; j < kWindow; j += 2) {
+            put += PairTable::Put(to + put, pairs.slots[PairTable::Key(window + j)]);
+        }
+        return put;
+    }
+    std::size_t PutEntry(std::uint8_t* to, std::uint8_t b) const {
+        std::memcpy(to, table.Slot(b), PairTable::kSlot);
+        return table.Length(b);
+    }
+    bool Finish(const PassContext& pass, std::span<const std::uint8_t> in) const {
+        return PutPairs(pairs, pass, in);
+    }
+
+    // Where many windows are dense but few bytes change, the changed bytes
+    // are spread thinly and a window's choice between pairs and entries is a
+    // guess; the scan alone is faster then: more than 3 in 10 windows dense,
+    // under 14 in 100 bytes changed.
+    bool Spread() const { return dense * 10 > windows * 3 && hits * 100 < windows * kWindow * 14; }
+};
+
+// Blocks scanned once the windows were found spread, before they are counted
+// again.
+constexpr std::size_t kScanBlocks = 15;
+
+template <class Finder>
+[[gnu::target("avx2,popcnt,bmi")]] inline bool PairWindows(const Finder& finder,
+                                                           const PassContext& pass,
+                                                           std::span<const std::uint8_t> in) {
+    static_assert(Finder::kWindow == PairWindowsPolicy::kWindow);
+    PairPass& pairPass = RunPairPass();
+    if (pairPass.blocks++ == 0 || pairPass.scanBlocks > 0) {
+        pairPass.scanBlocks -= pairPass.scanBlocks > 0 ? 1 : 0;
+        return Scan32(pass, in);
+    }
+    PairWindowsPolicy policy{BuiltPairTable(pass), pass.table};
+    const bool ok = WindowLoop(finder, policy, pass, in);
+    if (policy.Spread()) pairPass.scanBlocks = kScanBlocks;
+    return ok;
+}
+
+}  // namespace
+
+[[gnu::target("avx2,popcnt,bmi"), gnu::flatten]] bool ScanAvx2Block(
+    const PassContext& pass, std::span<const std::uint8_t> in) {
+    return Scan32(pass, in);
+}
+
+[[gnu::target("avx2,popcnt,bmi"), gnu::flatten]] bool PairWindowsBlock(
+    const PassContext& pass, std::span<const std::uint8_t> in) {
+    if (SignFindsChanges(pass.plan)) return PairWindows(SignFinder{}, pass, in);
+    return PairWindows(ClassFinder(pass.plan), pass, in);
+}
+
+}  // namespace mirvo::kernels::x86
