@@ -18,7 +18,9 @@ int main(int argc, char** argv) {
             status = 1;
             continue;
         }
-        std::printf("%s %s\n", argv[i], mirvo::PassKindName(mirvo::ChoosePass(table)));
+        std::printf(
+            "%s %s\n", argv[i],
+            mirvo::KernelName(mirvo::ChooseKernel(mirvo::PlanPass(table), mirvo::RunCpu())));
     }
     return status;
 }

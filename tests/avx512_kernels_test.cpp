@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "TestData.h"
+#include "stream/Kernels.h"
 #include "stream/x86/Avx512.h"
 
 namespace mirvo {
 namespace {
 
-using kernels::x86::EntryPlanes;
-using Step = std::size_t (*)(const EntryPlanes&, const std::uint8_t*, std::size_t, std::uint8_t*);
+using Step = std::size_t (*)(const PassPlan&, const std::uint8_t*, std::size_t, std::uint8_t*);
 
 std::string Model(const TranslationTable& table, const std::string& input) {
     std::string out;
@@ -30,12 +30,11 @@ constexpr std::uint8_t kGuard = 0xA5;
 // writes nothing past longest bytes an input byte and 64 more.
 std::string RunStep(Step step, const TranslationTable& table, const std::string& input,
                     std::size_t longest) {
-    EntryPlanes planes;
-    kernels::x86::BuildEntryPlanes(table, planes);
+    const PassPlan plan = PlanPass(table);
     const std::vector<std::uint8_t> in(input.begin(), input.end());
     const std::size_t room = input.size() * longest + 64;
     std::vector<std::uint8_t> out(room + 256, kGuard);
-    const std::size_t length = step(planes, in.data(), in.size(), out.data());
+    const std::size_t length = step(plan, in.data(), in.size(), out.data());
     EXPECT_LE(length, input.size() * longest);
     for (std::size_t i = room; i < out.size(); ++i) {
         if (out[i] != kGuard) {
@@ -83,48 +82,51 @@ std::vector<KernelCase> Cases() {
         };
     };
     return {
-        {"code page to UTF-8", CompressEntries, 3,
+        {"code page to UTF-8", CompressStep, kCompressLongest,
          [](TranslationTable& t) {
              for (int b = 0x80; b < 0x100; ++b)
                  t.SetEntry(static_cast<std::uint8_t>(b),
                             b < 0xB0 ? Bytes({0xC3, b - 0x40}) : Bytes({0xE2, 0x94, b - 0x30}));
          }},
-        {"every byte to 0 to 3 bytes", CompressEntries, 3, spread(0, 4)},
-        {"from 0x80 up to 0 to 3 bytes", CompressEntries, 3, spread(0x80, 4)},
-        {"from 0x7F up to 0 to 3 bytes", CompressEntries, 3, spread(0x7F, 4)},
-        {"0x7F alone to 3 bytes", CompressEntries, 3,
+        {"every byte to 0 to 3 bytes", CompressStep, kCompressLongest, spread(0, 4)},
+        {"from 0x80 up to 0 to 3 bytes", CompressStep, kCompressLongest, spread(0x80, 4)},
+        {"from 0x7F up to 0 to 3 bytes", CompressStep, kCompressLongest, spread(0x7F, 4)},
+        {"0x7F alone to 3 bytes", CompressStep, kCompressLongest,
          [](TranslationTable& t) { t.SetEntry(0x7F, "abc"); }},
-        {"0x80 alone to 3 bytes", CompressEntries, 3,
+        {"0x80 alone to 3 bytes", CompressStep, kCompressLongest,
          [](TranslationTable& t) { t.SetEntry(0x80, "abc"); }},
-        {"every byte to 3 bytes", CompressEntries, 3,
+        {"every byte to 3 bytes", CompressStep, kCompressLongest,
          [](TranslationTable& t) {
              for (int b = 0; b < 256; ++b) t.SetEntry(static_cast<std::uint8_t>(b), Entry(b, 3));
          }},
-        {"reversed bytes", PermuteBytes, 1,
+        {"reversed bytes", PermuteStep, 1,
          [](TranslationTable& t) {
              for (int b = 0; b < 256; ++b)
                  t.SetEntry(static_cast<std::uint8_t>(b), std::string(1, static_cast<char>(~b)));
          }},
-        {"upper-casing", PermuteBytes, 1,
+        {"upper-casing", PermuteStep, 1,
          [](TranslationTable& t) {
              for (int c = 'a'; c <= 'z'; ++c)
                  t.SetEntry(static_cast<std::uint8_t>(c),
                             std::string(1, static_cast<char>(c - 32)));
          }},
-        {"deleting e", SqueezeBytes, 1, [](TranslationTable& t) { t.SetEntry('e', ""); }},
-        {"deleting and mapping everywhere", SqueezeBytes, 1, spread(0, 2)},
-        {"deleting every byte", SqueezeBytes, 1,
+        {"deleting e", PackStep, 1, [](TranslationTable& t) { t.SetEntry('e', ""); }},
+        {"deleting and mapping everywhere", PackStep, 1, spread(0, 2)},
+        {"deleting every byte", PackStep, 1,
          [](TranslationTable& t) {
              for (int b = 0; b < 256; ++b) t.SetEntry(static_cast<std::uint8_t>(b), "");
          }},
-        {"LF to CR LF", ExpandPairs, 2, [](TranslationTable& t) { t.SetEntry('\n', "\r\n"); }},
-        {"0x7F to 2 bytes", ExpandPairs, 2, [](TranslationTable& t) { t.SetEntry(0x7F, "ab"); }},
-        {"0x80 to 2 bytes", ExpandPairs, 2, [](TranslationTable& t) { t.SetEntry(0x80, "ab"); }},
-        {"from 0x80 up to 2 bytes", ExpandPairs, 2,
+        {"LF to CR LF", ExpandStep, kExpandLongest,
+         [](TranslationTable& t) { t.SetEntry('\n', "\r\n"); }},
+        {"0x7F to 2 bytes", ExpandStep, kExpandLongest,
+         [](TranslationTable& t) { t.SetEntry(0x7F, "ab"); }},
+        {"0x80 to 2 bytes", ExpandStep, kExpandLongest,
+         [](TranslationTable& t) { t.SetEntry(0x80, "ab"); }},
+        {"from 0x80 up to 2 bytes", ExpandStep, kExpandLongest,
          [](TranslationTable& t) {
              for (int b = 0x80; b < 256; ++b) t.SetEntry(static_cast<std::uint8_t>(b), Entry(b, 2));
          }},
-        {"every byte to 2 bytes", ExpandPairs, 2,
+        {"every byte to 2 bytes", ExpandStep, kExpandLongest,
          [](TranslationTable& t) {
              for (int b = 0; b < 256; ++b) t.SetEntry(static_cast<std::uint8_t>(b), Entry(b, 2));
          }},
@@ -146,7 +148,7 @@ std::vector<std::string> Inputs() {
 }
 
 TEST(Avx512Kernels, EachGivesTheTablesEntriesInOrder) {
-    if (!kernels::x86::ProcessorHasAvx512())
+    if (ProcessorCpu() < Cpu::Avx512)
         GTEST_SKIP() << "this processor lacks AVX-512 F, BW, VL, VBMI or VBMI2 (or its system "
                         "does not save the zmm registers): the AVX-512 kernels are not tried";
     const std::vector<std::string> inputs = Inputs();

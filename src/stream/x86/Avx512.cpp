@@ -1,51 +1,23 @@
-// The AVX-512 kernels' steps (Avx512.h). Every function here is built for
-// AVX-512 F, BW, VL, VBMI, VBMI2, BMI2 and POPCNT itself; the entry functions
-// are flattened, so that the steps and the plane lookups are built into them.
+// The AVX-512 kernels: their steps (Avx512.h) and their block functions
+// (X86Kernels.h). Every function here is built for AVX-512 F, BW, VL, VBMI,
+// VBMI2, BMI2 and POPCNT itself; the entry functions are flattened, so that
+// what they call is built into them.
 #include "stream/x86/Avx512.h"
 
-#include <cpuid.h>
 #include <immintrin.h>
 
 #include <algorithm>
 #include <cstring>
+#include <span>
+
+#include "stream/Buffers.h"
+#include "stream/Kernels.h"
+#include "stream/parts/WindowLoop.h"
+#include "stream/x86/X86Kernels.h"
 
 #define MIRVO_AVX512 gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi2,popcnt")
 
 namespace mirvo::kernels::x86 {
-
-void BuildEntryPlanes(const TranslationTable& table, EntryPlanes& planes) {
-    planes.lowUnchanged = true;
-    for (unsigned b = 0; b < 256; ++b) {
-        const auto byte = static_cast<std::uint8_t>(b);
-        const std::size_t length = table.Length(byte);
-        const std::uint8_t* slot = table.Slot(byte);
-        planes.first[b] = length > 0 ? slot[0] : 0;
-        planes.second[b] = length > 1 ? slot[1] : 0;
-        planes.third[b] = length > 2 ? slot[2] : 0;
-        planes.length[b] = static_cast<std::uint8_t>(length);
-        if (b < 0x80 && !table.MapsToItself(byte)) planes.lowUnchanged = false;
-    }
-}
-
-bool ProcessorHasAvx512() {
-    unsigned a = 0;
-    unsigned b = 0;
-    unsigned c = 0;
-    unsigned d = 0;
-    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
-    constexpr unsigned kOsSavesState = 1U << 27;  // OSXSAVE: XGETBV answers
-    if ((c & kOsSavesState) == 0) return false;
-    unsigned low = 0;
-    unsigned high = 0;
-    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-    // The x87, SSE and AVX state, the mask registers and both halves of zmm.
-    constexpr unsigned kZmmState = 0xE7;
-    if ((low & kZmmState) != kZmmState) return false;
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
-           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
-           __builtin_cpu_supports("popcnt");
-}
 
 namespace {
 
@@ -96,10 +68,10 @@ struct Plane {
 
     [[MIRVO_AVX512, gnu::always_inline]] explicit Plane(const std::array<std::uint8_t, 256>& p) {
         if constexpr (Whole) {
-            for (int q = 0; q < 4; ++q) r[q] = Load64(p.data() + 64 * q);
+            for (int q = 0; q < 4; ++q) r[q] = _mm512_loadu_si512(p.data() + 64 * q);
         } else {
-            r[0] = Load64(p.data() + 128);
-            r[1] = Load64(p.data() + 192);
+            r[0] = _mm512_loadu_si512(p.data() + 128);
+            r[1] = _mm512_loadu_si512(p.data() + 192);
         }
     }
 
@@ -151,13 +123,13 @@ struct StepBytes {
 }
 
 template <bool Whole>
-[[MIRVO_AVX512, gnu::always_inline]] inline std::size_t Compress(const EntryPlanes& planes,
+[[MIRVO_AVX512, gnu::always_inline]] inline std::size_t Compress(const PassPlan& plan,
                                                                  const std::uint8_t* in,
                                                                  std::size_t n, std::uint8_t* out) {
-    const Plane<Whole> first(planes.first);
-    const Plane<Whole> second(planes.second);
-    const Plane<Whole> third(planes.third);
-    const Plane<Whole> length(planes.length);
+    const Plane<Whole> first(plan.planes.first);
+    const Plane<Whole> second(plan.planes.second);
+    const Plane<Whole> third(plan.planes.third);
+    const Plane<Whole> length(plan.planes.length);
     const __m512i transpose = Load64(kCompress.transpose);
     const __m512i slotLengths = Load64(kCompress.lengths);
     const __m512i positions = Load64(kCompress.positions);
@@ -229,12 +201,12 @@ struct Spread {
 }
 
 template <bool Whole>
-[[MIRVO_AVX512, gnu::always_inline]] inline std::size_t Expand(const EntryPlanes& planes,
+[[MIRVO_AVX512, gnu::always_inline]] inline std::size_t Expand(const PassPlan& plan,
                                                                const std::uint8_t* in,
                                                                std::size_t n, std::uint8_t* out) {
-    const Plane<Whole> first(planes.first);
-    const Plane<Whole> second(planes.second);
-    const Plane<Whole> length(planes.length);
+    const Plane<Whole> first(plan.planes.first);
+    const Plane<Whole> second(plan.planes.second);
+    const Plane<Whole> length(plan.planes.length);
     const __m512i twos = _mm512_set1_epi8(2);
     std::uint8_t* const start = out;
     for (std::size_t i = 0; i < n; i += kStep) {
@@ -269,19 +241,75 @@ template <bool Whole>
     return static_cast<std::size_t>(out - start);
 }
 
-}  // namespace
-
-[[MIRVO_AVX512, gnu::flatten]] std::size_t CompressEntries(const EntryPlanes& planes,
-                                                           const std::uint8_t* in, std::size_t n,
-                                                           std::uint8_t* out) {
-    return planes.lowUnchanged ? Compress<false>(planes, in, n, out)
-                               : Compress<true>(planes, in, n, out);
+// ScanAvx512's finders, 64 bytes a window (parts/WindowLoop.h): every byte
+// from 0x80 up when only those change, or the class of the changed bytes
+// looked up as a plane.
+[[MIRVO_AVX512, gnu::always_inline]] inline void CopyWindow64(std::uint8_t* to,
+                                                              const std::uint8_t* from) {
+    Store64(to, _mm512_loadu_si512(from));
 }
 
-[[MIRVO_AVX512, gnu::flatten]] std::size_t PermuteBytes(const EntryPlanes& planes,
+struct SignFinder64 {
+    static constexpr std::size_t kWindow = kStep;
+    [[MIRVO_AVX512]] static void CopyWindow(std::uint8_t* to, const std::uint8_t* from) {
+        CopyWindow64(to, from);
+    }
+    [[MIRVO_AVX512]] std::uint64_t Hits(const std::uint8_t* p) const {
+        return _mm512_movepi8_mask(_mm512_loadu_si512(p));
+    }
+};
+
+struct ClassFinder64 {
+    static constexpr std::size_t kWindow = kStep;
+    [[MIRVO_AVX512]] static void CopyWindow(std::uint8_t* to, const std::uint8_t* from) {
+        CopyWindow64(to, from);
+    }
+    Plane<true> changed;
+
+    [[MIRVO_AVX512]] explicit ClassFinder64(const PassPlan& plan) : changed(plan.changedClass) {}
+
+    [[MIRVO_AVX512]] std::uint64_t Hits(const std::uint8_t* p) const {
+        const __m512i x = _mm512_loadu_si512(p);
+        const __m512i hit = changed.Look(x, _mm512_movepi8_mask(x));
+        return _mm512_test_epi8_mask(hit, hit);
+    }
+};
+
+// A block in chunks whose output fits the slack behind any fill below
+// kBlockSize, each through step; Longest is the longest entry.
+template <std::size_t Longest, class Step>
+[[MIRVO_AVX512, gnu::always_inline]] inline bool InChunks(const PassContext& pass,
+                                                          std::span<const std::uint8_t> input,
+                                                          Step step) {
+    constexpr std::size_t kChunk = (kOutSlack - kStep) / Longest / kStep * kStep;
+    static_assert(kChunk >= kStep && kChunk * Longest + kStep <= kOutSlack);
+    StreamState& state = pass.state;
+    std::uint8_t* out = state.OutBuffer.data();
+    std::size_t fill = state.Fill;
+    const std::uint8_t* in = input.data();
+    std::size_t n = input.size();
+    while (n > 0) {
+        const std::size_t k = std::min(n, kChunk);
+        fill += step(pass.plan, in, k, out + fill);
+        in += k;
+        n -= k;
+        if (!WriteIfFull(pass.platform, state, fill)) return false;
+    }
+    state.Fill = fill;
+    return true;
+}
+
+}  // namespace
+
+[[MIRVO_AVX512, gnu::flatten]] std::size_t CompressStep(const PassPlan& plan,
                                                         const std::uint8_t* in, std::size_t n,
                                                         std::uint8_t* out) {
-    const Plane<true> map(planes.first);
+    return plan.lowUnchanged ? Compress<false>(plan, in, n, out) : Compress<true>(plan, in, n, out);
+}
+
+[[MIRVO_AVX512, gnu::flatten]] std::size_t PermuteStep(const PassPlan& plan, const std::uint8_t* in,
+                                                       std::size_t n, std::uint8_t* out) {
+    const Plane<true> map(plan.planes.first);
     for (std::size_t i = 0; i < n; i += kStep) {
         const StepBytes step = LoadStep(in + i, n - i);
         Store64(out + i, map.Look(step.x, _mm512_movepi8_mask(step.x)));
@@ -289,11 +317,10 @@ template <bool Whole>
     return n;
 }
 
-[[MIRVO_AVX512, gnu::flatten]] std::size_t SqueezeBytes(const EntryPlanes& planes,
-                                                        const std::uint8_t* in, std::size_t n,
-                                                        std::uint8_t* out) {
-    const Plane<true> map(planes.first);
-    const Plane<true> length(planes.length);
+[[MIRVO_AVX512, gnu::flatten]] std::size_t PackStep(const PassPlan& plan, const std::uint8_t* in,
+                                                    std::size_t n, std::uint8_t* out) {
+    const Plane<true> map(plan.planes.first);
+    const Plane<true> length(plan.planes.length);
     std::uint8_t* const start = out;
     for (std::size_t i = 0; i < n; i += kStep) {
         const StepBytes step = LoadStep(in + i, n - i);
@@ -306,11 +333,35 @@ template <bool Whole>
     return static_cast<std::size_t>(out - start);
 }
 
-[[MIRVO_AVX512, gnu::flatten]] std::size_t ExpandPairs(const EntryPlanes& planes,
-                                                       const std::uint8_t* in, std::size_t n,
-                                                       std::uint8_t* out) {
-    return planes.lowUnchanged ? Expand<false>(planes, in, n, out)
-                               : Expand<true>(planes, in, n, out);
+[[MIRVO_AVX512, gnu::flatten]] std::size_t ExpandStep(const PassPlan& plan, const std::uint8_t* in,
+                                                      std::size_t n, std::uint8_t* out) {
+    return plan.lowUnchanged ? Expand<false>(plan, in, n, out) : Expand<true>(plan, in, n, out);
+}
+
+[[MIRVO_AVX512, gnu::flatten]] bool CompressBlock(const PassContext& pass,
+                                                  std::span<const std::uint8_t> in) {
+    return InChunks<kCompressLongest>(pass, in, CompressStep);
+}
+
+[[MIRVO_AVX512, gnu::flatten]] bool PermuteBlock(const PassContext& pass,
+                                                 std::span<const std::uint8_t> in) {
+    return InChunks<1>(pass, in, PermuteStep);
+}
+
+[[MIRVO_AVX512, gnu::flatten]] bool PackBlock(const PassContext& pass,
+                                              std::span<const std::uint8_t> in) {
+    return InChunks<1>(pass, in, PackStep);
+}
+
+[[MIRVO_AVX512, gnu::flatten]] bool ExpandBlock(const PassContext& pass,
+                                                std::span<const std::uint8_t> in) {
+    return InChunks<kExpandLongest>(pass, in, ExpandStep);
+}
+
+[[MIRVO_AVX512, gnu::flatten]] bool ScanAvx512Block(const PassContext& pass,
+                                                    std::span<const std::uint8_t> in) {
+    if (SignFindsChanges(pass.plan)) return ScanWindows(SignFinder64{}, pass, in);
+    return ScanWindows(ClassFinder64(pass.plan), pass, in);
 }
 
 }  // namespace mirvo::kernels::x86
