@@ -135,6 +135,12 @@ class Platform {
         static_cast<void>(file);
         return ENOSYS;
     }
+    // Closes a file that OpenUnemptied created, name, and removes it.
+    virtual int Discard(FileHandle file, std::string_view name) {
+        static_cast<void>(file);
+        static_cast<void>(name);
+        return ENOSYS;
+    }
     // One read of up to buffer.size() bytes.
     virtual ReadCount Read(FileHandle file, std::span<std::uint8_t> buffer) = 0;
     // Writes every byte, continuing short writes; 0, or the error code of the

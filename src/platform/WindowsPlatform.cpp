@@ -377,6 +377,14 @@ Opened WindowsPlatform::CreateOrEmptyLike(std::string_view name, FileHandle) {
     return CreateOrEmpty(name);
 }
 
+int WindowsPlatform::Discard(FileHandle file, std::string_view name) {
+    const int closed = Close(file);
+    const WideName wide(name);
+    if (wide.Error() != 0) return wide.Error();
+    if (!DeleteFileW(wide.CStr())) return OfSystemError(GetLastError());
+    return closed;
+}
+
 ReadCount WindowsPlatform::Read(FileHandle file, std::span<std::uint8_t> buffer) {
     const HANDLE handle = HandleOf(file);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return {0, EBADF};

@@ -34,6 +34,7 @@ class WindowsPlatform final : public Platform {
     bool ConnectsToServer(std::string_view name) override;
     OpenedUnemptied OpenUnemptied(std::string_view name) override;
     int Empty(FileHandle file) override;
+    int Discard(FileHandle file, std::string_view name) override;
     ReadCount Read(FileHandle file, std::span<std::uint8_t> buffer) override;
     int WriteAll(FileHandle file, std::span<const std::uint8_t> bytes) override;
     int Close(FileHandle file) override;

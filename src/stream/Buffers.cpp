@@ -28,6 +28,11 @@ bool ReadBlock(Platform& platform, StreamState& state) {
     }
     state.BytesRead = read.error == 0 ? read.count : 0;
     state.InfileAtEnd = state.InfileEndsAtShortRead && state.BytesRead < state.InBuffer.size();
+    if (state.BytesRead > 0 && state.Guard != nullptr &&
+        !state.Guard->Look({state.InBuffer.data(), state.BytesRead})) {
+        state.BytesRead = 0;
+        state.InfileAtEnd = true;
+    }
     return state.BytesRead > 0;
 }
 

@@ -29,8 +29,8 @@ OpenOutcome OpenServedInfile(Platform& platform, StreamState& state, StreamFile 
     const auto letGo = [&] {
         // Nothing was written; failures to close or remove change nothing.
         if (outfile.isStandardStream) return;
-        static_cast<void>(platform.Close(out.opened.file));
-        if (out.created) static_cast<void>(platform.RemoveFile(outfile.name));
+        static_cast<void>(out.created ? platform.Discard(out.opened.file, outfile.name)
+                                      : platform.Close(out.opened.file));
     };
     const Opened in = platform.OpenForReading(infile.name);
     if (in.file == kNoFile) {
@@ -99,6 +99,7 @@ void StartPass(StreamState& state, const PassStart& start) {
     state.WriteFailed = false;
     state.InfileEndsAtShortRead = start.infileEndsAtShortRead;
     state.InfileAtEnd = false;
+    state.Guard = start.guard;
     state.Failure.reset();
     state.BytesRead = 0;
     state.BufPos = 0;

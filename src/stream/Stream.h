@@ -51,6 +51,8 @@ struct PassStart {
     // A regular infile ends at its first short read.
     bool infileEndsAtShortRead = false;
     bool outfileIsDevice = false;
+    // Looks at each block before it is translated, or nothing.
+    BlockGuard* guard = nullptr;
 };
 
 // Starts a pass over files opened elsewhere (OpenFiles starts its own): the

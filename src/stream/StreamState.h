@@ -10,6 +10,7 @@
 
 #include "platform/IoFailure.h"
 #include "platform/Platform.h"
+#include "stream/BlockGuard.h"
 
 namespace mirvo {
 
@@ -45,6 +46,8 @@ struct StreamState {
     // the end, and no read is made to be told so.
     bool InfileEndsAtShortRead = false;
     bool InfileAtEnd = false;
+    // Looks at each block before it is translated (in place), or nothing.
+    BlockGuard* Guard = nullptr;
     // The first failed read or write of the pass.
     std::optional<IoFailure> Failure;
     std::size_t BytesRead = 0;  // bytes of the current block, 0..kBlockSize
