@@ -526,47 +526,56 @@ TEST_P(Equivalence, EachShapeOfTableGetsItsKernel) {
                  t.SetEntry(static_cast<std::uint8_t>(c),
                             std::string(1, static_cast<char>(c - 32)));
          },
-         {Kernel::ByteRanges, Kernel::ByteMap}},
+         {Kernel::Permute, Kernel::ByteRanges, Kernel::ByteMap}},
         {"one-byte map, scattered",
          [](TranslationTable& t) {
              for (int b = 0; b < 256; b += 7)
                  t.SetEntry(static_cast<std::uint8_t>(b), std::string(1, static_cast<char>(b * 3)));
          },
-         {Kernel::ByteMap}},
+         {Kernel::Permute, Kernel::ByteMap}},
         {"few deletions",
          [](TranslationTable& t) {
              t.SetEntry('e', "");
              t.SetEntry('\r', "");
          },
-         {Kernel::SqueezeSimd, Kernel::Squeeze}},
+         {Kernel::Pack, Kernel::SqueezeSimd, Kernel::Squeeze}},
         {"deletions and one-byte changes",
          [](TranslationTable& t) {
              t.SetEntry('e', "");
              t.SetEntry('a', "A");
          },
-         {Kernel::Squeeze}},
+         {Kernel::Pack, Kernel::Squeeze}},
         {"line ends",
          [](TranslationTable& t) { t.SetEntry('\n', "\r\n"); },
-         {Kernel::Insert, Kernel::Runs, Kernel::Pairs}},
+         {Kernel::Expand, Kernel::Insert, Kernel::Runs, Kernel::Pairs}},
         {"few changes",
          [](TranslationTable& t) {
              t.SetEntry('\n', "\r\n");
              t.SetEntry('\t', "    ");
          },
          {Kernel::Runs, Kernel::Scan}},
-        {"many changes over ASCII", CodePageToUtf8, {Kernel::PairWindows, Kernel::Pairs}},
+        {"many changes over ASCII",
+         CodePageToUtf8,
+         {Kernel::Compress, Kernel::PairWindows, Kernel::Pairs}},
         {"every byte to 2 bytes",
          [](TranslationTable& t) {
              for (int b = 0; b < 256; ++b) t.SetEntry(static_cast<std::uint8_t>(b), Entry(2, b));
          },
-         {Kernel::PairWindows, Kernel::Pairs}},
+         {Kernel::Expand, Kernel::PairWindows, Kernel::Pairs}},
+        {"every byte to 1 to 3 bytes",
+         [](TranslationTable& t) {
+             for (int b = 0; b < 256; ++b)
+                 t.SetEntry(static_cast<std::uint8_t>(b),
+                            Entry(1 + static_cast<std::size_t>(b % 3), b));
+         },
+         {Kernel::Compress, Kernel::PairWindows, Kernel::Pairs}},
         {"many changes with long entries",
          [](TranslationTable& t) {
              for (int b = 0x80; b < 0xC0; ++b)
                  t.SetEntry(static_cast<std::uint8_t>(b), Entry(20, b));
              t.SetEntry('~', "\\textasciitilde{}");
          },
-         {Kernel::ScanAvx2, Kernel::Scan}},
+         {Kernel::ScanAvx512, Kernel::ScanAvx2, Kernel::Scan}},
         {"50-byte entries",
          [](TranslationTable& t) {
              for (int b = 0; b < 256; ++b) t.SetEntry(static_cast<std::uint8_t>(b), Entry(50, b));
@@ -580,7 +589,7 @@ TEST_P(Equivalence, EachShapeOfTableGetsItsKernel) {
                  t.SetEntry(static_cast<std::uint8_t>(b + 64),
                             Entry(4 + static_cast<std::size_t>(b % 13), b));
          },
-         {Kernel::ScanAvx2, Kernel::Scan}},
+         {Kernel::ScanAvx512, Kernel::ScanAvx2, Kernel::Scan}},
         {"129 bytes changed, to 4 to 16 bytes",
          [](TranslationTable& t) {
              for (int b = 0; b < 129; ++b)

@@ -11,6 +11,8 @@ bool Apply(std::string_view word, Options& options) {
     if (word == "--in-place") return options.inPlace = true;
     if (word == "--keep-date") return options.keepDate = true;
     if (word == "--quiet") return options.quiet = true;
+    if (word == "--force") return options.force = true;
+    if (word == "--check") return options.check = true;
     if (word.size() < 2 || word[0] != '-' || word[1] == '-') return false;
     // Nothing is set unless every letter is an option's.
     Options letters = options;
@@ -19,6 +21,7 @@ bool Apply(std::string_view word, Options& options) {
             case 'i': letters.inPlace = true; break;
             case 'k': letters.keepDate = true; break;
             case 'q': letters.quiet = true; break;
+            case 'f': letters.force = true; break;
             default: return false;
         }
     }

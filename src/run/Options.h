@@ -1,7 +1,7 @@
 // The words of the command line and the options at their front: --in-place,
-// --keep-date and --quiet (-i, -k, -q, also run together as in -qi), up to
-// the first word that is none of them; "--" ends them and is itself no word
-// of the command.
+// --keep-date, --quiet, --force (-i, -k, -q, -f, also run together as in
+// -qi) and --check, up to the first word that is none of them; "--" ends
+// them and is itself no word of the command.
 #pragma once
 
 #include <concepts>
@@ -54,6 +54,11 @@ struct Options {
     bool inPlace = false;
     bool keepDate = false;
     bool quiet = false;
+    // --check: what -i would do, doing nothing (Check.h).
+    bool check = false;
+    // -f, --force: under -i and --check, no file is left alone for what it
+    // holds (FileGuard.h).
+    bool force = false;
     // "--" was given: no word after it is an option or a command word.
     bool ended = false;
     // The words the options take, "--" included.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "run/Check.h"
 #include "run/FindFiles.h"
 #include "run/ListTables.h"
 #include "run/ShowTable.h"
@@ -97,6 +98,10 @@ void WarnOfCutName(Platform& platform, Reporter& report, const RunNames& names) 
 int RunProgram(Platform& platform, RunState& state, const Words& words) {
     const Options options = ParseOptions(words);
     const Words rest = words.From(options.count);
+    if (options.check) {
+        return RunCheck(platform, rest, options.force,
+                        {state.Names, state.Listing.besideProgram, state.Table, state.Stream});
+    }
     if (options.inPlace) {
         return RunInPlace(platform, options, rest, state.Names, state.Table, state.Stream,
                           state.InPlace);
