@@ -1,7 +1,7 @@
 /* The floor of translating files in place safely: per file only the calls
  * that cannot be left out when the file replaced must be the file read,
  * with access never wider, LF to CR LF in a plain loop. The file's
- * directory is held open (kept for the next file when it is the same), the
+ * directory is held open (each opened once, as mirvo holds them), the
  * file looked at and opened there without following a link, the new file
  * made there under a random name for its creator alone, given the file's
  * extended attributes (none here: one listing each) and mode, written, and
@@ -23,19 +23,30 @@ static unsigned char in[8192];
 static unsigned char out[2 * 8192];
 static char names[2][65536];
 
+/* The directories held, by the names the files give them. */
+static char heldNames[256][256];
+static int heldHandles[256];
+static int heldCount;
+
+static int Directory(const char* name, size_t length) {
+    for (int h = 0; h < heldCount; ++h) {
+        if (strlen(heldNames[h]) == length && strncmp(heldNames[h], name, length) == 0) {
+            return heldHandles[h];
+        }
+    }
+    memcpy(heldNames[heldCount], name, length);
+    heldNames[heldCount][length] = '\0';
+    heldHandles[heldCount] =
+        open(length ? heldNames[heldCount] : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return heldHandles[heldCount++];
+}
+
 int main(int argc, char** argv) {
-    int directory = -1;
-    char held[4200] = "";
     for (int i = 1; i < argc; ++i) {
         const char* slash = strrchr(argv[i], '/');
         const size_t length = slash ? (size_t)(slash - argv[i] + 1) : 0;
         const char* entry = argv[i] + length;
-        if (directory < 0 || strlen(held) != length || strncmp(held, argv[i], length) != 0) {
-            if (directory >= 0) close(directory);
-            memcpy(held, argv[i], length);
-            held[length] = '\0';
-            directory = open(length ? held : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        }
+        const int directory = Directory(argv[i], length);
         struct stat st;
         fstatat(directory, entry, &st, AT_SYMLINK_NOFOLLOW);
         const int fd = openat(directory, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

@@ -106,7 +106,8 @@ class HeldDirectories {
     std::array<Held, kSlots> held_{};
     std::size_t count_ = 0;
     std::size_t last_ = 0;  // the one found last, looked at first
-    std::array<char, kPoolBytes> pool_{};
+    // Left uninitialised: only the names held are ever read.
+    std::array<char, kPoolBytes> pool_;
     std::size_t used_ = 0;
 };
 
@@ -117,8 +118,9 @@ inline constexpr std::size_t kMaxEntryName = 255;
 // The storage of an in-place run.
 struct InPlaceStore {
     // The names the links of a name lead to, in turn: each read into the
-    // buffer the name before it is not in.
-    std::array<std::array<char, kMaxPath + 1>, 2> followed{};
+    // buffer the name before it is not in. Left uninitialised: only what a
+    // link gave is ever read.
+    std::array<std::array<char, kMaxPath + 1>, 2> followed;
     HeldDirectories directories;
     // The replacement's name in that directory, and with the directory.
     BoundedString<kMaxEntryName> replacement;
