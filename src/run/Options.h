@@ -1,7 +1,7 @@
 // The words of the command line and the options at their front: --in-place,
-// --keep-date and --quiet (-i, -k, -q, also run together as in -qi), up to
-// the first word that is none of them; "--" ends them and is itself no word
-// of the command.
+// --keep-date, --quiet, --force (-i, -k, -q, -f, also run together as in
+// -qi) and --check, up to the first word that is none of them; "--" ends
+// them and is itself no word of the command.
 #pragma once
 
 #include <concepts>
@@ -54,13 +54,39 @@ struct Options {
     bool inPlace = false;
     bool keepDate = false;
     bool quiet = false;
+    // --check: what -i would do, doing nothing (Check.h).
+    bool check = false;
+    // -f, --force: under -i and --check, no file is left alone for what it
+    // holds (FileGuard.h).
+    bool force = false;
     // "--" was given: no word after it is an option or a command word.
     bool ended = false;
     // The words the options take, "--" included.
     std::size_t count = 0;
 };
 
+// The words that name a command rather than a file: each is the whole
+// command line, after the options.
+inline constexpr std::string_view kHelp = "--help";
+inline constexpr std::string_view kShortHelp = "-h";
+inline constexpr std::string_view kVersion = "--version";
+inline constexpr std::string_view kShortVersion = "-V";
+inline constexpr std::string_view kList = "--list";
+inline constexpr std::string_view kShow = "--show";
+
 Options ParseOptions(const Words& words);
+
+// Whether word is one of the program's option or command words (-i, -qk,
+// --quiet, --help, --list, ...): a file of that name comes after "--", or as
+// ./WORD, never after the first word of the command.
+bool IsOptionWord(std::string_view word);
+
+// --help or -h.
+bool IsHelpWord(std::string_view word);
+
+// A word that can only have been meant as an option the program does not
+// have: --name=value.
+bool IsUnknownOptionWithValue(std::string_view word);
 
 // Whether a word that names no file was likely meant as an option: it
 // begins with "-" and is not "-" itself.

@@ -1,0 +1,105 @@
+// What a run leaves alone, end to end: --check says what -i would do and
+// writes nothing; a table is checked for its traps. The shipped tables are
+// those beside the built program.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "E2eHelpers.h"
+
+namespace mirvo::testing {
+namespace {
+
+const std::string kBinary = MIRVO_BINARY;
+
+Outcome Mirvo(const TempDir& dir, const std::vector<std::string>& arguments) {
+    return RunIn(dir.Path(), kBinary, arguments);
+}
+
+// A small tree as a new user has it: code page 437 and Latin-1 texts, a
+// UTF-8 one, a binary file, CR LF lines.
+void WriteTree(const TempDir& dir) {
+    dir.Write("cp437.txt",
+              "Gr\x81\xe1"
+              "e\n");
+    dir.Write("latin1.txt",
+              "Gr\xfc\xdf"
+              "e\n");
+    dir.Write("utf8.txt",
+              "Gr\xc3\xbc\xc3\x9f"
+              "e\n");
+    dir.Write("img.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    dir.Write("dos.txt", "one\r\ntwo\r\n");
+    dir.Write("unix.txt", "one\ntwo\n");
+}
+
+TEST(Check, SaysWhatInPlaceWouldDoAndWritesNothing) {
+    TempDir dir;
+    WriteTree(dir);
+    const std::vector<std::string> files = {"cp437.txt", "utf8.txt", "img.png", "dos.txt",
+                                            "unix.txt"};
+    std::vector<std::string> words = {"--check", "@utf437"};
+    words.insert(words.end(), files.begin(), files.end());
+    const Outcome o = Mirvo(dir, words);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out,
+              "cp437.txt: 2 of 6 bytes would change\r\n"
+              "utf8.txt: would be left alone (already UTF-8)\r\n"
+              "img.png: would be left alone (looks binary: a NUL byte at offset 8)\r\n"
+              "dos.txt: no byte would change\r\n"
+              "unix.txt: no byte would change\r\n");
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(dir.Read("utf8.txt"),
+              "Gr\xc3\xbc\xc3\x9f"
+              "e\n");
+
+    const Outcome lines = Mirvo(dir, {"--check", "@unix2pc", "dos.txt", "unix.txt"});
+    EXPECT_EQ(lines.status, 1);
+    EXPECT_EQ(lines.out,
+              "dos.txt: would be left alone (looks translated already: CR LF at offset 3)\r\n"
+              "unix.txt: 2 of 8 bytes would change\r\n");
+
+    const Outcome none = Mirvo(dir, {"--check", "@unix2pc", "dos.txt"});
+    EXPECT_EQ(none.status, 0);
+    const Outcome forced = Mirvo(dir, {"--check", "-f", "@unix2pc", "dos.txt", "img.png"});
+    EXPECT_EQ(forced.status, 1);
+    EXPECT_EQ(forced.out,
+              "dos.txt: 2 of 10 bytes would change\r\n"
+              "img.png: 2 of 16 bytes would change\r\n");
+
+    const Outcome missing = Mirvo(dir, {"--check", "@unix2pc", "nosuch", "unix.txt"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.out, "unix.txt: 2 of 8 bytes would change\r\n");
+    EXPECT_EQ(missing.err, "File not found: nosuch\r\n");
+}
+
+TEST(Check, ATableAloneIsCheckedForItsTraps) {
+    TempDir dir;
+    dir.Write("good.XL", "a b\r\n");
+    dir.Write("bad.XL", "a b\r\n# note\r\n");
+    EXPECT_EQ(Mirvo(dir, {"--check", "@good"}).status, 0);
+    const Outcome bad = Mirvo(dir, {"--check", "@bad"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err,
+              "Warning: bad.XL line 2 begins with #, which is no comment: the line maps byte "
+              "0x23.\r\n");
+    EXPECT_EQ(Mirvo(dir, {"--check", "@nosuch"}).status, 2);
+}
+
+TEST(Check, NoShippedTableWarns) {
+    TempDir dir;
+    int tables = 0;
+    for (const std::string& name : ShippedTables()) {
+        SCOPED_TRACE(name);
+        const Outcome o = Mirvo(dir, {"--check", "@" + name.substr(0, name.size() - 3)});
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.err, "");
+        ++tables;
+    }
+    EXPECT_GT(tables, 40);
+}
+
+}  // namespace
+}  // namespace mirvo::testing
