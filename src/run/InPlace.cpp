@@ -78,6 +78,7 @@ std::string_view Why(Platform& platform, InPlaceStop stop) {
         case InPlaceStop::ChangedDuringRun:
             return "changed since the run began, perhaps translated under another name";
         case InPlaceStop::Moved: return "replaced by another file while it was looked at";
+        case InPlaceStop::HeldBack: break;
         case InPlaceStop::Done:
         case InPlaceStop::NotFound:
         case InPlaceStop::Failed: break;
@@ -86,12 +87,19 @@ std::string_view Why(Platform& platform, InPlaceStop stop) {
 }
 
 // The step of one file that was not translated.
-Step StepOf(Platform& platform, std::string_view name, const FileOutcome& outcome) {
+Step StepOf(Platform& platform, InPlaceStore& store, std::string_view name,
+            const FileOutcome& outcome) {
     switch (outcome.stop) {
         case InPlaceStop::Done: return GoOn();
         case InPlaceStop::NotFound: return Ended(Outcome::InfileNotFound, name);
         case InPlaceStop::Failed: return Failed(*outcome.failure);
         default: break;
+    }
+    if (outcome.stop == InPlaceStop::HeldBack) {
+        // What the file holds says why; it is no failure of the run.
+        Step held = Ended(Outcome::LeftAlone, name);
+        held.why = store.guard.Why();
+        return held;
     }
     Step refused = Ended(Outcome::NotTranslated, name);
     refused.why = Why(platform, outcome.stop);
@@ -195,10 +203,23 @@ FileOutcome TranslateInPlace(Platform& platform, const InPlaceRun& run, StreamSt
     stream.InfileName = name;
     stream.OutfileName = name;
     stream.InfileEndsAtShortRead = true;
+    if (run.guard != nullptr) {
+        store.guard.Start(*run.guard);
+        stream.Guard = &store.guard;
+    }
     const std::optional<IoFailure> passFailure = TranslateStream(platform, stream, run.table);
     const std::optional<IoFailure> closeFailure = CloseFiles(platform, stream);
     if (passFailure) return Abandon(platform, replacement, *passFailure);
     if (closeFailure) return Abandon(platform, replacement, *closeFailure);
+    // A file held back is abandoned as a failed one is; the file stays as it
+    // was.
+    if (run.guard != nullptr && store.guard.Finish() != HoldBack::None) {
+        FileOutcome held{InPlaceStop::HeldBack, std::nullopt, std::nullopt};
+        if (const int error = platform.RemoveFile(replacement); error != 0) {
+            held.leftOver = IoFailure{IoOperation::Remove, replacement, error};
+        }
+        return held;
+    }
     if (run.keepDate) {
         if (const int error = platform.CopyTimes(replacement, opened); error != 0) {
             return Abandon(platform, replacement, {IoOperation::SetTimes, replacement, error});
@@ -238,12 +259,14 @@ int RunInPlace(Platform& platform, const Options& options, const Words& words, N
         return report.Status();
     }
     report.Count(WarnOfTraps(Messages(platform, true), run.transfile, traps.Traps()));
-    const InPlaceRun each{table, platform.LookAt(run.transfile), platform.Now(), options.keepDate};
+    const GuardPlan plan = PlanGuard(table);
+    const InPlaceRun each{table, platform.LookAt(run.transfile), platform.Now(), options.keepDate,
+                          options.force || !plan.Active() ? nullptr : &plan};
     store.made.Clear();
     for (std::size_t i = first; i < words.size(); ++i) {
         const std::string_view name = words[i];
         const FileOutcome outcome = TranslateInPlace(platform, each, stream, store, name);
-        const Step step = StepOf(platform, name, outcome);
+        const Step step = StepOf(platform, store, name, outcome);
         report.Take(step);
         PointToHelp(platform, report, options, step);
         if (outcome.leftOver) report.Take(Failed(*outcome.leftOver));

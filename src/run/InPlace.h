@@ -13,6 +13,7 @@
 #include "platform/IoFailure.h"
 #include "platform/Platform.h"
 #include "run/CommandLine.h"
+#include "run/FileGuard.h"
 #include "run/Options.h"
 #include "stream/Stream.h"
 #include "table/TranslationTable.h"
@@ -59,6 +60,7 @@ enum class InPlaceStop {
     Repeated,          // made by this run: given before under another name
     ChangedDuringRun,  // possibly Repeated, when MadeFiles is no longer complete
     Moved,             // replaced by another file while it was looked at
+    HeldBack,          // binary or translated already (FileGuard.h); not a failure
     Failed,            // a file call failed; failure says which
 };
 
@@ -76,6 +78,7 @@ struct InPlaceStore {
     FormedName replacement;
     MadeFiles made;
     std::uint64_t attempts = 0;
+    FileGuard guard;
 };
 
 // What the run knows before the first file.
@@ -84,6 +87,8 @@ struct InPlaceRun {
     FileFacts tableFacts;
     FileTime started;
     bool keepDate = false;
+    // What leaves a file alone; nothing under --force.
+    const GuardPlan* guard = nullptr;
 };
 
 // Translates the file name into itself; on every ending but Done, the file is

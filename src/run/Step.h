@@ -34,6 +34,7 @@ enum class Outcome {
     Failed,          // the line of the failed call
     OutputLost,      // "Write error on standard output." (the table inspector)
     NotTranslated,   // "Not translated: ", the file and why (in place)
+    LeftAlone,       // the same, for a file held back for what it holds: status 0
     Translated,      // "Translation succesful!"
     // "No outfile can be derived from a pipe: give outfile"
     PipeNeedsOutfile,
@@ -47,7 +48,7 @@ struct [[nodiscard]] Step {
     // cannot be opened, when it is.
     std::optional<IoFailure> failure;
     int status = 0;
-    // NotTranslated: the rule that refused the file.
+    // NotTranslated, LeftAlone: the rule that refused the file.
     std::string_view why;
 
     bool GoesOn() const { return outcome == Outcome::GoOn || outcome == Outcome::LocalTable; }
