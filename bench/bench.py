@@ -2,18 +2,27 @@
 """Measures mirvo against the tools people use for the same jobs.
 
 Makes its own data under a temporary directory (a text file with LF line ends,
-code page 437 text with CR LF line ends, accented words and box drawing, and a
-file of random bytes, the same bytes every time), then runs each
+code page 437 text with CR LF line ends, accented words and box drawing, code
+page 437 and code page 1252 texts with a given share of bytes from 0x80 up, and
+a file of random bytes, the same bytes every time), then runs each
 workload's commands in turn, alternating their order from round to round, one
 warm-up round and --reps measured rounds, and prints each command's median
 wall time and, for each peer, the median of mirvo's per-round ratios to it with
 their spread: the ratio of two commands timed in the same round holds better on
 a noisy machine than a ratio of medians. Every command writes a regular file in
 the temporary directory, removed before each run outside the timing.
+
+It first says which instruction sets the processor has, and for each workload
+which kernel of the pass mirvo chose (bench/kernel_of.cpp); where the processor
+has more than AVX2, mirvo runs a second time in every round with the choice
+capped at AVX2 (MIRVO_ISA=avx2). Last comes the scale recipe: 100,000 small
+files in place on every core, through xargs, against unix2dos the same way and
+GNU parallel.
 """
 
 import argparse
 import filecmp
+import glob
 import itertools
 import os
 import random
@@ -133,21 +142,26 @@ def make_cp437_text(path, size, seed):
 # What the dense code page 437 texts draw their bytes from 0x80 up from:
 # accented letters, box drawing and Greek.
 HIGH_BYTES = list(range(0x80, 0xA6)) + list(range(0xB0, 0xE0)) + list(range(0xE0, 0xF0))
+# And the code page 1252 texts: the accented letters, the quotation marks and
+# dashes (three bytes each in UTF-8), the signs of 0xA0 to 0xBF.
+HIGH_BYTES_1252 = (list(range(0xC0, 0x100)) + [0x91, 0x92, 0x93, 0x94, 0x96, 0x97, 0x80] +
+                   list(range(0xA0, 0xC0)))
 
 
-def make_cp437_dense(path, size, seed, share):
-    """Code page 437 text with CR LF line ends in which a share of all bytes is
-    from 0x80 up: words of English letter frequencies, with letters swapped for
-    accented letters, box drawing and Greek at random. The first 4 MB are made,
-    and repeated up to the size."""
+def make_cp437_dense(path, size, seed, share, high_bytes=HIGH_BYTES):
+    """Code page 437 text (or another code page's, from its high_bytes) with CR
+    LF line ends in which a share of all bytes is from 0x80 up: words of
+    English letter frequencies, with letters swapped for accented letters, box
+    drawing and Greek at random. The first 4 MB are made, and repeated up to
+    the size."""
     rng = random.Random(seed)
     line_length = 70  # on average, without its CR LF
     high_share = share * (line_length + 2) / line_length  # of the bytes that are not CR LF
     letters = [ord(c) for c in LETTERS]
     low_weights = [w * (1 - high_share) * 5 / 6 / 1000 for w in LETTER_WEIGHTS]
-    pool = letters + [0x20] + HIGH_BYTES
+    pool = letters + [0x20] + high_bytes
     weights = (low_weights + [(1 - high_share) / 6] +
-               [high_share / len(HIGH_BYTES)] * len(HIGH_BYTES))
+               [high_share / len(high_bytes)] * len(high_bytes))
     made = bytearray()
     while len(made) < min(size, 4 * MB):
         chars = rng.choices(pool, weights, k=1 << 20)
@@ -212,13 +226,20 @@ def write_tables(directory):
                      for b in range(0x80, 0x100)])
 
 
+# The environment variable that caps the instruction sets the pass chooses
+# from, and the cap the second run of mirvo gets.
+ISA_CAP = "MIRVO_ISA"
+CAPPED = "avx2"
+
+
 class Command:
-    def __init__(self, name, argv, out, stdin=None, stdout_to_out=False):
+    def __init__(self, name, argv, out, stdin=None, stdout_to_out=False, env=None):
         self.name = name
         self.argv = argv
         self.out = out
         self.stdin = stdin
         self.stdout_to_out = stdout_to_out
+        self.env = dict(os.environ, **env) if env else None
         self.times = []
 
     def run(self, directory):
@@ -228,7 +249,8 @@ class Command:
         stdout = open(self.out, "wb") if self.stdout_to_out else subprocess.DEVNULL
         try:
             start = time.perf_counter()
-            result = subprocess.run(self.argv, cwd=directory, stdin=stdin, stdout=stdout)
+            result = subprocess.run(self.argv, cwd=directory, stdin=stdin, stdout=stdout,
+                                    env=self.env)
             elapsed = time.perf_counter() - start
         finally:
             if self.stdin:
@@ -254,6 +276,117 @@ def measure(commands, directory, reps):
                 command.times.append(elapsed)
 
 
+def instruction_sets():
+    """The processor's name and the instruction sets of its flags that the
+    kernels of the pass look for."""
+    model, flags = "unknown processor", set()
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                key, _, value = line.partition(":")
+                if key.strip() == "model name" and model == "unknown processor":
+                    model = value.strip()
+                if key.strip() == "flags" and not flags:
+                    flags = set(value.split())
+    except OSError:
+        pass
+    wanted = ["sse2", "ssse3", "popcnt", "avx2", "bmi1", "bmi2", "avx512f", "avx512bw",
+              "avx512vl", "avx512vbmi", "avx512_vbmi2"]
+    return model, [flag for flag in wanted if flag in flags]
+
+
+def has_avx512(flags):
+    return all(f in flags for f in ("avx512f", "avx512bw", "avx512vl", "avx512vbmi",
+                                    "avx512_vbmi2", "bmi2"))
+
+
+def kernels_of(kernel_of, tables, directory, env=None):
+    """The kernel mirvo chooses for each table, by name."""
+    if kernel_of is None or not os.path.exists(kernel_of):
+        return {}
+    result = subprocess.run([kernel_of] + [t + ".XL" for t in tables], cwd=directory,
+                            capture_output=True, env=dict(os.environ, **(env or {})))
+    chosen = {}
+    for line in result.stdout.decode().splitlines():
+        table, _, kernel = line.rpartition(" ")
+        chosen[table[:-3]] = kernel
+    return chosen
+
+
+def make_small_files(root, count, seed):
+    """count files of 1 to 10 KB with LF line ends in directories of 1000,
+    cut from one text at random places."""
+    rng = random.Random(seed)
+    make_text(root + ".text", 2 * MB, seed)
+    with open(root + ".text", "rb") as f:
+        text = f.read()
+    os.remove(root + ".text")
+    for n in range(count):
+        directory = os.path.join(root, f"d{n // 1000:03d}")
+        if n % 1000 == 0:
+            os.makedirs(directory)
+        size = rng.randint(1000, 10000)
+        at = rng.randrange(len(text) - size)
+        with open(os.path.join(directory, f"f{n:06d}.txt"), "wb") as f:
+            f.write(text[at:at + size - 1] + b"\n")
+
+
+def scale(mirvo, reps, count):
+    """The scale recipe: count small files in place over every core, through
+    find and xargs, against unix2dos the same way and GNU parallel; each
+    command on a fresh copy of the tree, made and removed outside the timing.
+    The tree lies in memory (/dev/shm) where there is one: on a disk the file
+    system's own work hides what the programs do."""
+    base = "/dev/shm" if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK) else None
+    with tempfile.TemporaryDirectory(prefix="mirvo-scale-", dir=base) as directory:
+        scale_in(mirvo, directory, reps, count)
+
+
+def scale_in(mirvo, directory, reps, count):
+    cores = os.cpu_count() or 1
+    master = os.path.join(directory, "many")
+    make_small_files(master, count, 5)
+    find = f"find many-copy -type f -print0 | xargs -0 -P {cores} -n 1000"
+    recipes = [("mirvo, xargs", f"{find} {mirvo} -q -i @unix2pc")]
+    if shutil.which("unix2dos"):
+        recipes.append(("unix2dos, xargs", f"{find} unix2dos -q"))
+    if shutil.which("parallel"):
+        recipes.append(("mirvo, parallel -X",
+                        f"find many-copy -type f | parallel -X {mirvo} -q -i @unix2pc"))
+    times = {name: [] for name, _ in recipes}
+    copy = os.path.join(directory, "many-copy")
+    for round_number in range(reps + 1):
+        order = recipes if round_number % 2 == 0 else recipes[::-1]
+        for name, line in order:
+            subprocess.run(["cp", "-r", master, copy], check=True)
+            start = time.perf_counter()
+            subprocess.run(["sh", "-c", line], cwd=directory, check=True)
+            elapsed = time.perf_counter() - start
+            if round_number == 0:
+                shutil.move(copy, f"{copy}-{[r[0] for r in recipes].index(name)}")
+            else:
+                subprocess.run(["rm", "-rf", copy], check=True)
+                times[name].append(elapsed)
+    # The warm-up round's trees: every recipe gives the same bytes.
+    kept = sorted(glob.glob(copy + "-*"))
+    for other in kept[1:]:
+        if subprocess.run(["diff", "-rq", kept[0], other], stdout=subprocess.DEVNULL).returncode:
+            print(f"THE TREES DIFFER: {kept[0]} and {other}")
+    print(f"\nthe scale recipe: {count} files of 1-10 KB in place, @unix2pc, on {cores} cores "
+          f"(find ... -print0 | xargs -0 -P {cores} -n 1000), in {directory}, {reps} rounds")
+    mine = times["mirvo, xargs"]
+    for name, _ in recipes:
+        line = f"{name:20} {statistics.median(times[name]):9.3f} s"
+        if name == "mirvo, xargs":
+            line += f"  {count / statistics.median(mine):,.0f} files/s"
+        else:
+            ratios = [a / b for a, b in zip(mine, times[name])]
+            line += (f"  mirvo, xargs / it {statistics.median(ratios):.2f} "
+                     f"({min(ratios):.2f}-{max(ratios):.2f})")
+        print(line, flush=True)
+    subprocess.run(["rm", "-rf", master] + kept, check=True)
+
+
 def peak_memory_kb(argv, directory, out=None):
     with open(out or os.devnull, "wb") as stdout:
         result = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv, cwd=directory,
@@ -270,19 +403,37 @@ def main():
                              "more than one, the figures are the medians of the runs' medians")
     parser.add_argument("--size", type=int, default=200, help="size of the inputs in MB")
     parser.add_argument("--only", help="run only the workloads whose name contains this")
+    parser.add_argument("--kernel-of", default=None,
+                        help="the build's kernel_of, which names the kernel chosen for a table "
+                             "(default: beside --mirvo)")
+    parser.add_argument("--files", type=int, default=100000,
+                        help="files of the scale recipe (0: leave it out)")
     parser.add_argument("--also", action="append", default=[], metavar="LABEL=BINARY",
                         help="another build of mirvo to measure beside it in every workload, "
                              "e.g. the build before a change")
     args = parser.parse_args()
     reps = max(args.reps, 5)
     mirvo = os.path.abspath(args.mirvo)
+    kernel_of = args.kernel_of or os.path.join(os.path.dirname(mirvo), "kernel_of")
+    model, flags = instruction_sets()
+    capped = has_avx512(flags)
+    print(f"processor: {model}; instruction sets: {' '.join(flags)}")
+
+    if args.only != "scale":
+        large_files(args, mirvo, kernel_of, capped)
+    if args.files > 0 and (not args.only or args.only in "scale"):
+        scale(mirvo, reps, args.files)
+
+
+def large_files(args, mirvo, kernel_of, capped):
+    """The workloads of one large file each."""
+    reps = max(args.reps, 5)
     size = args.size * MB
     small = size // 25  # the expansion's input: 8 MB in, 400 MB out
-
     with tempfile.TemporaryDirectory(prefix="mirvo-bench-") as directory:
         path = lambda name: os.path.join(directory, name)
-        print(f"making {args.size} MB of text, of code page 437 text and of random bytes in "
-              f"{directory} ...", flush=True)
+        print(f"making {args.size} MB of text, of code page 437 and 1252 texts and of random "
+              f"bytes in {directory} ...", flush=True)
         make_text(path("text"), size, 1)
         make_random(path("random"), size, 2)
         with open(path("text"), "rb") as f, open(path("small"), "wb") as g:
@@ -291,17 +442,28 @@ def main():
         make_cp437_text(path("cp437"), size, 4)
         for share in (10, 30):
             make_cp437_dense(path(f"cp437-{share}"), size, 4 + share, share / 100)
+        for share in (3, 30):
+            make_cp437_dense(path(f"cp1252-{share}"), size, 40 + share, share / 100,
+                             HIGH_BYTES_1252)
         write_tables(directory)
-        shutil.copy(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tables",
-                                 "tex.XL"), path("tex.XL"))
+        for table in ("tex", "utf1252"):
+            shutil.copy(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tables",
+                                     table + ".XL"), path(table + ".XL"))
         # dd's inputs for the workloads whose output is larger than their input:
         # files of the output's size.
-        for name in ("cp437", "cp437-10", "cp437-30"):
+        for name in ("cp437", "cp437-10", "cp437-30", "cp1252-3", "cp1252-30"):
             with open(path(name + ".utf8"), "wb") as utf8:
-                subprocess.run(["iconv", "-f", "CP437", "-t", "UTF-8", name], cwd=directory,
-                               check=True, stdout=utf8)
+                subprocess.run(["iconv", "-f", name.split("-")[0].upper(), "-t", "UTF-8", name],
+                               cwd=directory, check=True, stdout=utf8)
         subprocess.run([mirvo, "@tex", "cp437", "cp437.tex"], cwd=directory, check=True,
                        stdout=subprocess.DEVNULL)
+        with open(path("text"), "rb") as f:
+            text = f.read()
+        with open(path("text.dos"), "wb") as f:
+            f.write(text.replace(b"\n", b"\r\n"))
+        with open(path("text.noe"), "wb") as f:
+            f.write(text.replace(b"e", b""))
+        del text
 
         def m(table, infile, tag):
             return Command("mirvo", [mirvo, "@" + table, infile, "m-" + tag], path("m-" + tag))
@@ -325,14 +487,14 @@ def main():
               Command("tr a-z A-Z", ["tr", "a-z", "A-Z"], path("tr-up"), path("text"), True)],
              "tr-up"),
             ("deletion of e", m("dele", "text", "de"),
-             [dd("text", path("dd-de")),
+             [dd("text.noe", path("dd-de")),
               Command("tr -d e", ["tr", "-d", "e"], path("tr-de"), path("text"), True)],
-             "tr-de"),
+             "text.noe"),
             ("LF to CR LF", m("unix2pc", "text", "lf"),
-             [dd("text", path("dd-lf")),
+             [dd("text.dos", path("dd-lf")),
               Command("unix2dos -n", ["unix2dos", "-q", "-n", "text", "u2d-lf"], path("u2d-lf")),
               Command("sed 's/$/\\r/'", ["sed", "s/$/\\r/", "text"], path("sed-lf"), None, True)],
-             "u2d-lf"),
+             "text.dos"),
             ("expansion x50", m("expand", "small", "ex"), [dd("big", path("dd-ex"))], None),
             ("cp437 to UTF-8", m("utf437", "cp437", "u8"),
              [dd("cp437.utf8", path("dd-u8")),
@@ -350,11 +512,31 @@ def main():
                   Command("iconv", ["iconv", "-f", "CP437", "-t", "UTF-8", name],
                           path(f"iconv-h{share}"), None, True)],
                  name + ".utf8"))
+        for share in (3, 30):
+            name = f"cp1252-{share}"
+            workloads.append(
+                (f"1252 {share}% to UTF-8", m("utf1252", name, f"w{share}"),
+                 [dd(name + ".utf8", path(f"dd-w{share}")),
+                  Command("iconv", ["iconv", "-f", "CP1252", "-t", "UTF-8", name],
+                          path(f"iconv-w{share}"), None, True)],
+                 name + ".utf8"))
         if args.only:
             workloads = [w for w in workloads if args.only in w[0]]
-        workloads = [(name, mine, also(mine.argv[1], mine.argv[2], mine.out.rsplit("-", 1)[1]) + peers,
+
+        def capped_run(mine):
+            if not capped:
+                return []
+            return [Command(f"mirvo {CAPPED} cap", mine.argv[:3] + ["c-" + mine.argv[3]],
+                            path("c-" + mine.argv[3]), env={ISA_CAP: CAPPED})]
+
+        workloads = [(name, mine,
+                      capped_run(mine) +
+                      also(mine.argv[1], mine.argv[2], mine.out.rsplit("-", 1)[1]) + peers,
                       expected)
                      for name, mine, peers, expected in workloads]
+        tables = sorted({mine.argv[1][1:] for _, mine, _, _ in workloads})
+        chosen = kernels_of(kernel_of, tables, directory)
+        chosen_capped = kernels_of(kernel_of, tables, directory, {ISA_CAP: CAPPED})
 
         runs = max(args.runs, 1)
         print(f"median wall time of {reps} rounds after a warm-up, commands alternating; "
@@ -379,9 +561,15 @@ def main():
                     run_ratios[id(peer)].append(statistics.median(round_ratios))
             same = ""
             if expected is not None:
-                same = "" if filecmp.cmp(mine.out, path(expected), shallow=False) else \
-                    "   OUTPUT DIFFERS from " + expected
-            print(f"{name:18} {'mirvo':16} {statistics.median(medians[id(mine)]):9.3f}{same}")
+                for command in [mine] + [p for p in peers if p.name.startswith("mirvo ")]:
+                    if not filecmp.cmp(command.out, path(expected), shallow=False):
+                        same += f"   OUTPUT OF {command.name} DIFFERS from {expected}"
+            table = mine.argv[1][1:]
+            kernel = f"   kernel {chosen[table]}" if table in chosen else ""
+            if capped and table in chosen_capped:
+                kernel += f", capped at {CAPPED} {chosen_capped[table]}"
+            print(f"{name:18} {'mirvo':16} {statistics.median(medians[id(mine)]):9.3f}{same}"
+                  f"{kernel}")
             for peer in peers:
                 spread = f"{min(ratios[id(peer)]):.2f}-{max(ratios[id(peer)]):.2f}"
                 each = ""
@@ -405,7 +593,8 @@ def main():
                                   path("iconv-mem"))
         print(f"\nmirvo peak resident memory: {small_kb} KB on a 1 KB file, "
               f"{large_kb} KB on the {args.size} MB file; for cp437 to UTF-8 {utf8_small_kb} KB "
-              f"on 1 KB, {utf8_kb} KB on {args.size} MB (iconv: {iconv_kb} KB)")
+              f"on 1 KB, {utf8_kb} KB on {args.size} MB (iconv: {iconv_kb} KB)", flush=True)
+
 
 
 if __name__ == "__main__":

@@ -264,7 +264,7 @@ TEST(Stream, StartPassLeavesNothingOfTheLastPass) {
 TEST(Stream, NextByteHandsOutBytesThenEnds) {
     FakePlatform platform;
     platform.AddFile("in", AllByteValues(8193));
-    StreamState state;
+    StreamState& state = testing::TheGuardedState().state;
     ASSERT_TRUE(OpenFiles(platform, state, {"in"}, {"out"}).Opened());
     std::string got;
     std::uint8_t b = 0;

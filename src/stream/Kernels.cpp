@@ -123,13 +123,20 @@ Kernel ChooseKernel(const PassPlan& plan, Cpu cpu) {
         return fits(fast) ? fast : portable;
     };
     if (plan.identity) return Kernel::Copy;
+    if (fits(Kernel::Permute)) return Kernel::Permute;
     if (plan.singleBytes) return first(Kernel::ByteRanges, Kernel::ByteMap);
+    if (fits(Kernel::Pack)) return Kernel::Pack;
     if (fits(Kernel::SqueezeSimd)) return Kernel::SqueezeSimd;
     if (plan.atMostOne) return Kernel::Squeeze;
+    if (fits(Kernel::Expand)) return Kernel::Expand;
     if (fits(Kernel::Insert)) return Kernel::Insert;
     if (fits(Kernel::Runs)) return Kernel::Runs;
+    if (fits(Kernel::Compress)) return Kernel::Compress;
     if (fits(Kernel::Pairs)) return first(Kernel::PairWindows, Kernel::Pairs);
-    if (plan.changedCount <= kScanMostChanged) return first(Kernel::ScanAvx2, Kernel::Scan);
+    if (plan.changedCount <= kScanMostChanged) {
+        if (fits(Kernel::ScanAvx512)) return Kernel::ScanAvx512;
+        return first(Kernel::ScanAvx2, Kernel::Scan);
+    }
     return first(Kernel::Slots16, Kernel::Slots64);
 }
 
@@ -163,7 +170,6 @@ void TranslateWith(const PassContext& pass, Kernel kernel) {
         return;
     }
     StreamState& state = pass.state;
-    if (info.needs.pairTable) RunPairPass() = {};
     // The same reads as NextByte makes: one per block, a new one only when
     // the current block is used up.
     while (!state.WriteFailed) {

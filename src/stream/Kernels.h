@@ -74,9 +74,6 @@ struct Needs {
     bool keepOrDelete = false;  // every entry is the byte itself or empty
     int maxRanges = 256;        // the changed one-byte entries in so many ranges
     Cpu cpu = Cpu::Portable;
-    // The kernel builds the run's pair table (PairTable.h) from the table
-    // during the pass; the pass starts its PairPass anew.
-    bool pairTable = false;
 };
 
 // Where a kernel changes how it works inside, beyond what Needs says: the
@@ -94,71 +91,99 @@ struct Limits {
 // KERNEL(Name, Needs, Limits, block function): the portable kernels, then
 // those of x86-64, which exist only there (stream/x86/). PerByte has no block
 // function: it is the plain loop.
-#define MIRVO_PORTABLE_KERNELS(KERNEL)                                             \
-    KERNEL(PerByte, (Needs{}), (Limits{}), nullptr)                                \
-    /* the identity: blocks are passed on whole */                                 \
-    KERNEL(Copy, (Needs{.maxChanged = 0}), (Limits{}), CopyBlock)                  \
-    /* every entry one byte: a block goes through the 256-byte map */              \
-    KERNEL(ByteMap, (Needs{.shortest = 1, .longest = 1}), (Limits{}), MapBlock)    \
-    /* every entry 0 or 1 byte */                                                  \
-    KERNEL(Squeeze, (Needs{.longest = 1}), (Limits{}), SqueezeBlock)               \
-    /* the changed bytes found through their class, 8 bytes a step; the runs of */ \
-    /* the others copied whole; entries copied in 16, 32 or 64 bytes */            \
-    KERNEL(Scan, (Needs{}),                                                        \
-           (Limits{.entryLengths = {16, 32},                                       \
-                   .changedCounts = {120, kScanMostChanged},                       \
-                   .byteBoundaries = {0x80}}),                                     \
-           ScanBlock)                                                              \
-    /* every entry at most 3 bytes: two input bytes a step through the pair */     \
-    /* table, or 8 bytes below 0x80 whole where those all stay */                  \
-    KERNEL(Pairs, (Needs{.longest = PairTable::kMaxEntry, .pairTable = true}),     \
-           (Limits{.byteBoundaries = {0x80}}), PairsBlock)                         \
-    /* one 16-byte copy per byte */                                                \
-    KERNEL(Slots16, (Needs{.longest = 16}), (Limits{}), Slots16Block)              \
-    /* one 64-byte slot copy per byte */                                           \
+#define MIRVO_PORTABLE_KERNELS(KERNEL)                                                          \
+    KERNEL(PerByte, (Needs{}), (Limits{}), nullptr)                                             \
+    /* the identity: blocks are passed on whole */                                              \
+    KERNEL(Copy, (Needs{.maxChanged = 0}), (Limits{}), CopyBlock)                               \
+    /* every entry one byte: a block goes through the 256-byte map */                           \
+    KERNEL(ByteMap, (Needs{.shortest = 1, .longest = 1}), (Limits{}), MapBlock)                 \
+    /* every entry 0 or 1 byte */                                                               \
+    KERNEL(Squeeze, (Needs{.longest = 1}), (Limits{}), SqueezeBlock)                            \
+    /* the changed bytes found through their class, 8 bytes a step; the runs of */              \
+    /* the others copied whole; entries copied in 16, 32 or 64 bytes */                         \
+    KERNEL(Scan, (Needs{}),                                                                     \
+           (Limits{.entryLengths = {16, 32},                                                    \
+                   .changedCounts = {120, kScanMostChanged},                                    \
+                   .byteBoundaries = {0x80}}),                                                  \
+           ScanBlock)                                                                           \
+    /* every entry at most 3 bytes: two input bytes a step through the pair */                  \
+    /* table, or 8 bytes below 0x80 whole where those all stay */                               \
+    KERNEL(Pairs, (Needs{.longest = PairTable::kMaxEntry}), (Limits{.byteBoundaries = {0x80}}), \
+           PairsBlock)                                                                          \
+    /* one 16-byte copy per byte */                                                             \
+    KERNEL(Slots16, (Needs{.longest = 16}), (Limits{}), Slots16Block)                           \
+    /* one 64-byte slot copy per byte */                                                        \
     KERNEL(Slots64, (Needs{}), (Limits{}), Slots64Block)
 
-#define MIRVO_X86_KERNELS(KERNEL)                                                             \
-    /* every entry one byte, the changed ones in a few ranges that share one */               \
-    /* offset each: 16 bytes a step */                                                        \
-    KERNEL(ByteRanges,                                                                        \
-           (Needs{.shortest = 1, .longest = 1, .maxRanges = kMaxRanges, .cpu = Cpu::Sse2}),   \
-           (Limits{}), ByteRangesBlock)                                                       \
-    /* every entry itself or empty, only a few empty: 16 bytes a step */                      \
-    KERNEL(SqueezeSimd,                                                                       \
-           (Needs{.minChanged = 1,                                                            \
-                  .maxChanged = kMaxSqueezed,                                                 \
-                  .keepOrDelete = true,                                                       \
-                  .cpu = Cpu::Ssse3}),                                                        \
-           (Limits{.changedCounts = {1, 2}}), SqueezeSimdBlock)                               \
-    /* Scan over 64-byte windows, the few changed bytes found by comparison */                \
-    KERNEL(Runs, (Needs{.minChanged = 1, .maxChanged = kMaxListedChanged, .cpu = Cpu::Sse2}), \
-           (Limits{.entryLengths = {16, 32}, .changedCounts = {1, 2, 4}}), RunsBlock)         \
-    /* Scan 32 bytes a step, the class looked up by shuffles, or the sign bit */              \
-    /* alone when only bytes from 0x80 up change */                                           \
-    KERNEL(ScanAvx2, (Needs{.cpu = Cpu::Avx2}),                                               \
-           (Limits{.entryLengths = {16, 32},                                                  \
-                   .changedCounts = {120, kScanMostChanged},                                  \
-                   .byteBoundaries = {0x80}}),                                                \
-           ScanAvx2Block)                                                                     \
-    /* every entry at most 3 bytes: windows of 32 bytes found as ScanAvx2 finds */            \
-    /* them, a window with more than a few changed bytes through the pair table */            \
-    KERNEL(PairWindows,                                                                       \
-           (Needs{.longest = PairTable::kMaxEntry, .cpu = Cpu::Avx2, .pairTable = true}),     \
-           (Limits{.changedCounts = {120}, .byteBoundaries = {0x80}}), PairWindowsBlock)      \
-    /* each of a few changed bytes to two bytes: 8 bytes a step, shuffled by the */           \
-    /* mask of the changed ones */                                                            \
-    KERNEL(Insert,                                                                            \
-           (Needs{.longest = 2,                                                               \
-                  .changedShortest = 2,                                                       \
-                  .minChanged = 1,                                                            \
-                  .maxChanged = kMaxInserted,                                                 \
-                  .cpu = Cpu::Ssse3}),                                                        \
-           (Limits{.changedCounts = {1, 2, kMaxInserted}}), InsertBlock)
+#define MIRVO_X86_KERNELS(KERNEL)                                                                  \
+    /* every entry one byte, the changed ones in a few ranges that share one */                    \
+    /* offset each: 16 bytes a step */                                                             \
+    KERNEL(ByteRanges,                                                                             \
+           (Needs{.shortest = 1, .longest = 1, .maxRanges = kMaxRanges, .cpu = Cpu::Sse2}),        \
+           (Limits{}), ByteRangesBlock)                                                            \
+    /* every entry itself or empty, only a few empty: 16 bytes a step */                           \
+    KERNEL(SqueezeSimd,                                                                            \
+           (Needs{.minChanged = 1,                                                                 \
+                  .maxChanged = kMaxSqueezed,                                                      \
+                  .keepOrDelete = true,                                                            \
+                  .cpu = Cpu::Ssse3}),                                                             \
+           (Limits{.changedCounts = {1, 2}}), SqueezeSimdBlock)                                    \
+    /* Scan over 64-byte windows, the few changed bytes found by comparison */                     \
+    KERNEL(Runs, (Needs{.minChanged = 1, .maxChanged = kMaxListedChanged, .cpu = Cpu::Sse2}),      \
+           (Limits{.entryLengths = {16, 32}, .changedCounts = {1, 2, 4}}), RunsBlock)              \
+    /* Scan 32 bytes a step, the class looked up by shuffles, or the sign bit */                   \
+    /* alone when only bytes from 0x80 up change */                                                \
+    KERNEL(ScanAvx2, (Needs{.cpu = Cpu::Avx2}),                                                    \
+           (Limits{.entryLengths = {16, 32},                                                       \
+                   .changedCounts = {120, kScanMostChanged},                                       \
+                   .byteBoundaries = {0x80}}),                                                     \
+           ScanAvx2Block)                                                                          \
+    /* every entry at most 3 bytes: windows of 32 bytes found as ScanAvx2 finds */                 \
+    /* them, a window with more than a few changed bytes through the pair table */                 \
+    KERNEL(PairWindows, (Needs{.longest = PairTable::kMaxEntry, .cpu = Cpu::Avx2}),                \
+           (Limits{.changedCounts = {120}, .byteBoundaries = {0x80}}), PairWindowsBlock)           \
+    /* each of a few changed bytes to two bytes: 8 bytes a step, shuffled by the */                \
+    /* mask of the changed ones */                                                                 \
+    KERNEL(Insert,                                                                                 \
+           (Needs{.longest = 2,                                                                    \
+                  .changedShortest = 2,                                                            \
+                  .minChanged = 1,                                                                 \
+                  .maxChanged = kMaxInserted,                                                      \
+                  .cpu = Cpu::Ssse3}),                                                             \
+           (Limits{.changedCounts = {1, 2, kMaxInserted}}), InsertBlock)                           \
+    /* AVX-512, 64 bytes a step, the plan's entry planes held in registers and */                  \
+    /* looked up by byte permutes (only their upper halves where every byte */                     \
+    /* below 0x80 stays): */                                                                       \
+    /* every entry at most 3 bytes: the entries of 16 bytes at a time packed */                    \
+    /* from four-byte slots by vpcompressb */                                                      \
+    KERNEL(Compress, (Needs{.longest = kCompressLongest, .cpu = Cpu::Avx512}),                     \
+           (Limits{.byteBoundaries = {0x80}}), CompressBlock)                                      \
+    /* every entry one byte: vpermb through the byte map */                                        \
+    KERNEL(Permute, (Needs{.shortest = 1, .longest = 1, .cpu = Cpu::Avx512}), (Limits{}),          \
+           PermuteBlock)                                                                           \
+    /* every entry 0 or 1 byte: the byte map, the bytes kept packed by vpcompressb */              \
+    KERNEL(Pack, (Needs{.longest = 1, .cpu = Cpu::Avx512}), (Limits{}), PackBlock)                 \
+    /* every byte itself or two bytes: both bytes put in place by vpexpandb */                     \
+    KERNEL(                                                                                        \
+        Expand,                                                                                    \
+        (Needs{.longest = kExpandLongest, .changedShortest = kExpandLongest, .cpu = Cpu::Avx512}), \
+        (Limits{.byteBoundaries = {0x80}}), ExpandBlock)                                           \
+    /* Scan 64 bytes a step, the class looked up as a plane, or the sign bit */                    \
+    /* alone when only bytes from 0x80 up change */                                                \
+    KERNEL(ScanAvx512, (Needs{.cpu = Cpu::Avx512}),                                                \
+           (Limits{.entryLengths = {16, 32},                                                       \
+                   .changedCounts = {120, kScanMostChanged},                                       \
+                   .byteBoundaries = {0x80}}),                                                     \
+           ScanAvx512Block)
 
 // Up to this many changed bytes, text is mostly made of bytes that stay, and
 // ChooseKernel prefers a Scan to the slot copies.
 inline constexpr int kScanMostChanged = 128;
+
+// The longest entries of Compress, whose four-byte slots hold an entry and
+// its length, and of Expand, which puts out each byte's first and second.
+inline constexpr std::size_t kCompressLongest = 3;
+inline constexpr std::size_t kExpandLongest = 2;
 
 #define MIRVO_KERNEL_NAME(Name, needs, limits, block) Name,
 enum class Kernel {

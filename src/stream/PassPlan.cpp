@@ -17,6 +17,11 @@ PassPlan PlanPass(const TranslationTable& table) {
     for (unsigned b = 0; b < 256; ++b) {
         const auto byte = static_cast<std::uint8_t>(b);
         const std::size_t length = table.Length(byte);
+        const std::uint8_t* slot = table.Slot(byte);
+        plan.planes.first[b] = length > 0 ? slot[0] : 0;
+        plan.planes.second[b] = length > 1 ? slot[1] : 0;
+        plan.planes.third[b] = length > 2 ? slot[2] : 0;
+        plan.planes.length[b] = static_cast<std::uint8_t>(length);
         plan.shortest = std::min(plan.shortest, length);
         plan.longest = std::max(plan.longest, length);
         plan.atMostOne = plan.atMostOne && length <= 1;

@@ -27,6 +27,15 @@ struct ByteRange {
     std::uint8_t offset = 0;
 };
 
+// The table as byte permutes look it up, 256 bytes a plane: each byte's
+// entry bytes 0, 1 and 2 (0 past the entry's end) and its length.
+struct EntryPlanes {
+    alignas(64) std::array<std::uint8_t, 256> first{};
+    alignas(64) std::array<std::uint8_t, 256> second{};
+    alignas(64) std::array<std::uint8_t, 256> third{};
+    alignas(64) std::array<std::uint8_t, 256> length{};
+};
+
 struct PassPlan {
     bool identity = false;
     bool singleBytes = false;  // every entry one byte
@@ -54,6 +63,7 @@ struct PassPlan {
     // (h + 8) * 16 + l.
     alignas(16) std::array<std::uint8_t, 16> classLow{};
     alignas(16) std::array<std::uint8_t, 16> classHigh{};
+    EntryPlanes planes{};
 };
 
 PassPlan PlanPass(const TranslationTable& table);

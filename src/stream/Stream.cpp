@@ -104,6 +104,7 @@ void StartPass(StreamState& state, const PassStart& start) {
     state.BytesRead = 0;
     state.BufPos = 0;
     state.Fill = 0;
+    state.Scratch.pairPass = {};
 }
 
 std::optional<IoFailure> TranslateStream(Platform& platform, StreamState& state,

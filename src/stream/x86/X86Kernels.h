@@ -23,4 +23,11 @@ bool InsertBlock(const PassContext& pass, std::span<const std::uint8_t> in);
 bool ScanAvx2Block(const PassContext& pass, std::span<const std::uint8_t> in);
 bool PairWindowsBlock(const PassContext& pass, std::span<const std::uint8_t> in);
 
+// Avx512.cpp
+bool CompressBlock(const PassContext& pass, std::span<const std::uint8_t> in);
+bool PermuteBlock(const PassContext& pass, std::span<const std::uint8_t> in);
+bool PackBlock(const PassContext& pass, std::span<const std::uint8_t> in);
+bool ExpandBlock(const PassContext& pass, std::span<const std::uint8_t> in);
+bool ScanAvx512Block(const PassContext& pass, std::span<const std::uint8_t> in);
+
 }  // namespace mirvo::kernels::x86

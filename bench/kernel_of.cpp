@@ -1,0 +1,26 @@
+// kernel_of TRANSFILE...: for each table file, the kernel of the pass that
+// this build of mirvo chooses for it on this machine, as the run chooses it
+// (under the instruction-set cap of the environment, if one is set), so that
+// bench/run can say what it timed.
+#include <cstdio>
+
+#include "platform/PosixPlatform.h"
+#include "stream/Kernels.h"
+#include "table/TableLoader.h"
+
+int main(int argc, char** argv) {
+    static mirvo::PosixPlatform platform(argv[0]);
+    static mirvo::TranslationTable table;
+    int status = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (mirvo::LoadTable(platform, argv[i], table)) {
+            std::fprintf(stderr, "kernel_of: cannot read %s\n", argv[i]);
+            status = 1;
+            continue;
+        }
+        std::printf(
+            "%s %s\n", argv[i],
+            mirvo::KernelName(mirvo::ChooseKernel(mirvo::PlanPass(table), mirvo::RunCpu())));
+    }
+    return status;
+}
