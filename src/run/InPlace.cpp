@@ -193,6 +193,7 @@ std::string_view Why(Platform& platform, const FileOutcome& outcome) {
         case InPlaceStop::Repeated: return "translated already in this run, under another name";
         case InPlaceStop::Moved: return "replaced by another file while it was looked at";
         case InPlaceStop::ForeignLink: return "a link of another user";
+        case InPlaceStop::HeldBack: break;
         case InPlaceStop::Unkept: return WhyUnkept(outcome.unkept);
         case InPlaceStop::Done:
         case InPlaceStop::NotFound:
@@ -202,7 +203,8 @@ std::string_view Why(Platform& platform, const FileOutcome& outcome) {
 }
 
 // The step of one file that was not translated.
-Step StepOf(Platform& platform, std::string_view name, const FileOutcome& outcome) {
+Step StepOf(Platform& platform, InPlaceStore& store, std::string_view name,
+            const FileOutcome& outcome) {
     switch (outcome.stop) {
         case InPlaceStop::Done: return GoOn();
         case InPlaceStop::NotFound: return Ended(Outcome::InfileNotFound, name);
@@ -212,6 +214,12 @@ Step StepOf(Platform& platform, std::string_view name, const FileOutcome& outcom
             }
             return Failed(*outcome.failure);
         default: break;
+    }
+    if (outcome.stop == InPlaceStop::HeldBack) {
+        // What the file holds says why; it is no failure of the run.
+        Step held = Ended(Outcome::LeftAlone, name);
+        held.why = store.guard.Why();
+        return held;
     }
     Step refused = Ended(Outcome::NotTranslated, name);
     refused.why = Why(platform, outcome);
@@ -341,14 +349,22 @@ FileOutcome TranslateInPlace(Platform& platform, const InPlaceRun& run, StreamSt
 
     // The pass of a translation to an outfile; its failures name the file
     // being translated.
+    if (run.guard != nullptr) store.guard.Start(*run.guard);
     StartPass(stream, {.infile = in.value.file,
                        .outfile = out.value.file,
                        .infileName = name,
-                       .outfileName = name});
+                       .outfileName = name,
+                       .guard = run.guard != nullptr ? &store.guard : nullptr});
     const std::optional<IoFailure> passFailure = TranslateStream(platform, stream, run.table);
     const std::optional<IoFailure> closeFailure = CloseFiles(platform, stream);
     if (passFailure) return AbandonFailed(platform, directory, store, *passFailure);
     if (closeFailure) return AbandonFailed(platform, directory, store, *closeFailure);
+    // A file held back is abandoned as a failed one is; the file stays as it
+    // was.
+    if (run.guard != nullptr && store.guard.Finish() != HoldBack::None) {
+        return Abandon(platform, directory, store,
+                       {InPlaceStop::HeldBack, std::nullopt, std::nullopt, Unkept::Nothing});
+    }
     const std::string_view replacement = store.replacement.View();
     // Set-id bits go on last: a write by anyone but a privileged process
     // clears them.
@@ -406,13 +422,14 @@ int RunInPlace(Platform& platform, const Options& options, const Words& words, N
     TableTraps traps;
     if (!TakeTable(platform, report, run, {names, shipped}, table, traps)) return report.Status();
     const Result<FileFacts> tableFacts = platform.LookAt(run.transfile);
+    const GuardPlan plan = PlanGuard(table);
     const InPlaceRun each{table, tableFacts.error == 0 ? tableFacts.value : FileFacts{},
-                          options.keepDate};
+                          options.keepDate, options.force || !plan.Active() ? nullptr : &plan};
     store.made.Reserve(words.size() - first);
     for (std::size_t i = first; i < words.size(); ++i) {
         const std::string_view name = words[i];
         const FileOutcome outcome = TranslateInPlace(platform, each, stream, store, name);
-        const Step step = StepOf(platform, name, outcome);
+        const Step step = StepOf(platform, store, name, outcome);
         report.Take(step);
         PointToHelp(platform, report, options, step);
         if (outcome.leftOver) report.Take(Failed(*outcome.leftOver));

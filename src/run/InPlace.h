@@ -17,6 +17,7 @@
 #include "platform/IoFailure.h"
 #include "platform/Platform.h"
 #include "run/CommandLine.h"
+#include "run/FileGuard.h"
 #include "run/ListTables.h"
 #include "run/Options.h"
 #include "stream/Stream.h"
@@ -59,6 +60,7 @@ enum class InPlaceStop {
     TableFile,
     Repeated,     // made by this run: given before under another name
     Moved,        // replaced by another file while it was looked at
+    HeldBack,     // binary or translated already (FileGuard.h); no failure
     ForeignLink,  // a link of neither the user nor the file's owner
     Unkept,       // the replacement could not be given unkept
     Failed,       // a file call failed; failure says which
@@ -89,6 +91,7 @@ struct InPlaceStore {
     BoundedString<kMaxEntryName> replacement;
     BoundedString<kMaxPath + kMaxEntryName> replacementShown;
     MadeFiles made;
+    FileGuard guard;
 };
 
 // What the run knows before the first file.
@@ -96,6 +99,8 @@ struct InPlaceRun {
     const TranslationTable& table;
     FileFacts tableFacts;
     bool keepDate = false;
+    // What leaves a file alone; nothing under --force.
+    const GuardPlan* guard = nullptr;
 };
 
 // Translates the file name into itself; on every ending but Done, the file is
