@@ -112,9 +112,9 @@ HANDLE CreatePartialFile(const wchar_t* name) {
     AcquireSRWLockExclusive(&gPartialLock);
     // Deletion is shared so that the console control handler can remove it
     // while it is open; no one else can open it at all.
-    const HANDLE file =
-        CreateFileW(name, GENERIC_WRITE | READ_CONTROL | WRITE_DAC | WRITE_OWNER, FILE_SHARE_DELETE,
-                    &attributes, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(
+        name, GENERIC_WRITE | FILE_READ_ATTRIBUTES | READ_CONTROL | WRITE_DAC | WRITE_OWNER,
+        FILE_SHARE_DELETE, &attributes, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     const DWORD error = GetLastError();
     if (file != INVALID_HANDLE_VALUE) {
         std::memcpy(gPartialName.data(), name, (units + 1) * sizeof(wchar_t));
@@ -199,10 +199,10 @@ DWORD PutInPlace(const wchar_t* replacement, const wchar_t* replaced) {
     return error;
 }
 
-DWORD RemovePartialFile(const wchar_t* name) {
+DWORD RemoveNamed(const wchar_t* name) {
     AcquireSRWLockExclusive(&gPartialLock);
     const DWORD error = DeleteFileW(name) ? 0 : GetLastError();
-    ForgetPartial();
+    if (gHasPartial && std::wcscmp(name, gPartialName.data()) == 0) ForgetPartial();
     ReleaseSRWLockExclusive(&gPartialLock);
     return error;
 }

@@ -32,8 +32,9 @@ NotGiven GiveLikeness(HANDLE from, HANDLE to);
 // replaced or left for the caller to remove.
 DWORD PutInPlace(const wchar_t* replacement, const wchar_t* replaced);
 
-// Removes the partial file name, which is no longer one then.
-DWORD RemovePartialFile(const wchar_t* name);
+// Removes the file name: the partial file, which is no longer one then, or
+// any other. 0, or the system's code.
+DWORD RemoveNamed(const wchar_t* name);
 
 // What the console control handler does before the process ends: removes
 // the partial file there is. Tests call it directly.
