@@ -406,6 +406,28 @@ TEST_P(Equivalence, EachKernelFitsUpToItsLimitsAndNoFurther) {
     }
 }
 
+// One changed byte, whose entry is just below, at and just above each of
+// the sizes in which kernels copy an entry: every kernel puts out the whole
+// entry. (With one changed byte, Runs holds the entry in registers.)
+TEST_P(Equivalence, OneChangedByteGoesOutWholeAtEachEntryCopySize) {
+    std::set<Kernel> tried;
+    for (const std::size_t length : {15UL, 16UL, 17UL, 31UL, 32UL, 33UL}) {
+        SCOPED_TRACE(length);
+        const LimitTable t = MakeLimitTable('a', 1, length, length);
+        for (const std::string& input :
+             {AllByteValues(2 * 8192 + 77), DenseInput(t.table, 20000)}) {
+            ExpectEveryKernelAsPlain(Level(), t.table, input, {}, &tried);
+            ExpectEveryKernelAsPlain(Level(), t.table, input, {.readLimit = 13}, &tried);
+        }
+    }
+    // The kernels that copy entries in those sizes were among them.
+    for (const Kernel kernel : KernelsOf(Level())) {
+        const bool copiesEntries =
+            kernel == Kernel::Scan || kernel == Kernel::Runs || kernel == Kernel::ScanAvx2;
+        EXPECT_TRUE(!copiesEntries || tried.count(kernel)) << KernelName(kernel);
+    }
+}
+
 // Long runs of bytes with 50-byte entries: a window of them puts out more
 // than OutBuffer's spare bytes.
 TEST_P(Equivalence, LongRunsOfFiftyByteEntriesStayInOutBuffer) {
@@ -559,6 +581,22 @@ TEST_P(Equivalence, EachShapeOfTableGetsItsKernel) {
              for (int b = 0; b < 256; ++b) t.SetEntry(static_cast<std::uint8_t>(b), Entry(50, b));
          },
          {Kernel::Slots64}},
+        // Up to kScanMostChanged changed bytes a text is mostly made of
+        // bytes that stay, and the scan is faster than slot copies.
+        {"128 bytes changed, to 4 to 16 bytes",
+         [](TranslationTable& t) {
+             for (int b = 0; b < 128; ++b)
+                 t.SetEntry(static_cast<std::uint8_t>(b + 64),
+                            Entry(4 + static_cast<std::size_t>(b % 13), b));
+         },
+         {Kernel::ScanAvx512, Kernel::ScanAvx2, Kernel::Scan}},
+        {"129 bytes changed, to 4 to 16 bytes",
+         [](TranslationTable& t) {
+             for (int b = 0; b < 129; ++b)
+                 t.SetEntry(static_cast<std::uint8_t>(b + 64),
+                            Entry(4 + static_cast<std::size_t>(b % 13), b));
+         },
+         {Kernel::Slots16}},
         {"every byte up to 16 bytes",
          [](TranslationTable& t) {
              for (int b = 0; b < 256; ++b)

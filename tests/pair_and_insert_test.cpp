@@ -231,9 +231,25 @@ TEST(PairTable, IsBuiltFromTheSecondBlockOfAPassOn) {
             SCOPED_TRACE(size);
             const PassSetup setup{Text(size, 300, 5)};
             ASSERT_EQ(RunWith(t.table, kernel, setup), RunWith(t.table, Kernel::PerByte, setup));
-            EXPECT_EQ(RunPairPass().built, size > 8192);
+            EXPECT_EQ(testing::TheGuardedState().state.Scratch.pairPass.built, size > 8192);
         }
     }
+}
+
+// The pair table is scratch: a copy of a state does not carry it, and so
+// builds it again.
+TEST(PairTable, ACopiedStateBuildsItAgain) {
+    const NamedTable t = PairTables()[0];
+    const PassSetup setup{Text(3 * 8192, 300, 4)};
+    ASSERT_EQ(RunWith(t.table, Kernel::Pairs, setup), RunWith(t.table, Kernel::PerByte, setup));
+    RunWith(t.table, Kernel::Pairs, setup);
+    const StreamState& state = testing::TheGuardedState().state;
+    ASSERT_TRUE(state.Scratch.pairPass.built);
+    static StreamState copy;
+    copy = state;
+    EXPECT_FALSE(copy.Scratch.pairPass.built);
+    EXPECT_EQ(copy.Scratch.pairPass.blocks, 0U);
+    EXPECT_EQ(copy.Fill, state.Fill);
 }
 
 // Where the changed bytes are spread thinly over the windows, blocks go
@@ -259,8 +275,30 @@ TEST(PairWindows, SpreadChangedBytesGoThroughTheScanKernelBlocksAtATime) {
             ASSERT_EQ(RunWith(t.table, Kernel::PairWindows, setup),
                       RunWith(t.table, Kernel::PerByte, setup));
             RunWith(t.table, Kernel::PairWindows, setup);
-            EXPECT_EQ(RunPairPass().scanBlocks > 0, c.scanning);
+            EXPECT_EQ(testing::TheGuardedState().state.Scratch.pairPass.scanBlocks > 0, c.scanning);
         }
+    }
+}
+
+// Once its windows were found spread, PairWindows scans 15 blocks, then
+// counts the windows of the next block through the pair path again: spread
+// bytes send it back to the scan for another 15. Blocks of 8192 bytes, the
+// first of a pass always scanned.
+TEST(PairWindows, ComesBackToThePairPathAfterItsScanBlocks) {
+    if (!MachineHas(Cpu::Avx2)) GTEST_SKIP() << "no AVX2 here";
+    const NamedTable t = PairTables()[0];
+    struct Case {
+        std::size_t blocks;
+        std::size_t scanBlocksLeft;
+    };
+    const Case cases[] = {{2, 15}, {16, 1}, {17, 0}, {18, 15}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blocks);
+        const PassSetup setup{Spread(c.blocks * 8192, 100, 9)};
+        ASSERT_EQ(RunWith(t.table, Kernel::PairWindows, setup),
+                  RunWith(t.table, Kernel::PerByte, setup));
+        RunWith(t.table, Kernel::PairWindows, setup);
+        EXPECT_EQ(testing::TheGuardedState().state.Scratch.pairPass.scanBlocks, c.scanBlocksLeft);
     }
 }
 

@@ -81,7 +81,7 @@ int RunCheck(Platform& platform, const Words& words, bool force, CheckStore stor
     std::array<std::uint8_t, 256> changes{};
     for (int b = 0; b < 256; ++b)
         changes[b] = store.table.MapsToItself(static_cast<std::uint8_t>(b)) ? 0 : 1;
-    const FileFacts tableFacts = platform.LookAt(names.transfile);
+    const FileFacts tableFacts = platform.LookAt(names.transfile).value;
     FileGuard guard;
     int status = kNoChange;
     bool written = true;
@@ -95,14 +95,15 @@ int RunCheck(Platform& platform, const Words& words, bool force, CheckStore stor
             status = kTrouble;
             continue;
         }
-        const FileFacts facts = platform.LookAt(name);
-        if (facts.error == ENOENT || facts.error == ENOTDIR) {
+        const Result<FileFacts> looked = platform.LookAt(name);
+        const FileFacts& facts = looked.value;
+        if (looked.error == ENOENT || looked.error == ENOTDIR) {
             report.Take(Ended(Outcome::InfileNotFound, name));
             status = kTrouble;
             continue;
         }
-        if (facts.error != 0) {
-            report.Take(Failed({IoOperation::Open, name, facts.error}));
+        if (looked.error != 0) {
+            report.Take(Failed({IoOperation::Open, name, looked.error}));
             status = kTrouble;
             continue;
         }

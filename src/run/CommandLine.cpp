@@ -1,7 +1,6 @@
 #include "run/CommandLine.h"
 
-#include <cstring>
-
+#include "run/Options.h"
 #include "text/TextOps.h"
 #include "text/Utf8.h"
 
@@ -14,12 +13,6 @@ namespace {
 constexpr std::string_view kDefaultBase = "MIRVO";
 constexpr std::string_view kDefaultExtension = "XLT";
 constexpr std::string_view kTableExtension = ".XL";
-constexpr std::string_view kHelp = "--help";
-constexpr std::string_view kShortHelp = "-h";
-constexpr std::string_view kVersion = "--version";
-constexpr std::string_view kShortVersion = "-V";
-constexpr std::string_view kList = "--list";
-constexpr std::string_view kShow = "--show";
 constexpr char kTablePrefix = '@';
 // A derived outfile keeps the first 8 bytes of infile's name part and takes
 // the first 3 bytes of the table's base name as its extension, each cut
@@ -73,14 +66,6 @@ StreamFile Named(std::string_view word) {
 
 }  // namespace
 
-std::size_t CommandWords(int argc, const char* const* argv, std::span<std::string_view> words) {
-    std::size_t count = 0;
-    for (int i = 1; i < argc && count < words.size(); ++i) {
-        words[count++] = std::string_view(argv[i], std::strlen(argv[i]));
-    }
-    return count;
-}
-
 std::span<const std::string_view> UsageLines() {
     return kUsage;
 }
@@ -94,7 +79,7 @@ Settled SettleNames(std::span<const std::string_view> words, NameStore& store, b
     std::size_t takes = 1;
     // After "--" every word is a file's name.
     const bool command = !optionsEnded;
-    if (command && (words[0] == kHelp || words[0] == kShortHelp)) {
+    if (command && IsHelpWord(words[0])) {
         settled.stop = CommandStop::Help;
     } else if (command && (words[0] == kVersion || words[0] == kShortVersion)) {
         settled.stop = CommandStop::Version;
@@ -134,6 +119,15 @@ Settled SettleNames(std::span<const std::string_view> words, NameStore& store, b
             // empty, which names no file.
             store.localTable.TryAssign({names.base, kTableExtension});
             names.transfile = store.localTable.View();
+        }
+    }
+    // A word after the first that is an option was meant as one: a run
+    // would otherwise take it for a file, and might create it.
+    for (std::size_t i = 1; i < words.size() && !optionsEnded; ++i) {
+        if (IsOptionWord(words[i])) {
+            settled.stop = CommandStop::OptionsFirst;
+            settled.extra = words[i];
+            return settled;
         }
     }
     if (words.size() > takes) {

@@ -46,13 +46,31 @@ Options ParseOptions(const Words& words) {
     return options;
 }
 
+bool IsOptionWord(std::string_view word) {
+    Options scratch;
+    for (const std::string_view command :
+         {kHelp, kShortHelp, kVersion, kShortVersion, kList, kShow}) {
+        if (word == command) return true;
+    }
+    return Apply(word, scratch);
+}
+
+bool IsHelpWord(std::string_view word) {
+    return word == kHelp || word == kShortHelp;
+}
+
+bool IsUnknownOptionWithValue(std::string_view word) {
+    return word.starts_with("--") && word.find('=') != std::string_view::npos;
+}
+
 bool LooksLikeOption(std::string_view word) {
     return word.size() > 1 && word[0] == '-';
 }
 
 void PointToHelp(Platform& platform, Reporter& report, const Options& options, const Step& step) {
-    if (step.outcome != Outcome::InfileNotFound || step.failure || options.ended ||
-        !LooksLikeOption(step.name)) {
+    // Also when something of that name is there but cannot be read (a
+    // directory -d): that was most likely meant as an option too.
+    if (step.outcome != Outcome::InfileNotFound || options.ended || !LooksLikeOption(step.name)) {
         return;
     }
     report.Count(Messages(platform, true)

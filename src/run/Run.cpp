@@ -24,6 +24,7 @@ Step CommandStep(const Settled& settled) {
         case CommandStop::Help: return Ended(Outcome::Help);
         case CommandStop::List: break;
         case CommandStop::LateTable: return Ended(Outcome::LateTable, settled.extra);
+        case CommandStop::OptionsFirst: return Ended(Outcome::OptionsFirst, settled.extra);
         case CommandStop::Version: return Ended(Outcome::Version);
         case CommandStop::NoInfile: return Ended(Outcome::NoInfile);
         case CommandStop::TooMany: return Ended(Outcome::TooMany, settled.extra);
@@ -98,13 +99,24 @@ void WarnOfCutName(Platform& platform, Reporter& report, const RunNames& names) 
 int RunProgram(Platform& platform, RunState& state, const Words& words) {
     const Options options = ParseOptions(words);
     const Words rest = words.From(options.count);
+    // Among the options at the front, --help is the help, in every mode.
+    if (options.count > 0 && !options.ended && !rest.empty() && IsHelpWord(rest[0])) {
+        Reporter help(platform, false);
+        help.Take(Ended(Outcome::Help));
+        return help.Status();
+    }
+    if (!options.ended && !rest.empty() && IsUnknownOptionWithValue(rest[0])) {
+        Reporter refusal(platform, true);
+        refusal.Take(Ended(Outcome::NoSuchOption, rest[0]));
+        return refusal.Status();
+    }
     if (options.check) {
         return RunCheck(platform, rest, options.force,
                         {state.Names, state.Listing.besideProgram, state.Table, state.Stream});
     }
     if (options.inPlace) {
         return RunInPlace(platform, options, rest, state.Names, state.Table, state.Stream,
-                          state.InPlace);
+                          state.InPlace, state.Listing.besideProgram);
     }
     Reporter report(platform, false);
     report.Quiet(options.quiet);

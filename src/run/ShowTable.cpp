@@ -9,8 +9,9 @@ Step ShowTable(Platform& platform, Reporter& report, const TranslationTable& tab
     for (int b = 0; b < 256; ++b) {
         const auto source = static_cast<std::uint8_t>(b);
         if (!CanWriteEntry(table, source)) {
+            const HexByte hex(source);
             const std::string_view parts[] = {
-                "Warning: the entry of byte ", HexByte(source).View(),
+                "Warning: the entry of byte ", hex.View(),
                 " begins with a blank, which no table line can give; it is written without its "
                 "leading blanks."};
             report.Line(parts);

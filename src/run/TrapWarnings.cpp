@@ -64,14 +64,18 @@ bool WarnOfTraps(const Messages& messages, std::string_view transfile, const Tab
     }
     if (traps.repeats > 0) {
         const Number count(traps.repeats);
+        // Named, so that the texts the line points into outlive it.
+        const HexByte repeated(traps.repeatedByte);
+        const Number earlier(traps.repeatedEarlier);
+        const Number later(traps.firstRepeat);
         const std::string_view parts[] = {"Warning: ",
                                           transfile,
                                           " gives byte ",
-                                          HexByte(traps.repeatedByte).View(),
+                                          repeated.View(),
                                           " on line ",
-                                          Number(traps.repeatedEarlier).View(),
+                                          earlier.View(),
                                           " and again on line ",
-                                          Number(traps.firstRepeat).View(),
+                                          later.View(),
                                           ": the later line wins",
                                           traps.repeats > 1 ? " (" : ".",
                                           traps.repeats > 1 ? count.View() : "",

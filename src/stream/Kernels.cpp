@@ -170,7 +170,6 @@ void TranslateWith(const PassContext& pass, Kernel kernel) {
         return;
     }
     StreamState& state = pass.state;
-    if (info.needs.pairTable) RunPairPass() = {};
     // The same reads as NextByte makes: one per block, a new one only when
     // the current block is used up.
     while (!state.WriteFailed) {

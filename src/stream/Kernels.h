@@ -74,9 +74,6 @@ struct Needs {
     bool keepOrDelete = false;  // every entry is the byte itself or empty
     int maxRanges = 256;        // the changed one-byte entries in so many ranges
     Cpu cpu = Cpu::Portable;
-    // The kernel builds the run's pair table (PairTable.h) from the table
-    // during the pass; the pass starts its PairPass anew.
-    bool pairTable = false;
 };
 
 // Where a kernel changes how it works inside, beyond what Needs says: the
@@ -94,28 +91,28 @@ struct Limits {
 // KERNEL(Name, Needs, Limits, block function): the portable kernels, then
 // those of x86-64, which exist only there (stream/x86/). PerByte has no block
 // function: it is the plain loop.
-#define MIRVO_PORTABLE_KERNELS(KERNEL)                                             \
-    KERNEL(PerByte, (Needs{}), (Limits{}), nullptr)                                \
-    /* the identity: blocks are passed on whole */                                 \
-    KERNEL(Copy, (Needs{.maxChanged = 0}), (Limits{}), CopyBlock)                  \
-    /* every entry one byte: a block goes through the 256-byte map */              \
-    KERNEL(ByteMap, (Needs{.shortest = 1, .longest = 1}), (Limits{}), MapBlock)    \
-    /* every entry 0 or 1 byte */                                                  \
-    KERNEL(Squeeze, (Needs{.longest = 1}), (Limits{}), SqueezeBlock)               \
-    /* the changed bytes found through their class, 8 bytes a step; the runs of */ \
-    /* the others copied whole; entries copied in 16, 32 or 64 bytes */            \
-    KERNEL(Scan, (Needs{}),                                                        \
-           (Limits{.entryLengths = {16, 32},                                       \
-                   .changedCounts = {120, kScanMostChanged},                       \
-                   .byteBoundaries = {0x80}}),                                     \
-           ScanBlock)                                                              \
-    /* every entry at most 3 bytes: two input bytes a step through the pair */     \
-    /* table, or 8 bytes below 0x80 whole where those all stay */                  \
-    KERNEL(Pairs, (Needs{.longest = PairTable::kMaxEntry, .pairTable = true}),     \
-           (Limits{.byteBoundaries = {0x80}}), PairsBlock)                         \
-    /* one 16-byte copy per byte */                                                \
-    KERNEL(Slots16, (Needs{.longest = 16}), (Limits{}), Slots16Block)              \
-    /* one 64-byte slot copy per byte */                                           \
+#define MIRVO_PORTABLE_KERNELS(KERNEL)                                                          \
+    KERNEL(PerByte, (Needs{}), (Limits{}), nullptr)                                             \
+    /* the identity: blocks are passed on whole */                                              \
+    KERNEL(Copy, (Needs{.maxChanged = 0}), (Limits{}), CopyBlock)                               \
+    /* every entry one byte: a block goes through the 256-byte map */                           \
+    KERNEL(ByteMap, (Needs{.shortest = 1, .longest = 1}), (Limits{}), MapBlock)                 \
+    /* every entry 0 or 1 byte */                                                               \
+    KERNEL(Squeeze, (Needs{.longest = 1}), (Limits{}), SqueezeBlock)                            \
+    /* the changed bytes found through their class, 8 bytes a step; the runs of */              \
+    /* the others copied whole; entries copied in 16, 32 or 64 bytes */                         \
+    KERNEL(Scan, (Needs{}),                                                                     \
+           (Limits{.entryLengths = {16, 32},                                                    \
+                   .changedCounts = {120, kScanMostChanged},                                    \
+                   .byteBoundaries = {0x80}}),                                                  \
+           ScanBlock)                                                                           \
+    /* every entry at most 3 bytes: two input bytes a step through the pair */                  \
+    /* table, or 8 bytes below 0x80 whole where those all stay */                               \
+    KERNEL(Pairs, (Needs{.longest = PairTable::kMaxEntry}), (Limits{.byteBoundaries = {0x80}}), \
+           PairsBlock)                                                                          \
+    /* one 16-byte copy per byte */                                                             \
+    KERNEL(Slots16, (Needs{.longest = 16}), (Limits{}), Slots16Block)                           \
+    /* one 64-byte slot copy per byte */                                                        \
     KERNEL(Slots64, (Needs{}), (Limits{}), Slots64Block)
 
 #define MIRVO_X86_KERNELS(KERNEL)                                                                  \
@@ -143,8 +140,7 @@ struct Limits {
            ScanAvx2Block)                                                                          \
     /* every entry at most 3 bytes: windows of 32 bytes found as ScanAvx2 finds */                 \
     /* them, a window with more than a few changed bytes through the pair table */                 \
-    KERNEL(PairWindows,                                                                            \
-           (Needs{.longest = PairTable::kMaxEntry, .cpu = Cpu::Avx2, .pairTable = true}),          \
+    KERNEL(PairWindows, (Needs{.longest = PairTable::kMaxEntry, .cpu = Cpu::Avx2}),                \
            (Limits{.changedCounts = {120}, .byteBoundaries = {0x80}}), PairWindowsBlock)           \
     /* each of a few changed bytes to two bytes: 8 bytes a step, shuffled by the */                \
     /* mask of the changed ones */                                                                 \

@@ -97,13 +97,13 @@ void StartPass(StreamState& state, const PassStart& start) {
     state.OutfileName = start.outfileName;
     state.OutfileIsDevice = start.outfileIsDevice;
     state.WriteFailed = false;
-    state.InfileEndsAtShortRead = start.infileEndsAtShortRead;
     state.InfileAtEnd = false;
     state.Guard = start.guard;
     state.Failure.reset();
     state.BytesRead = 0;
     state.BufPos = 0;
     state.Fill = 0;
+    state.Scratch.pairPass = {};
 }
 
 std::optional<IoFailure> TranslateStream(Platform& platform, StreamState& state,

@@ -1,5 +1,5 @@
-// The state of the translating pass: the two files, the two buffers and
-// where the pass stands in them.
+// The state of the translating pass: the two files, the two buffers, where
+// the pass stands in them, and the kernels' scratch.
 #pragma once
 
 #include <array>
@@ -11,6 +11,7 @@
 #include "platform/IoFailure.h"
 #include "platform/Platform.h"
 #include "stream/BlockGuard.h"
+#include "stream/parts/PairTable.h"
 
 namespace mirvo {
 
@@ -27,10 +28,28 @@ inline constexpr std::size_t kBlockSize = 8192;
 // never written out as such.
 inline constexpr std::size_t kOutSlack = 2048;
 
+// What kernels keep across the blocks of one pass: the pair table and how
+// far its pass has come. The table's 512 KiB are touched only by a pass that
+// builds it, and never read before it is built: a new scratch leaves them as
+// they are, and a copy of a state starts its pair pass anew instead of
+// copying them.
+struct PassScratch {
+    PairPass pairPass;
+    PairTable pairs;
+
+    PassScratch() {}
+    PassScratch(const PassScratch&) {}
+    PassScratch& operator=(const PassScratch&) {
+        pairPass = {};
+        return *this;
+    }
+};
+
 // Its members are named as the program's own things, capitalised, as
 // InBuffer, OutBuffer, BytesRead and BufPos always were. StartPass
-// (Stream.h) sets every member but the buffers: a new member is set there
-// too.
+// (Stream.h) sets every member but the buffers and the pair table: a new
+// member is set there too. OutBuffer comes last, so that the slack behind
+// it is the last thing a store past it could reach.
 struct StreamState {
     FileHandle Infile = kNoFile;
     FileHandle Outfile = kNoFile;
@@ -42,9 +61,7 @@ struct StreamState {
     // Set once a write of outfile has failed: nothing more is written, so
     // that outfile holds exactly the bytes the system accepted, in order.
     bool WriteFailed = false;
-    // For a regular file: a read that delivers less than a block has reached
-    // the end, and no read is made to be told so.
-    bool InfileEndsAtShortRead = false;
+    // Set once the guard has refused a block: the pass reads no more.
     bool InfileAtEnd = false;
     // Looks at each block before it is translated (in place), or nothing.
     BlockGuard* Guard = nullptr;
@@ -53,6 +70,7 @@ struct StreamState {
     std::size_t BytesRead = 0;  // bytes of the current block, 0..kBlockSize
     std::size_t BufPos = 0;     // index in InBuffer of the next byte to hand out
     std::size_t Fill = 0;       // bytes waiting in OutBuffer, 0..kBlockSize
+    PassScratch Scratch;
     alignas(64) std::array<std::uint8_t, kBlockSize> InBuffer{};
     alignas(64) std::array<std::uint8_t, kBlockSize + kOutSlack> OutBuffer{};
 };

@@ -4,13 +4,11 @@
 #include <cstring>
 
 #include "stream/Buffers.h"
+#include "stream/PassContext.h"
 
 namespace mirvo {
 
 namespace {
-
-PairTable thePairTable;
-PairPass thePairPass;
 
 // A pair puts out one slot; a chunk of this many input bytes thus stays
 // within kOutSlack of a fill below kBlockSize.
@@ -91,19 +89,15 @@ void PairTable::Build(const TranslationTable& table) {
     }
 }
 
-PairPass& RunPairPass() {
-    return thePairPass;
-}
-
 namespace kernels {
 
 const PairTable& BuiltPairTable(const PassContext& pass) {
-    PairPass& pairPass = RunPairPass();
-    if (!pairPass.built) {
-        thePairTable.Build(pass.table);
-        pairPass.built = true;
+    PassScratch& scratch = pass.state.Scratch;
+    if (!scratch.pairPass.built) {
+        scratch.pairs.Build(pass.table);
+        scratch.pairPass.built = true;
     }
-    return thePairTable;
+    return scratch.pairs;
 }
 
 bool PutPairs(const PairTable& pairs, const PassContext& pass, std::span<const std::uint8_t> in) {

@@ -18,7 +18,6 @@
 #include <cstring>
 #include <span>
 
-#include "stream/PassContext.h"
 #include "table/TranslationTable.h"
 
 namespace mirvo {
@@ -48,19 +47,20 @@ struct PairTable {
     }
 };
 
-// What the pair kernels keep from one block of a pass to the next.
+// What the pair kernels keep from one block of a pass to the next, in the
+// pass's scratch (StreamState.h); StartPass sets it anew.
 struct PairPass {
     std::size_t blocks = 0;      // blocks of the pass so far
     bool built = false;          // the pair table holds this pass's table
     std::size_t scanBlocks = 0;  // blocks still to go through the scan
 };
 
-// The pair pass of the run; the pass sets it anew before its first block.
-PairPass& RunPairPass();
+struct PassContext;
 
 namespace kernels {
 
-// The pass's pair table, built from the pass's table when first asked for.
+// The pair table in the pass's scratch, built from the pass's table when
+// first asked for.
 const PairTable& BuiltPairTable(const PassContext& pass);
 
 // Translates in through pairs, writing every block that fills; false once a

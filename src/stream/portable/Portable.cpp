@@ -85,7 +85,7 @@ bool ScanBlock(const PassContext& pass, std::span<const std::uint8_t> in) {
 // The first block of a pass through the Scan loop, the others through the
 // pass's pair table.
 bool PairsBlock(const PassContext& pass, std::span<const std::uint8_t> in) {
-    if (RunPairPass().blocks++ == 0) return PortableScan(pass, in);
+    if (pass.state.Scratch.pairPass.blocks++ == 0) return PortableScan(pass, in);
     return PutPairs(BuiltPairTable(pass), pass, in);
 }
 

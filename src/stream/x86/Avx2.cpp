@@ -141,7 +141,7 @@ template <class Finder>
                                                            const PassContext& pass,
                                                            std::span<const std::uint8_t> in) {
     static_assert(Finder::kWindow == PairWindowsPolicy::kWindow);
-    PairPass& pairPass = RunPairPass();
+    PairPass& pairPass = pass.state.Scratch.pairPass;
     if (pairPass.blocks++ == 0 || pairPass.scanBlocks > 0) {
         pairPass.scanBlocks -= pairPass.scanBlocks > 0 ? 1 : 0;
         return Scan32(pass, in);
