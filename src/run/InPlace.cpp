@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "run/Hints.h"
 #include "run/Step.h"
 #include "run/TableNames.h"
 #include "run/TableStep.h"
