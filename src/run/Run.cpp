@@ -98,8 +98,9 @@ int RunProgram(Platform& platform, RunState& state, const Words& words) {
         return refusal.Status();
     }
     if (options.check) {
-        return RunCheck(platform, rest, options.force,
-                        {state.Names, state.Listing.besideProgram, state.Table, state.Stream});
+        return RunCheck(
+            platform, options, rest,
+            {state.Names, state.Listing.besideProgram, state.Table, state.Stream, state.InPlace});
     }
     if (options.inPlace) {
         return RunInPlace(platform, options, rest, state.Names, state.Table, state.Stream,
