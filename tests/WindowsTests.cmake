@@ -57,9 +57,9 @@ foreach(case
       $<TARGET_FILE:mirvo> ${PROJECT_SOURCE_DIR}/cmake/wine-run ${PROJECT_SOURCE_DIR}/tables)
 endforeach()
 
-# The zip as CPack writes it: the manual that the help names, the help's
-# examples, and docs/WINDOWS.md's list of the zip's files.
+# The zip's folder as the install writes it: the manual that the help names,
+# the help's examples, and docs/WINDOWS.md's list of the folder's files.
 add_test(NAME WindowsZip.HoldsTheManualTheHelpNames
-  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_zip_test.sh ${CMAKE_CPACK_COMMAND}
-    ${CMAKE_BINARY_DIR}/CPackConfig.cmake ${PROJECT_SOURCE_DIR}/cmake/wine-run
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_zip_test.sh ${CMAKE_COMMAND}
+    ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}/cmake/wine-run
     ${PROJECT_SOURCE_DIR}/docs/WINDOWS.md)
