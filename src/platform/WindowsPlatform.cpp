@@ -13,6 +13,7 @@
 
 #include "platform/WindowsIdentity.h"
 #include "platform/WindowsNames.h"
+#include "platform/WindowsReplace.h"
 
 namespace mirvo {
 
@@ -610,8 +611,8 @@ std::string_view WindowsPlatform::Reason(int error) {
 }
 
 // ---- Replacing a file by its translation ----
-// Windows keeps no POSIX mode or owner: a replacement gets the system's
-// defaults, the read-only attribute aside, and no signal removes it.
+// Windows keeps no POSIX mode: a replacement gets what Windows keeps of a
+// file (WindowsReplace.h), and a console control handler removes it.
 
 namespace {
 
@@ -704,7 +705,13 @@ Opened WindowsPlatform::OpenDirectory(std::string_view directory) {
     }
     const WideName wide(name);
     if (wide.Error() != 0) return {kNoFile, wide.Error()};
-    const HANDLE handle = OpenName(wide, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    // The pipes' namespace is no directory to make files in, and opening a
+    // name in it would take a server's instance.
+    if (IsPipeNamespace(wide.Written())) return {kNoFile, ENOTDIR};
+    // Held without sharing deletion, the directory can be neither renamed
+    // nor removed, nor can any directory above it, while the run works in it.
+    const HANDLE handle = CreateFileW(wide.CStr(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return {kNoFile, ReplaceError(GetLastError())};
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(handle, &info) ||
@@ -784,8 +791,7 @@ Result<OpenFile> WindowsPlatform::CreateReplacement(FileHandle directory, std::s
     if (const int error = EntryName(directory, entry, name); error != 0) return {{}, error};
     const WideName wide(name);
     if (wide.Error() != 0) return {{}, wide.Error()};
-    const HANDLE handle = CreateFileW(wide.CStr(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreatePartialFile(wide.CStr());
     if (handle == INVALID_HANDLE_VALUE) return {{}, ReplaceError(GetLastError())};
     OpenFile made;
     FactsOf(handle, made.facts);
@@ -795,9 +801,18 @@ Result<OpenFile> WindowsPlatform::CreateReplacement(FileHandle directory, std::s
     return {made, 0};
 }
 
-Result<Unkept> WindowsPlatform::KeepAccess(FileHandle, const FileFacts&, FileHandle,
+Result<Unkept> WindowsPlatform::KeepAccess(FileHandle from, const FileFacts&, FileHandle to,
                                            const FileFacts&) {
-    return {Unkept::Nothing, 0};
+    const NotGiven notGiven =
+        GiveLikeness(static_cast<HANDLE>(HandleOf(from)), static_cast<HANDLE>(HandleOf(to)));
+    switch (notGiven) {
+        case NotGiven::Nothing: return {Unkept::Nothing, 0};
+        case NotGiven::Owner: return {Unkept::Owner, OfSystemError(GetLastError())};
+        case NotGiven::Group: return {Unkept::Group, OfSystemError(GetLastError())};
+        case NotGiven::AccessList: return {Unkept::AccessList, OfSystemError(GetLastError())};
+        case NotGiven::Attributes: break;
+    }
+    return {Unkept::Attributes, OfSystemError(GetLastError())};
 }
 
 int WindowsPlatform::SetMode(FileHandle, std::uint32_t) {
@@ -828,10 +843,8 @@ int WindowsPlatform::MoveOver(FileHandle directory, std::string_view from, std::
     const WideName target(name);
     if (source.Error() != 0) return source.Error();
     if (target.Error() != 0) return target.Error();
-    if (!MoveFileExW(source.CStr(), target.CStr(), MOVEFILE_REPLACE_EXISTING)) {
-        return ReplaceError(GetLastError());
-    }
-    return 0;
+    const DWORD error = PutInPlace(source.CStr(), target.CStr());
+    return error == 0 ? 0 : ReplaceError(error);
 }
 
 int WindowsPlatform::RemoveFile(FileHandle directory, std::string_view entry) {
@@ -839,7 +852,8 @@ int WindowsPlatform::RemoveFile(FileHandle directory, std::string_view entry) {
     if (const int error = EntryName(directory, entry, name); error != 0) return error;
     const WideName wide(name);
     if (wide.Error() != 0) return wide.Error();
-    return DeleteFileW(wide.CStr()) ? 0 : ReplaceError(GetLastError());
+    const DWORD error = RemoveNamed(wide.CStr());
+    return error == 0 ? 0 : ReplaceError(error);
 }
 
 Result<std::uint64_t> WindowsPlatform::RandomNumber() {
