@@ -87,9 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     argv.push_back(nullptr);
 
     std::array<std::string_view, 4> wordStorage{};
-    const std::size_t count =
-        mirvo::CommandWords(static_cast<int>(argv.size() - 1), argv.data(), wordStorage);
-    FUZZ_CHECK(count == std::min<std::size_t>(arguments.size(), wordStorage.size()));
+    const mirvo::Words all(static_cast<int>(argv.size() - 1), argv.data());
+    FUZZ_CHECK(all.size() == arguments.size());
+    const std::size_t count = std::min(all.size(), wordStorage.size());
+    for (std::size_t i = 0; i < count; ++i) wordStorage[i] = all[i];
     const std::span<const std::string_view> words(wordStorage.data(), count);
 
     // Settling the names is pure; the look-up only looks at files.

@@ -9,6 +9,7 @@
 #include "FakePlatform.h"
 #include "run/CommandLine.h"
 #include "run/FindFiles.h"
+#include "run/Options.h"
 
 namespace mirvo {
 namespace {
@@ -24,8 +25,9 @@ Settled Settle(const std::vector<std::string>& arguments, NameStore& store) {
 
 TEST(CommandWords, EveryArgumentIsAWordAsDelivered) {
     const char* argv[] = {"mirvo", "", " \t", "@tex", " a b ", "\x01x"};
-    std::array<std::string_view, 4> words{};
-    ASSERT_EQ(CommandWords(6, argv, words), 4U);
+    const Words words(6, argv);
+    ASSERT_EQ(words.size(), 5U);
+    EXPECT_EQ(words[4], "\x01x");
     EXPECT_EQ(words[0], "");
     EXPECT_EQ(words[1], " \t");
     EXPECT_EQ(words[2], "@tex");
@@ -157,8 +159,18 @@ TEST(SettleNames, WordRules) {
         {{""}, CommandStop::None, ""},
         {{" "}, CommandStop::None, ""},
         {{"@t", "", "report.txt"}, CommandStop::None, ""},
-        {{"x", "--help"}, CommandStop::None, ""},
-        {{"x", "-h"}, CommandStop::None, ""},
+        // An option word after the first word was meant as an option: no
+        // file of that name is read or made.
+        {{"x", "--help"}, CommandStop::OptionsFirst, "--help"},
+        {{"x", "-h"}, CommandStop::OptionsFirst, "-h"},
+        {{"@unix2pc", "a.txt", "-q"}, CommandStop::OptionsFirst, "-q"},
+        {{"@t", "-i", "out"}, CommandStop::OptionsFirst, "-i"},
+        {{"@t", "a", "--keep-date"}, CommandStop::OptionsFirst, "--keep-date"},
+        {{"a", "-qk"}, CommandStop::OptionsFirst, "-qk"},
+        {{"@t", "a", "b", "-q"}, CommandStop::OptionsFirst, "-q"},
+        {{"--show", "--list"}, CommandStop::OptionsFirst, "--list"},
+        {{"a", "-x"}, CommandStop::None, ""},
+        {{"a", "./-q"}, CommandStop::None, ""},
         {{"-H"}, CommandStop::None, ""},
         {{"--show", "@t"}, CommandStop::None, ""},
     };
@@ -168,6 +180,12 @@ TEST(SettleNames, WordRules) {
         const Settled settled = Settle(c.arguments, store);
         EXPECT_EQ(settled.stop, c.stop);
         EXPECT_EQ(settled.extra, c.extra);
+    }
+    // After "--" they are files' names.
+    {
+        NameStore store;
+        const std::vector<std::string_view> words = {"@t", "a", "-q"};
+        EXPECT_EQ(SettleNames(words, store, true).stop, CommandStop::None);
     }
     NameStore store;
     const Settled empty = Settle({"@t", "", "report.txt"}, store);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -76,16 +77,23 @@ TEST(Fault, FileSizeLimitKeepsTheAcceptedPrefix) {
     }
 }
 
+// A device node of the test's own (made by root), never the machine's: a
+// run that wrongly replaced it would replace only that.
+bool MakeDevice(const std::string& path, unsigned major, unsigned minor) {
+    return geteuid() == 0 && mknod(path.c_str(), S_IFCHR | 0666, makedev(major, minor)) == 0;
+}
+
 TEST(Fault, AFullDeviceIsAWriteError) {
     for (const std::size_t size : {1UL, 8192UL, 20000UL}) {
         SCOPED_TRACE(size);
         TempDir dir;
+        if (!MakeDevice(dir / "full", 1, 7)) GTEST_SKIP() << "only root makes a device node";
         dir.Write("t.XL", "x XYZ\r\n");
         const std::string input = AllByteValues(size);
         dir.Write("in", input);
-        const Outcome o = Mirvo(dir, {"@t", "in", "/dev/full"});
+        const Outcome o = Mirvo(dir, {"@t", "in", "full"});
         EXPECT_EQ(o.status, 1);
-        EXPECT_EQ(o.out, kLocal + "Write error in file: /dev/full (No space left on device)\r\n");
+        EXPECT_EQ(o.out, kLocal + "Write error in file: full (No space left on device)\r\n");
         EXPECT_EQ(dir.Read("in"), input);
     }
 }
@@ -403,16 +411,39 @@ TEST(Fault, AFifoInfileIsTranslatedWhole) {
     EXPECT_EQ(dir.Read("out"), ThroughXyz(input));
 }
 
-TEST(Fault, AFifoTransfileIsReadWhole) {
-    TempDir dir;
-    ASSERT_EQ(mkfifo((dir / "t.XL").c_str(), 0600), 0);
-    dir.Write("in", "xyz");
-    const pid_t writer = WriteOnceInto(dir / "t.XL", "x XYZ\r\ny Y\r\n");
-    const Outcome o = Mirvo(dir, {"@t", "in", "out"}, {}, 10);
-    EXPECT_EQ(WaitFor(writer), 0);
-    EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, kLocal + kSuccess);
-    EXPECT_EQ(dir.Read("out"), "XYZYz");
+// A table is a regular file: a FIFO with no writer, or a device that never
+// ends, would hang the run. Either is refused, in every mode, unopened.
+TEST(Fault, ATableThatIsNoRegularFileIsRefusedUnopened) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string out, err;
+    };
+    const std::string refused = "Cannot open file: t.XL (not a regular file)\r\n";
+    const Case cases[] = {
+        {{"@t", "in", "out"}, refused, ""},
+        {{"-i", "@t", "in"}, "", refused},
+        {{"--show", "@t"}, "", refused},
+    };
+    for (const bool device : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.arguments[0] + (device ? " (a device)" : " (a FIFO)"));
+            TempDir dir;
+            if (device) {
+                if (!MakeDevice(dir / "zero", 1, 5))
+                    GTEST_SKIP() << "only root makes a device node";
+                std::filesystem::create_symlink("zero", dir.Path() / "t.XL");
+            } else {
+                ASSERT_EQ(mkfifo((dir / "t.XL").c_str(), 0600), 0);
+            }
+            dir.Write("in", "xyz");
+            const Outcome o = Mirvo(dir, c.arguments, {}, 10);
+            EXPECT_EQ(o.status, 1);
+            EXPECT_EQ(o.out, c.out);
+            EXPECT_EQ(o.err, c.err);
+            EXPECT_EQ(dir.Read("in"), "xyz");
+            EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out"));
+        }
+    }
 }
 
 // ---- Hostile tables ----

@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +29,14 @@ namespace {
 
 const std::string kBinary = MIRVO_BINARY;
 constexpr const char* kTable = "^J ^M^J\r\n";
+// Every in-place run with a table in the current directory says so.
+const std::string kLocal = "Using local translation file.\r\n";
+
+// A device node of the test's own (made by root), never the machine's: a
+// run that wrongly replaced it would replace only that.
+bool MakeDevice(const std::string& path, unsigned major, unsigned minor) {
+    return geteuid() == 0 && mknod(path.c_str(), S_IFCHR | 0666, makedev(major, minor)) == 0;
+}
 
 // Every LF as CR LF, as the table above gives it.
 std::string Unix2pc(const std::string& text) {
@@ -84,7 +93,7 @@ TEST(InPlaceRun, KeepsTheModesAndWithKeepDateTheTimes) {
         const Outcome o = Mirvo(dir, arguments);
         EXPECT_EQ(o.status, 0);
         EXPECT_EQ(o.out, "");
-        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(o.err, kLocal);
         for (const mode_t mode : modes) {
             const std::string name = "m" + std::to_string(mode);
             SCOPED_TRACE(name);
@@ -165,21 +174,33 @@ TEST(InPlaceRun, RefusesWhatItCannotReplaceWithOneLineEach) {
     // Links that lead to each other, never to a file.
     std::filesystem::create_symlink("loop2", dir.Path() / "loop1");
     std::filesystem::create_symlink("loop1", dir.Path() / "loop2");
+    // A device of the test's own, where root can make one.
+    const bool device = MakeDevice(dir / "null", 1, 3);
+    if (!device) dir.Write("null", "");
+    dir.Write("file.txt", "f\n");
     const Outcome o = Mirvo(dir, {"-i", "@unix2pc", "a", "fifo", "dir", "table-link", "dangling",
-                                  "/dev/null", "sock", "loop1", "b", "./b", "b-link"});
+                                  "null", "sock", "loop1", "b", "./b", "b-link", "file.txt/x"});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err,
-              "Not translated: a (it has other names, which would keep the old bytes)\r\n"
-              "Not translated: fifo (not a regular file)\r\n"
-              "Not translated: dir (Is a directory)\r\n"
-              "Not translated: table-link (it is the translation table)\r\n"
-              "File not found: dangling\r\n"
-              "Not translated: /dev/null (not a regular file)\r\n"
-              "Not translated: sock (not a regular file)\r\n"
-              "Cannot open file: loop1 (Too many levels of symbolic links)\r\n"
-              "Not translated: ./b (translated already in this run, under another name)\r\n"
-              "Not translated: b-link (translated already in this run, under another name)\r\n");
+    EXPECT_EQ(
+        o.err,
+        kLocal +
+            "Not translated: a (it has other names, which would keep the old bytes)\r\n"
+            "Not translated: fifo (not a regular file)\r\n"
+            "Not translated: dir (Is a directory)\r\n"
+            "Not translated: table-link (it is the translation table)\r\n"
+            "File not found: dangling\r\n" +
+            (device ? "Not translated: null (not a regular file)\r\n" : "") +
+            std::string(
+                "Not translated: sock (not a regular file)\r\n"
+                "Cannot open file: loop1 (Too many levels of symbolic links)\r\n"
+                "Not translated: ./b (translated already in this run, under another name)\r\n"
+                "Not translated: b-link (translated already in this run, under another name)\r\n"
+                "File not found: file.txt/x\r\n"));
+    if (device) {
+        EXPECT_TRUE(S_ISCHR(StatOf(dir / "null").st_mode));
+    }
+    EXPECT_EQ(dir.Read("file.txt"), "f\n");
     EXPECT_EQ(dir.Read("a"), "a\n");
     EXPECT_EQ(dir.Read("b"), "b\r\n");
     EXPECT_EQ(dir.Read("unix2pc.XL"), kTable);
@@ -203,7 +224,7 @@ TEST(InPlaceRun, AFifoIsRefusedWithoutReleasingItsWriter) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const Outcome o = Mirvo(dir, {"-i", "@unix2pc", "fifo"});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "Not translated: fifo (not a regular file)\r\n");
+    EXPECT_EQ(o.err, kLocal + "Not translated: fifo (not a regular file)\r\n");
     int status = 0;
     ASSERT_EQ(waitpid(writer, &status, WNOHANG), 0) << "the writer was let through";
     const int reader = open(fifo.c_str(), O_RDONLY);
@@ -216,8 +237,9 @@ TEST(InPlaceRun, AFifoIsRefusedWithoutReleasingItsWriter) {
     EXPECT_EQ(std::string(bytes), "kept\n");
 }
 
-// A file-size limit is a full disk for the one process: the file that does
-// not fit is left byte for byte as it was, and the run goes on.
+// A file-size limit is a full disk for the one file: the file that does not
+// fit is left byte for byte as it was, and the run goes on with the next,
+// also where the limit's signal would end the process.
 TEST(InPlaceRun, AFullDiskMidwayLeavesTheFileAsItWas) {
     TempDir dir;
     dir.Write("unix2pc.XL", kTable);
@@ -225,12 +247,12 @@ TEST(InPlaceRun, AFullDiskMidwayLeavesTheFileAsItWas) {
     dir.Write("big", big);
     dir.Write("small", "s\n");
     const Outcome o = Mirvo(dir, {"-i", "@unix2pc", "big", "small"}, [] {
-        std::signal(SIGXFSZ, SIG_IGN);
+        std::signal(SIGXFSZ, SIG_DFL);
         const rlimit r{20000, 20000};
         setrlimit(RLIMIT_FSIZE, &r);
     });
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "Write error in file: big (File too large)\r\n");
+    EXPECT_EQ(o.err, kLocal + "Write error in file: big (File too large)\r\n");
     EXPECT_EQ(dir.Read("big"), big);
     EXPECT_EQ(dir.Read("small"), "s\r\n");
     EXPECT_TRUE(Replacements(dir.Path()).empty());
@@ -287,21 +309,25 @@ TEST(InPlaceRun, KillMidwayLeavesTheFileAsItWasAndAReplacementNamedForWhatItIs) 
     EXPECT_TRUE(dir.Read("big.txt") == text);
 }
 
-// More files than a run keeps the identity of (3072), every one made just
-// before the run: none counts as changed during it.
-TEST(InPlaceRun, ManyFilesMadeJustBeforeTheRunAreAllTranslated) {
+// Many files, every one made just before the run, and the first named again
+// after them all: translated once, known by its identity, whatever the
+// clocks say.
+TEST(InPlaceRun, ManyFilesAreTranslatedOnceEach) {
     TempDir dir;
     dir.Write("unix2pc.XL", kTable);
     std::vector<std::string> arguments = {"-qi", "@unix2pc"};
-    for (int i = 0; i < 3200; ++i) {
+    for (int i = 0; i < 5000; ++i) {
         arguments.push_back("f" + std::to_string(i));
         dir.Write(arguments.back(), "x\n");
     }
+    arguments.push_back("./f0");
     const Outcome o = Mirvo(dir, arguments);
-    EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(
+        o.err,
+        kLocal + "Not translated: ./f0 (translated already in this run, under another name)\r\n");
     EXPECT_EQ(dir.Read("f0"), "x\r\n");
-    EXPECT_EQ(dir.Read("f3199"), "x\r\n");
+    EXPECT_EQ(dir.Read("f4999"), "x\r\n");
 }
 
 TEST(InPlaceRun, OptionsComeFirstAndDoubleDashEndsThem) {
@@ -324,10 +350,25 @@ TEST(InPlaceRun, OptionsComeFirstAndDoubleDashEndsThem) {
          "File not found: -z\r\n",
          "No such option: -z (mirvo --help lists the options)\r\n",
          1},
-        {"an option after the table is infile",
+        {"an option after the table",
          {"@unix2pc", "-q", "out"},
-         "File not found: -q\r\n",
-         "No such option: -q (mirvo --help lists the options)\r\n",
+         "Options come first: -q (a file of that name is ./-q or follows --)\r\n",
+         "",
+         1},
+        {"an option after the files",
+         {"@unix2pc", "a", "-q"},
+         "Options come first: -q (a file of that name is ./-q or follows --)\r\n",
+         "",
+         1},
+        {"in place, an option after the files",
+         {"-i", "@unix2pc", "a", "-k"},
+         "",
+         "Options come first: -k (a file of that name is ./-k or follows --)\r\n",
+         1},
+        {"in place, a table named last",
+         {"-i", "a", "@unix2pc"},
+         "",
+         "Only the first word can name a table: @unix2pc (a file of that name is ./@unix2pc)\r\n",
          1},
     };
     for (const Case& c : cases) {
@@ -342,6 +383,10 @@ TEST(InPlaceRun, OptionsComeFirstAndDoubleDashEndsThem) {
         EXPECT_EQ(o.err, c.err);
         if (c.status == 0) {
             EXPECT_EQ(dir.Read("out"), "a\r\n");
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out"));
+            EXPECT_FALSE(std::filesystem::exists(dir.Path() / "-q"));
+            EXPECT_EQ(dir.Read("a"), "a\n");
         }
     }
 }

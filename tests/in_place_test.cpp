@@ -4,6 +4,7 @@
 // fixed room of the files a run has made.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ using testing::Call;
 using testing::FakePlatform;
 
 constexpr std::string_view kUnix2pc = "^J ^M^J\r\n";
+// Said of a table in the current directory by every in-place run, quiet or
+// not.
+const std::string kLocal = "Using local translation file.\r\n";
 
 int RunMirvo(FakePlatform& platform, const std::vector<std::string_view>& words) {
     static RunState state;
@@ -52,7 +56,7 @@ TEST(InPlace, TranslatesEveryFileIntoItselfAndWritesNothingToStandardOutput) {
     EXPECT_EQ(platform.Contents("sub/b.txt"), "\r\n");
     EXPECT_EQ(platform.Contents("empty"), "");
     EXPECT_EQ(platform.out, "");
-    EXPECT_EQ(platform.err, "");
+    EXPECT_EQ(platform.err, kLocal);
     EXPECT_TRUE(Replacements(platform).empty());
     EXPECT_EQ(platform.openHandles, 0);
     // The table is read once: one open for it, one for each file.
@@ -105,7 +109,7 @@ TEST(InPlace, RefusesWhatCannotBeReplacedAndGoesOnWithTheNext) {
         words.insert(words.end(), c.files.begin(), c.files.end());
         words.push_back("last.txt");
         EXPECT_EQ(RunMirvo(platform, words), 1);
-        EXPECT_EQ(platform.err, c.err);
+        EXPECT_EQ(platform.err, kLocal + c.err);
         EXPECT_EQ(platform.out, "");
         EXPECT_EQ(platform.Contents("last.txt"), "last\r\n");
         EXPECT_EQ(platform.Contents("linked"), "x\n");
@@ -136,7 +140,8 @@ TEST(InPlace, AFailureLeavesTheFileAsItWasAndNoReplacement) {
         testing::Failure failure;
         std::string err;
     };
-    const std::string partial = "big.mirvo-partial-39u-0";
+    // The fake's random numbers count from 1.
+    const std::string partial = "big.mirvo-partial-0000000000001";
     const Case cases[] = {
         {"the file cannot be opened",
          {Call::OpenForReading, 2, EACCES},
@@ -158,7 +163,13 @@ TEST(InPlace, AFailureLeavesTheFileAsItWasAndNoReplacement) {
          "Cannot close file: big (Input/output error)\r\n"},
         {"the replacement cannot be made",
          {Call::CreateReplacement, 1, EACCES},
-         "Cannot create file: " + partial + " (Permission denied)\r\n"},
+         "Not translated: big (cannot create " + partial + ": Permission denied)\r\n"},
+        {"its directory cannot be opened",
+         {Call::OpenDirectory, 1, EACCES},
+         "Cannot open file: big (Permission denied)\r\n"},
+        {"the set-id bits cannot be given",
+         {Call::SetMode, 1, EPERM},
+         "Not translated: big (cannot keep its permission bits)\r\n"},
         {"the replacement cannot take the file's place",
          {Call::MoveOver, 1, EXDEV},
          "Cannot replace file: big (Invalid cross-device link)\r\n"},
@@ -174,14 +185,17 @@ TEST(InPlace, AFailureLeavesTheFileAsItWasAndNoReplacement) {
         SCOPED_TRACE(c.what);
         FakePlatform platform = WithTable();
         platform.AddFile("big", input);
+        FileFacts& big = platform.facts["big"];
+        big.mode = 02755;
+        big.owner = big.group = 1000;
         platform.AddFile("next", "n\n");
         platform.failures.push_back(c.failure);
         EXPECT_EQ(RunMirvo(platform, {"-ik", "@unix2pc", "big", "next"}), 1);
         EXPECT_EQ(platform.Contents("big"), input);
-        EXPECT_EQ(platform.err, c.err);
+        EXPECT_EQ(platform.err, kLocal + c.err);
         EXPECT_TRUE(Replacements(platform).empty());
         EXPECT_EQ(platform.openHandles, 0);
-        if (c.failure.call != Call::MoveOver) {
+        if (c.failure.call != Call::MoveOver && c.failure.call != Call::OpenDirectory) {
             EXPECT_EQ(platform.Contents("next"), "n\r\n");
         }
     }
@@ -194,18 +208,20 @@ TEST(InPlace, AReplacementThatCannotBeRemovedIsNamed) {
     platform.Fail(Call::RemoveFile, 1, EBUSY);
     EXPECT_EQ(RunMirvo(platform, {"-i", "@unix2pc", "a"}), 1);
     EXPECT_EQ(platform.Contents("a"), "a\n");
-    EXPECT_EQ(platform.err,
-              "Write error in file: a (No space left on device)\r\n"
-              "Cannot remove file: a.mirvo-partial-39u-0 (Device or resource busy)\r\n");
+    EXPECT_EQ(
+        platform.err,
+        kLocal +
+            "Write error in file: a (No space left on device)\r\n"
+            "Cannot remove file: a.mirvo-partial-0000000000001 (Device or resource busy)\r\n");
 }
 
 TEST(InPlace, ANameTakenByAnEarlierReplacementIsPassedBy) {
     FakePlatform platform = WithTable();
     platform.AddFile("a", "a\n");
-    platform.AddFile("a.mirvo-partial-39u-0", "left from before");
+    platform.AddFile("a.mirvo-partial-0000000000001", "planted");
     EXPECT_EQ(RunMirvo(platform, {"-i", "@unix2pc", "a"}), 0);
     EXPECT_EQ(platform.Contents("a"), "a\r\n");
-    EXPECT_EQ(platform.Contents("a.mirvo-partial-39u-0"), "left from before");
+    EXPECT_EQ(platform.Contents("a.mirvo-partial-0000000000001"), "planted");
 }
 
 TEST(InPlace, KeepsTheModeAndOwnerAndWithKeepDateTheTimes) {
@@ -220,6 +236,8 @@ TEST(InPlace, KeepsTheModeAndOwnerAndWithKeepDateTheTimes) {
         facts.accessed = {500, 1};
         facts.modified = {600, 2};
         platform.now = {2000, 0};
+        // Only a privileged run gives a file to its owner.
+        platform.user = 0;
         EXPECT_EQ(
             RunMirvo(platform, {keepDate ? "--keep-date" : "-q", "--in-place", "@unix2pc", "a"}),
             0);
@@ -234,24 +252,35 @@ TEST(InPlace, KeepsTheModeAndOwnerAndWithKeepDateTheTimes) {
     }
 }
 
-TEST(InPlace, ASmallFileIsReadOnce) {
-    // Reads of the table (its bytes, then its end), then of the file.
+// Only a read of 0 bytes ends a file, however short the reads before it:
+// a file system may deliver less than asked before the end.
+TEST(InPlace, EveryByteIsReadHoweverShortTheReads) {
     struct Case {
         std::size_t size;
+        std::size_t readLimit;
         int fileReads;
     };
-    const Case cases[] = {{0, 1},
-                          {1, 1},
-                          {kBlockSize - 1, 1},
-                          {kBlockSize, 2},
-                          {kBlockSize + 1, 2},
-                          {2 * kBlockSize, 3}};
+    const Case cases[] = {{0, SIZE_MAX, 1},
+                          {1, SIZE_MAX, 2},
+                          {kBlockSize - 1, SIZE_MAX, 2},
+                          {kBlockSize, SIZE_MAX, 2},
+                          {kBlockSize + 1, SIZE_MAX, 3},
+                          {100000, 1000, 101}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         FakePlatform platform = WithTable();
-        platform.AddFile("a", std::string(c.size, 'x'));
+        std::string text;
+        while (text.size() < c.size) text += "x\n";
+        text.resize(c.size);
+        platform.AddFile("a", text);
+        // The table is read first, whole: its bytes, then its end.
+        platform.readSizes = {SIZE_MAX, SIZE_MAX};
+        platform.readLimit = c.readLimit;
         EXPECT_EQ(RunMirvo(platform, {"-i", "@unix2pc", "a"}), 0);
-        EXPECT_EQ(platform.Contents("a"), std::string(c.size, 'x'));
+        std::string expected;
+        for (const char ch : text)
+            expected += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        EXPECT_EQ(platform.Contents("a"), expected);
         EXPECT_EQ(platform.calls[Call::Read], 2 + c.fileReads);
     }
 }
@@ -261,10 +290,16 @@ TEST(InPlace, WithoutFilesOrTableTheRunStopsOnStandardError) {
         std::vector<std::string_view> words;
         std::string err;
     };
+    const std::string tooLong = "@" + std::string(3 * kMaxPath, 'n');
     const Case cases[] = {
         {{"-i"}, "No file to translate!\r\n"},
         {{"-i", "@unix2pc"}, "No file to translate!\r\n"},
-        {{"-i", "@none", "a"}, "No translation file found! Program aborted.\r\n"},
+        {{"-i", "@none", "a"},
+         "No translation file found! Program aborted.\r\n"
+         "Looked for none.XL in the current directory only: the program's own directory is not "
+         "known.\r\n"},
+        // A name too long for any file name is not named.
+        {{"-i", tooLong, "a"}, "No translation file found! Program aborted.\r\n"},
     };
     for (const Case& c : cases) {
         FakePlatform platform = WithTable();
@@ -276,73 +311,280 @@ TEST(InPlace, WithoutFilesOrTableTheRunStopsOnStandardError) {
     }
 }
 
-TEST(MadeFiles, HoldsEveryFileUpToItsRoomAndSaysWhenItNoLongerDoes) {
-    static MadeFiles made;
-    made.Clear();
-    FileFacts file;
-    file.device = 3;
-    for (std::uint64_t i = 1; i <= MadeFiles::kRoom; ++i) {
-        file.inode = i;
-        made.Add(file);
+// What the replacement cannot be given, the file is not translated for: the
+// file stays, the replacement goes, the next file is translated.
+TEST(InPlace, AFileWhoseAccessCannotBeKeptIsNotTranslated) {
+    struct Case {
+        const char* what;
+        std::uint32_t owner, group;
+        Unkept refused;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"another user's file", 7, 1000, Unkept::Nothing, "cannot keep its owner"},
+        {"a group the user is not in", 1000, 8, Unkept::Nothing, "cannot keep its group"},
+        {"a list the file system refuses", 1000, 1000, Unkept::AccessList,
+         "cannot keep its access control list"},
+        {"attributes the file system refuses", 1000, 1000, Unkept::Attributes,
+         "cannot keep its extended attributes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakePlatform platform = WithTable();
+        platform.AddFile("a", "a\n");
+        platform.facts["a"].mode = 0600;
+        platform.facts["a"].owner = c.owner;
+        platform.facts["a"].group = c.group;
+        platform.refused = c.refused;
+        EXPECT_EQ(RunMirvo(platform, {"-i", "@unix2pc", "a"}), 1);
+        EXPECT_EQ(platform.err, kLocal + "Not translated: a (" + c.why + ")\r\n");
+        EXPECT_EQ(platform.Contents("a"), "a\n");
+        EXPECT_TRUE(Replacements(platform).empty());
+        EXPECT_EQ(platform.openHandles, 0);
     }
-    EXPECT_TRUE(made.Complete());
-    for (std::uint64_t i = 1; i <= MadeFiles::kRoom; ++i) {
-        file.inode = i;
-        ASSERT_TRUE(made.Holds(file)) << i;
-    }
-    file.inode = MadeFiles::kRoom + 1;
-    EXPECT_FALSE(made.Holds(file));
-    file.device = 4;
-    file.inode = 1;
-    EXPECT_FALSE(made.Holds(file));
-    file.inode = MadeFiles::kRoom + 1;
-    made.Add(file);
-    EXPECT_FALSE(made.Complete());
-    EXPECT_FALSE(made.Holds(file));
 }
 
-TEST(MadeFiles, OnceFullAFileChangedSinceTheRunBeganIsRefused) {
-    FakePlatform platform = WithTable();
-    platform.now = {5000, 0};
-    TranslationTable table;
-    table.SetIdentity();
-    const InPlaceRun run{table, platform.LookAt("unix2pc.XL"), {5000, 0}, false};
-    static StreamState stream;
-    static InPlaceStore store;
-    store.made.Clear();
-    FileFacts other;
-    other.device = 9;
-    for (std::uint64_t i = 1; i <= MadeFiles::kRoom + 1; ++i) {
-        other.inode = i;
-        store.made.Add(other);
+TEST(InPlace, ALinkIsFollowedOnlyWhenItIsTheUsersOrTheFileOwners) {
+    struct Case {
+        const char* what;
+        std::uint32_t user, linkOwner, secondOwner, fileOwner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"the user's own link", 1000, 1000, 1000, 5, true},
+        {"the file owner's link", 1000, 5, 5, 5, true},
+        {"another user's link to the user's file", 1000, 6, 6, 1000, false},
+        {"another user's link as root", 0, 6, 6, 0, false},
+        {"a chain with another user's link in it", 1000, 1000, 6, 5, false},
+        {"a chain of two other users", 1000, 5, 6, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakePlatform platform = WithTable();
+        platform.user = c.user;
+        platform.groups = {1000, 0, 5, 6};
+        platform.AddFile("real", "r\n");
+        platform.facts["real"].owner = c.fileOwner;
+        platform.facts["real"].group = 1000;
+        platform.facts["real"].mode = 0644;
+        platform.links["first"] = "second";
+        platform.links["second"] = "real";
+        platform.symlinks = {"first", "second"};
+        platform.linkOwners = {{"first", c.linkOwner}, {"second", c.secondOwner}};
+        const bool mayGive = c.user == 0 || c.fileOwner == c.user;
+        const int status = RunMirvo(platform, {"-i", "@unix2pc", "first"});
+        if (!c.followed) {
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(platform.err, kLocal + "Not translated: first (a link of another user)\r\n");
+            EXPECT_EQ(platform.Contents("real"), "r\n");
+        } else if (mayGive) {
+            EXPECT_EQ(status, 0) << platform.err;
+            EXPECT_EQ(platform.Contents("real"), "r\r\n");
+        } else {
+            // Followed, and then refused for the owner it cannot keep.
+            EXPECT_EQ(platform.err, kLocal + "Not translated: first (cannot keep its owner)\r\n");
+        }
+        EXPECT_EQ(platform.openHandles, 0);
     }
-    platform.AddFile("old", "o");
-    platform.facts["old"].changed = {4999, 999999999};
-    // Changed at the very moment the run began: before it, as far as the
-    // clock can tell.
-    platform.AddFile("then", "t");
-    platform.facts["then"].changed = {5000, 0};
-    platform.AddFile("new", "n");
-    platform.facts["new"].changed = {5000, 1};
-    EXPECT_EQ(TranslateInPlace(platform, run, stream, store, "old").stop, InPlaceStop::Done);
-    EXPECT_EQ(TranslateInPlace(platform, run, stream, store, "then").stop, InPlaceStop::Done);
-    EXPECT_EQ(TranslateInPlace(platform, run, stream, store, "new").stop,
-              InPlaceStop::ChangedDuringRun);
+}
+
+TEST(InPlace, ALinkThatCannotBeReadIsAFailureNamingIt) {
+    FakePlatform platform = WithTable();
+    platform.AddFile("real", "r\n");
+    platform.links["l"] = "real";
+    platform.symlinks.insert("l");
+    platform.Fail(Call::ReadLink, 1, EIO);
+    EXPECT_EQ(RunMirvo(platform, {"-i", "@unix2pc", "l"}), 1);
+    EXPECT_EQ(platform.err, kLocal + "Cannot open file: l (Input/output error)\r\n");
+    EXPECT_EQ(platform.Contents("real"), "r\n");
+    EXPECT_EQ(platform.openHandles, 0);
+}
+
+TEST(InPlace, ANameUnderAFileIsNotFound) {
+    FakePlatform platform = WithTable();
+    platform.AddFile("file.txt", "f\n");
+    EXPECT_EQ(RunMirvo(platform, {"-i", "@unix2pc", "file.txt/x"}), 1);
+    EXPECT_EQ(platform.err, kLocal + "File not found: file.txt/x\r\n");
+    EXPECT_EQ(platform.Contents("file.txt"), "f\n");
+}
+
+// A file put in the place of the one looked at, before it is opened, is not
+// read: the file is untouched, nothing is left, every handle is closed.
+TEST(InPlace, AFileSwappedBetweenTheLookAndTheOpenIsRefused) {
+    struct Case {
+        const char* what;
+        std::function<void(FakePlatform&)> swap;
+    };
+    const Case cases[] = {
+        {"another file", [](FakePlatform& p) { p.Replace("a", "other\n"); }},
+        {"a second link", [](FakePlatform& p) { p.links["a2"] = "a"; }},
+        {"a device", [](FakePlatform& p) { p.devices.insert("a"); }},
+        {"a symbolic link",
+         [](FakePlatform& p) {
+             p.AddFile("elsewhere", "e\n");
+             p.links["a"] = "elsewhere";
+             p.symlinks.insert("a");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakePlatform platform = WithTable();
+        platform.AddFile("a", "a\n");
+        platform.beforeOpenToReplace = c.swap;
+        EXPECT_EQ(RunMirvo(platform, {"-i", "@unix2pc", "a"}), 1);
+        EXPECT_EQ(
+            platform.err,
+            kLocal + "Not translated: a (replaced by another file while it was looked at)\r\n");
+        EXPECT_NE(platform.Contents("a"), "a\r\n");
+        if (platform.files.count("elsewhere")) {
+            EXPECT_EQ(platform.Contents("elsewhere"), "e\n");
+        }
+        EXPECT_TRUE(Replacements(platform).empty());
+        EXPECT_EQ(platform.calls[Call::CreateReplacement], 0);
+        EXPECT_EQ(platform.openHandles, 0);
+    }
+}
+
+// Every word is looked at before any file is touched.
+TEST(InPlace, TheCommandLineIsCheckedBeforeAnyFileIsTouched) {
+    struct Case {
+        std::vector<std::string_view> words;
+        std::string out, err;
+        int status;
+    };
+    const Case cases[] = {
+        {{"-i", "a", "@unix2pc"},
+         "",
+         "Only the first word can name a table: @unix2pc (a file of that name is ./@unix2pc)\r\n",
+         1},
+        {{"-i", "@unix2pc", "a", "-q"},
+         "",
+         "Options come first: -q (a file of that name is ./-q or follows --)\r\n",
+         1},
+        {{"-i", "@unix2pc", "--help"},
+         "",
+         "Options come first: --help (a file of that name is ./--help or follows --)\r\n",
+         1},
+        {{"--in-place=x", "a"},
+         "",
+         "No such option: --in-place=x (mirvo --help lists the options)\r\n",
+         1},
+        {{"-i", "--keep-date=no", "a"},
+         "",
+         "No such option: --keep-date=no (mirvo --help lists the options)\r\n",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        FakePlatform platform = WithTable();
+        platform.AddFile("a", "a\n");
+        EXPECT_EQ(RunMirvo(platform, c.words), c.status);
+        EXPECT_EQ(platform.out, c.out);
+        EXPECT_EQ(platform.err, c.err);
+        EXPECT_EQ(platform.Contents("a"), "a\n");
+        EXPECT_EQ(platform.calls[Call::OpenForReading], 0);
+    }
+    // After "--", words like options are files' names.
+    FakePlatform platform = WithTable();
+    platform.AddFile("-q", "q\n");
+    EXPECT_EQ(RunMirvo(platform, {"-i", "--", "@unix2pc", "-q"}), 0);
+    EXPECT_EQ(platform.Contents("-q"), "q\r\n");
+}
+
+TEST(InPlace, HelpAmongTheOptionsIsTheHelp) {
+    for (const std::vector<std::string_view>& words :
+         {std::vector<std::string_view>{"-i", "--help"}, {"-qi", "-h", "x"}, {"-k", "--help"}}) {
+        FakePlatform platform = WithTable();
+        EXPECT_EQ(RunMirvo(platform, words), 0);
+        EXPECT_EQ(platform.out.rfind(std::string(HelpLines()[0]), 0), 0U) << platform.out;
+        EXPECT_EQ(platform.err, "");
+    }
+}
+
+// Quiet or not: a table planted in a shared directory must not go
+// unnoticed. One beside the program is not told.
+TEST(InPlace, ATableInTheCurrentDirectoryIsToldOnStandardError) {
+    for (const std::string_view quiet : {"-i", "-qi"}) {
+        FakePlatform platform = WithTable();
+        platform.AddFile("a", "a\n");
+        EXPECT_EQ(RunMirvo(platform, {quiet, "@unix2pc", "a"}), 0);
+        EXPECT_EQ(platform.err, "Using local translation file.\r\n");
+        EXPECT_EQ(platform.out, "");
+    }
+    FakePlatform platform;
+    platform.programPath = "/opt/mirvo/mirvo";
+    platform.AddFile("/opt/mirvo/unix2pc.XL", std::string(kUnix2pc));
+    platform.AddFile("a", "a\n");
+    EXPECT_EQ(RunMirvo(platform, {"-i", "@unix2pc", "a"}), 0);
+    EXPECT_EQ(platform.err, "");
+    EXPECT_EQ(platform.Contents("a"), "a\r\n");
+}
+
+TEST(MadeFiles, HoldsEveryFileMadeHoweverMany) {
+    // Reserved for some, given more: it grows and forgets none.
+    for (const std::size_t reserved : {std::size_t{0}, std::size_t{20000}}) {
+        SCOPED_TRACE(reserved);
+        MadeFiles made;
+        made.Reserve(reserved);
+        FileFacts file;
+        file.device = 3;
+        for (std::uint64_t i = 1; i <= 20000; ++i) {
+            file.inode = i;
+            made.Add(file);
+        }
+        for (std::uint64_t i = 1; i <= 20000; ++i) {
+            file.inode = i;
+            ASSERT_TRUE(made.Holds(file)) << i;
+        }
+        file.inode = 20001;
+        EXPECT_FALSE(made.Holds(file));
+        file.device = 4;
+        file.inode = 1;
+        EXPECT_FALSE(made.Holds(file));
+    }
+}
+
+// By identity, not by time: the first of many files named again, under
+// another name, after them all, with clocks that say nothing.
+TEST(InPlace, AFileNamedAgainAfterManyOthersIsTranslatedOnce) {
+    FakePlatform platform = WithTable();
+    std::vector<std::string> names;
+    for (int i = 0; i < 5000; ++i) {
+        names.push_back("f" + std::to_string(i));
+        platform.AddFile(names.back(), "x\n");
+    }
+    platform.links["again"] = "f0";
+    platform.symlinks.insert("again");
+    std::vector<std::string_view> words = {"-i", "@unix2pc"};
+    words.insert(words.end(), names.begin(), names.end());
+    words.push_back("again");
+    EXPECT_EQ(RunMirvo(platform, words), 1);
+    EXPECT_EQ(platform.err,
+              "Using local translation file.\r\n"
+              "Not translated: again (translated already in this run, under another name)\r\n");
+    EXPECT_EQ(platform.Contents("f0"), "x\r\n");
+    EXPECT_EQ(platform.Contents("f4999"), "x\r\n");
 }
 
 TEST(ReplacementName, StandsBesideTheFileAndFitsOneDirectoryEntry) {
-    FormedName name;
-    ASSERT_TRUE(FormReplacementName("dir/sub/a.txt", 36, 35, name));
-    EXPECT_EQ(name.View(), "dir/sub/a.txt.mirvo-partial-10-z");
+    BoundedString<kMaxEntryName> name;
+    ASSERT_TRUE(FormReplacementName("a.txt", 36 * 36 + 35, name));
+    EXPECT_EQ(name.View(), "a.txt.mirvo-partial-000000000010z");
+    ASSERT_TRUE(FormReplacementName("a", UINT64_MAX, name));
+    EXPECT_EQ(name.View(), "a.mirvo-partial-3w5e11264sgsf");
+    EXPECT_FALSE(FormReplacementName("", 1, name));
     // 255 bytes in one entry at most: the name is cut to leave room.
-    const std::size_t room = 255 - std::string_view(".mirvo-partial-1-0").size();
+    const std::size_t room = 255 - std::string_view(".mirvo-partial-0000000000001").size();
     for (const std::size_t length : {room - 1, room, room + 1, std::size_t{255}}) {
         SCOPED_TRACE(length);
         const std::string entry(length, 'n');
-        ASSERT_TRUE(FormReplacementName("d/" + entry, 1, 0, name));
+        ASSERT_TRUE(FormReplacementName(entry, 1, name));
         EXPECT_EQ(name.View(),
-                  "d/" + entry.substr(0, std::min(length, room)) + ".mirvo-partial-1-0");
+                  entry.substr(0, std::min(length, room)) + ".mirvo-partial-0000000000001");
     }
+    // A character that does not fit whole goes whole.
+    ASSERT_TRUE(FormReplacementName(std::string(room - 1, 'n') + "\xC3\xA9", 1, name));
+    EXPECT_EQ(name.View(), std::string(room - 1, 'n') + ".mirvo-partial-0000000000001");
 }
 
 TEST(Options, AreTheKnownWordsAtTheFront) {
@@ -403,7 +645,13 @@ TEST(Options, AnUnknownOptionThatNamesNoFilePointsToHelp) {
     const Case cases[] = {
         {"an unknown option", {"-x", "a.txt"}, "File not found: -x\r\n", hint, 1},
         {"after other options", {"-q", "-x"}, "", "File not found: -x\r\n" + hint, 1},
-        {"in place", {"-i", "@unix2pc", "-x"}, "", "File not found: -x\r\n" + hint, 1},
+        {"in place", {"-i", "@unix2pc", "-x"}, "", kLocal + "File not found: -x\r\n" + hint, 1},
+        {"a directory named like one",
+         {"-d"},
+         "File not found: -d\r\n",
+         "Cannot open file: -d (Is a directory)\r\n"
+         "No such option: -d (mirvo --help lists the options)\r\n",
+         1},
         {"a file of that name",
          {"@unix2pc", "-y"},
          "Using local translation file.\r\nTranslation succesful!\r\n",
@@ -417,6 +665,7 @@ TEST(Options, AnUnknownOptionThatNamesNoFilePointsToHelp) {
         FakePlatform platform = WithTable();
         platform.AddFile("a.txt", "a\n");
         platform.AddFile("-y", "y\n");
+        platform.directories.insert("-d");
         platform.AddFile("MIRVO.XL", "");
         EXPECT_EQ(RunMirvo(platform, c.words), c.status);
         EXPECT_EQ(platform.out, c.out);
@@ -447,7 +696,8 @@ TEST(Options, KeepDateNeedsInPlace) {
 TEST(Options, TheHelpTextNamesEachOfThem) {
     std::string help;
     for (const std::string_view line : HelpLines()) help += std::string(line) + "\n";
-    for (const char* option : {"-i, --in-place", "-k, --keep-date", "-q, --quiet", " -- "}) {
+    for (const char* option :
+         {"-i, --in-place", "-k, --keep-date", "-q, --quiet", "-f, --force", "--check", " -- "}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

@@ -227,8 +227,8 @@ TEST(Stream, AFailedCloseIsRecorded) {
 }
 
 // A pass started on a state that a failed pass left behind (a failed
-// write, bytes waiting, a read cut short) is a pass of its own; a regular
-// infile ends at its first short read, without a read to be told so.
+// write, bytes waiting, a read cut short) is a pass of its own; only a read
+// of 0 bytes ends its infile.
 TEST(Stream, StartPassLeavesNothingOfTheLastPass) {
     FakePlatform platform;
     platform.AddFile("first", AllByteValues(3 * 8192));
@@ -242,11 +242,9 @@ TEST(Stream, StartPassLeavesNothingOfTheLastPass) {
         ASSERT_NE(in.file, kNoFile);
         ASSERT_NE(out.file, kNoFile);
         const int readsBefore = platform.calls[Call::Read];
-        StartPass(state, {.infile = in.file,
-                          .outfile = out.file,
-                          .infileName = name,
-                          .outfileName = name,
-                          .infileEndsAtShortRead = true});
+        StartPass(
+            state,
+            {.infile = in.file, .outfile = out.file, .infileName = name, .outfileName = name});
         const std::optional<IoFailure> failure = TranslateStream(platform, state, Identity());
         const std::optional<IoFailure> closing = CloseFiles(platform, state);
         if (std::string(name) == "first") {
@@ -256,7 +254,7 @@ TEST(Stream, StartPassLeavesNothingOfTheLastPass) {
         EXPECT_EQ(failure, std::nullopt);
         EXPECT_EQ(closing, std::nullopt);
         EXPECT_EQ(platform.Contents("second.out"), AllByteValues(8192 + 100));
-        EXPECT_EQ(platform.calls[Call::Read] - readsBefore, 2);
+        EXPECT_EQ(platform.calls[Call::Read] - readsBefore, 3);
     }
     EXPECT_EQ(platform.openHandles, 0);
 }

@@ -14,6 +14,7 @@
 #include "platform/WindowsIdentity.h"
 #include "platform/WindowsNames.h"
 #include "platform/WindowsPlatform.h"
+#include "platform/WindowsReplace.h"
 
 namespace mirvo::testing {
 namespace {
@@ -269,7 +270,7 @@ class WindowsFiles : public ::testing::Test {
 
 TEST_F(WindowsFiles, WritesAndReadsBackEveryByte) {
     const std::string bytes = AllByteValues(20000) + "\r\n\x1a\r";
-    Opened out = Platform().CreateOrEmpty(Name("f.bin"));
+    Opened out = Platform().CreateOrEmptyLike(Name("f.bin"), kNoFile);
     ASSERT_EQ(out.error, 0);
     EXPECT_EQ(Platform().WriteAll(
                   out.file, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}),
@@ -291,7 +292,7 @@ TEST_F(WindowsFiles, WritesAndReadsBackEveryByte) {
 
 TEST_F(WindowsFiles, CreateEmptiesAnExistingFile) {
     dir_.Write("old", "old contents");
-    Opened out = Platform().CreateOrEmpty(Name("old"));
+    Opened out = Platform().CreateOrEmptyLike(Name("old"), kNoFile);
     ASSERT_EQ(out.error, 0);
     EXPECT_EQ(Platform().Close(out.file), 0);
     EXPECT_EQ(dir_.Read("old"), "");
@@ -325,19 +326,24 @@ TEST_F(WindowsFiles, FailuresGiveTheSystemsReasonOrTheirOwn) {
     } cases[] = {
         {"missing file", Platform().OpenForReading(Name("gone")), fileNotFound},
         {"missing directory", Platform().OpenForReading(Name("nodir\\gone")), pathNotFound},
-        {"create in a missing directory", Platform().CreateOrEmpty(Name("nodir/out")),
+        {"create in a missing directory", Platform().CreateOrEmptyLike(Name("nodir/out"), kNoFile),
          pathNotFound},
         {"file in use",
-         Platform().CreateOrEmpty(Name("locked")),
+         Platform().CreateOrEmptyLike(Name("locked"), kNoFile),
          {"Sharing violation",
           "The process cannot access the file because it is being used by another process"}},
         {"read a directory", Platform().OpenForReading(Name("sub")), {std::strerror(EISDIR)}},
-        {"create a directory", Platform().CreateOrEmpty(Name("sub")), {std::strerror(EISDIR)}},
+        {"create a directory",
+         Platform().CreateOrEmptyLike(Name("sub"), kNoFile),
+         {std::strerror(EISDIR)}},
         // More units than the system takes in a name, or in one entry:
         // the system's words for it.
         {"name too long", Platform().OpenForReading(std::string(kMaxNameUnits + 1, 'a')), tooLong},
-        {"entry too long", Platform().CreateOrEmpty(Name(std::string(256, 'a'))), tooLong},
-        {"name not UTF-8", Platform().CreateOrEmpty(Name("bad\xff")), {std::strerror(EILSEQ)}},
+        {"entry too long", Platform().CreateOrEmptyLike(Name(std::string(256, 'a')), kNoFile),
+         tooLong},
+        {"name not UTF-8",
+         Platform().CreateOrEmptyLike(Name("bad\xff"), kNoFile),
+         {std::strerror(EILSEQ)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -420,7 +426,7 @@ TEST_F(WindowsFiles, OneFileByAnySpelling) {
 
 TEST_F(WindowsFiles, NulIsACharacterDeviceAndAFileIsNot) {
     dir_.Write("file", "x");
-    Opened nul = Platform().CreateOrEmpty("NUL");
+    Opened nul = Platform().CreateOrEmptyLike("NUL", kNoFile);
     Opened file = Platform().OpenForReading(Name("file"));
     ASSERT_EQ(nul.error, 0);
     EXPECT_TRUE(Platform().IsCharacterDevice(nul.file));
@@ -434,7 +440,7 @@ TEST_F(WindowsFiles, ANameBeyondAsciiIsTheSameNameOnDisk) {
     const std::string name =
         "Gr\xc3\xbc\xc3\x9f"
         "e-\xce\xa9.txt";
-    Opened out = Platform().CreateOrEmpty(Name(name));
+    Opened out = Platform().CreateOrEmptyLike(Name(name), kNoFile);
     ASSERT_EQ(out.error, 0);
     EXPECT_EQ(Platform().Close(out.file), 0);
     std::vector<std::wstring> names;
@@ -521,7 +527,7 @@ TEST_F(WindowsFiles, NamesBeyondTheShortLimitReachTheirFiles) {
     const std::string name = Name(relative + "../" + std::string(60, 'f') + "/x.bin");
     ASSERT_GT(name.size(), kShortPathUnits);
     const std::string bytes = "long\r\n";
-    Opened out = Platform().CreateOrEmpty(name);
+    Opened out = Platform().CreateOrEmptyLike(name, kNoFile);
     EXPECT_EQ(out.error, 0) << Platform().Reason(out.error);
     if (out.error == 0) {
         EXPECT_EQ(
@@ -565,7 +571,7 @@ TEST_F(WindowsFiles, NamesAreAsLongAsTheSystemCountsThem) {
     std::string cjk;
     for (int i = 0; i < 85; ++i) cjk += "\xe6\x96\x87";
     for (const std::string& entry : {std::string(255, 'a'), cjk}) {
-        const Opened out = Platform().CreateOrEmpty(Name(entry));
+        const Opened out = Platform().CreateOrEmptyLike(Name(entry), kNoFile);
         EXPECT_EQ(out.error, 0) << Platform().Reason(out.error);
         if (out.file != kNoFile) {
             EXPECT_EQ(Platform().Close(out.file), 0);
@@ -577,6 +583,38 @@ TEST_F(WindowsFiles, NamesAreAsLongAsTheSystemCountsThem) {
     const Probe probe = Platform().ProbeForReading(Name(std::string(256, 'a')));
     EXPECT_EQ(probe.answer, ProbeAnswer::Unreadable);
     EXPECT_EQ(probe.error, WindowsPlatform::OfSystemError(ERROR_FILENAME_EXCED_RANGE));
+}
+
+// What the console control handler does on Ctrl-C, Ctrl-Break or the
+// console's closing, before the process ends: the new file of a replacement
+// goes, open or closed, until it has taken its file's place.
+TEST_F(WindowsFiles, AnEndingByTheConsoleRemovesOnlyAPartialFile) {
+    const std::wstring partial = Wide(Name("f.txt.mirvo-partial-x"));
+    const std::wstring file = Wide(Name("f.txt"));
+    dir_.Write("f.txt", "old");
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed);
+        const HANDLE made = CreatePartialFile(partial.c_str());
+        ASSERT_NE(made, INVALID_HANDLE_VALUE) << GetLastError();
+        EXPECT_TRUE(WriteFile(made, "new", 3, nullptr, nullptr));
+        if (closed) CloseHandle(made);
+        RemovePartialFileNow();
+        if (!closed) CloseHandle(made);
+        EXPECT_FALSE(dir_.Exists("f.txt.mirvo-partial-x"));
+    }
+    // Once in place, it is the file, which stays.
+    const HANDLE made = CreatePartialFile(partial.c_str());
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(WriteFile(made, "new", 3, nullptr, nullptr));
+    CloseHandle(made);
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+    const DWORD readOnly = GetFileAttributesW(file.c_str());
+    EXPECT_EQ(PutInPlace(partial.c_str(), file.c_str()), 0u);
+    RemovePartialFileNow();
+    EXPECT_EQ(GetFileAttributesW(file.c_str()), readOnly);
+    SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(dir_.Read("f.txt"), "new");
+    EXPECT_FALSE(dir_.Exists("f.txt.mirvo-partial-x"));
 }
 
 TEST(WindowsPlatformPath, IsTheRunningProgramsFile) {

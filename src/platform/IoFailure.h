@@ -7,9 +7,19 @@
 
 namespace mirvo {
 
-// Replace, Remove and SetTimes are steps of replacing a file by its
-// translation.
-enum class IoOperation { Open, Create, Read, Write, Close, Replace, Remove, SetTimes };
+// CreateReplacement, Replace, Remove and SetTimes are steps of replacing a
+// file by its translation.
+enum class IoOperation {
+    Open,
+    Create,
+    Read,
+    Write,
+    Close,
+    CreateReplacement,
+    Replace,
+    Remove,
+    SetTimes
+};
 
 struct IoFailure {
     IoOperation operation = IoOperation::Open;

@@ -30,6 +30,18 @@ inline constexpr std::size_t kMaxPath = 3 * 32767;
 inline constexpr std::size_t kMaxPath = 4095;
 #endif
 
+// The answer of a call that gives something: its value, or the error code
+// (then value is left as it was made).
+template <class Value>
+struct [[nodiscard]] Result {
+    Value value{};
+    int error = 0;
+};
+
+// The error code of a call that takes only a regular file, given anything
+// else; Reason() words it. No system uses it as an errno.
+inline constexpr int kNotRegularFile = 100001;
+
 // An open: the handle, or kNoFile and its error code.
 struct Opened {
     FileHandle file = kNoFile;
@@ -55,7 +67,6 @@ enum class EntryKind { Regular, Directory, Other };
 
 // What replacing a file needs to know of it.
 struct FileFacts {
-    int error = 0;  // 0, or why the file could not be looked at
     EntryKind kind = EntryKind::Other;
     bool isLink = false;       // the name itself is a symbolic link
     std::uint64_t links = 0;   // the number of names the file has
@@ -66,12 +77,20 @@ struct FileFacts {
     std::uint32_t group = 0;
     FileTime accessed;
     FileTime modified;
-    FileTime changed;  // when the file or its facts last changed
 
     bool SameFile(const FileFacts& other) const {
         return device == other.device && inode == other.inode;
     }
 };
+
+// An open file and the facts of the very file that is open.
+struct OpenFile {
+    FileHandle file = kNoFile;
+    FileFacts facts;
+};
+
+// What a replacement could not be given of the file it is to replace.
+enum class Unkept { Nothing, Owner, Group, AccessList, Attributes, Mode };
 
 // What the existence probe found under a name. Missing: nothing of that
 // name. NotAFile: a directory (error EISDIR). Unreadable: something that cannot be opened
@@ -103,12 +122,14 @@ class Platform {
 
     // Opens an existing file for reading only; never creates or truncates.
     virtual Opened OpenForReading(std::string_view name) = 0;
-    // Creates the file, or empties an existing one, for writing.
-    virtual Opened CreateOrEmpty(std::string_view name) = 0;
-    // The same, but a file it creates gets the permission bits of model
-    // (through the umask) when model is a regular file, as a copy does; with
-    // any other model, kNoFile included, the usual default. An existing file
-    // keeps its own.
+    // The same for a file that must be a regular one (a table): anything
+    // else is refused with kNotRegularFile, a FIFO or a device without being
+    // opened, so that the call never waits.
+    virtual Opened OpenRegularForReading(std::string_view name) = 0;
+    // Creates the file, or empties an existing one, for writing. A file it
+    // creates gets the permission bits of model (through the umask) when
+    // model is a regular file, as a copy does; with any other model, kNoFile
+    // included, the usual default. An existing file keeps its own.
     virtual Opened CreateOrEmptyLike(std::string_view name, FileHandle model) = 0;
 
     // ---- An infile whose bytes a server sends once ----
@@ -191,36 +212,49 @@ class Platform {
     // as one line without its line end.
     virtual std::string_view Reason(int error) = 0;
 
-    // ---- Replacing a file by its translation ----
+    // Looks at name, following its symbolic links; isLink tells that name
+    // itself is one.
+    virtual Result<FileFacts> LookAt(std::string_view name) = 0;
 
-    // Looks at name without opening it; a symbolic link is followed, and
-    // isLink tells that name is one.
-    virtual FileFacts LookAt(std::string_view name) = 0;
-    // The name of the file that name leads to through all its symbolic
-    // links, written into target (kMaxPath + 1 bytes); empty when it cannot
-    // be found, with the error in error.
-    virtual std::string_view FollowLinks(std::string_view name, std::span<char> target,
-                                         int& error) = 0;
-    // Opens the regular file name for reading, following no link and never
-    // waiting; facts are those of the open file.
-    virtual Opened OpenToReplace(std::string_view name, FileFacts& facts) = 0;
-    // Creates name for writing; EEXIST when the name is taken. The new file
-    // gets like's permission bits, and its owner and group where the system
-    // allows; until it is removed or has replaced another, it is readable by
-    // no one who could not read like, and a signal that ends the process
-    // removes it first. made gets the facts of the new file.
-    virtual Opened CreateReplacement(std::string_view name, const FileFacts& like,
-                                     FileFacts& made) = 0;
-    // Gives the closed file name like's access and modification times.
-    virtual int CopyTimes(std::string_view name, const FileFacts& like) = 0;
-    // Puts the file from in the place of the file to, in one step.
-    virtual int MoveOver(std::string_view from, std::string_view to) = 0;
-    virtual int RemoveFile(std::string_view name) = 0;
-    // A number that tells this process from the others running now.
-    virtual std::uint32_t ProcessNumber() = 0;
-    // The present moment, as the file system's change times count it: a
-    // change made before now is recorded at this moment or earlier.
-    virtual FileTime Now() = 0;
+    // ---- Replacing a file by its translation ----
+    //
+    // Every step works in one directory held open, on the name of one entry
+    // of it, and follows no symbolic link there: however the path to the
+    // directory is changed meanwhile, the file replaced is the file that was
+    // read, in the directory it was read from.
+
+    // Opens directory ("" for the current one) to work in; Close lets it go.
+    virtual Opened OpenDirectory(std::string_view directory) = 0;
+    // Looks at the entry itself: a symbolic link is not followed (isLink).
+    virtual Result<FileFacts> LookAtEntry(FileHandle directory, std::string_view entry) = 0;
+    // What the symbolic link entry holds, written into into (kMaxPath + 1
+    // bytes).
+    virtual Result<std::string_view> ReadLink(FileHandle directory, std::string_view entry,
+                                              std::span<char> into) = 0;
+    // Opens the entry for reading, following no link and never waiting; the
+    // facts are those of the file opened.
+    virtual Result<OpenFile> OpenToReplace(FileHandle directory, std::string_view entry) = 0;
+    // Creates the entry for writing, exclusively (EEXIST when the name is
+    // taken) and following no link, readable and writable by its creator
+    // alone; a signal that ends the process removes it first.
+    virtual Result<OpenFile> CreateReplacement(FileHandle directory, std::string_view entry) = 0;
+    // Gives the file to, made as made, the owner and group of like (the file
+    // open as from), its access control list and extended attributes (the
+    // security labels where the system allows) and its permission bits but
+    // the set-id ones. What could not be given, with the reason.
+    virtual Result<Unkept> KeepAccess(FileHandle from, const FileFacts& like, FileHandle to,
+                                      const FileFacts& made) = 0;
+    // Sets every permission bit of file, set-id ones included; 0 or the error.
+    virtual int SetMode(FileHandle file, std::uint32_t mode) = 0;
+    // Gives the closed entry like's access and modification times.
+    virtual int CopyTimes(FileHandle directory, std::string_view entry, const FileFacts& like) = 0;
+    // Puts the entry from in the place of the entry to, in one step.
+    virtual int MoveOver(FileHandle directory, std::string_view from, std::string_view to) = 0;
+    virtual int RemoveFile(FileHandle directory, std::string_view entry) = 0;
+    // A number from the system's random source, for names no one can guess.
+    virtual Result<std::uint64_t> RandomNumber() = 0;
+    // The user the program runs as, as files record their owners.
+    virtual std::uint32_t User() = 0;
 };
 
 }  // namespace mirvo

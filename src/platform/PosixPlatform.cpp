@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -135,8 +137,22 @@ Opened PosixPlatform::OpenForReading(std::string_view name) {
     return Open(name, O_RDONLY);
 }
 
-Opened PosixPlatform::CreateOrEmpty(std::string_view name) {
-    return Open(name, O_WRONLY | O_CREAT | O_TRUNC);
+Opened PosixPlatform::OpenRegularForReading(std::string_view name) {
+    // Looked at first, so that a FIFO or a device is never opened; opened
+    // without waiting, so that one put in its place since is not waited on.
+    struct stat st {};
+    const SystemName path(name);
+    if (!path.Fits()) return {kNoFile, ENAMETOOLONG};
+    if (stat(path.CStr(), &st) != 0) return {kNoFile, errno};
+    if (S_ISDIR(st.st_mode)) return {kNoFile, EISDIR};
+    if (!S_ISREG(st.st_mode)) return {kNoFile, kNotRegularFile};
+    const Opened opened = Open(name, O_RDONLY | O_NONBLOCK);
+    if (opened.file == kNoFile) return opened;
+    if (fstat(opened.file, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(opened.file);
+        return {kNoFile, kNotRegularFile};
+    }
+    return opened;
 }
 
 Opened PosixPlatform::CreateOrEmptyLike(std::string_view name, FileHandle model) {
@@ -279,6 +295,7 @@ std::string_view PosixPlatform::ProgramPath() {
 }
 
 std::string_view PosixPlatform::Reason(int error) {
+    if (error == kNotRegularFile) return "not a regular file";
     return std::strerror(error);
 }
 
@@ -291,6 +308,7 @@ FileFacts FactsOf(const struct stat& st) {
     facts.kind = S_ISREG(st.st_mode)   ? EntryKind::Regular
                  : S_ISDIR(st.st_mode) ? EntryKind::Directory
                                        : EntryKind::Other;
+    facts.isLink = S_ISLNK(st.st_mode);
     facts.links = st.st_nlink;
     facts.device = st.st_dev;
     facts.inode = st.st_ino;
@@ -299,29 +317,30 @@ FileFacts FactsOf(const struct stat& st) {
     facts.group = st.st_gid;
     facts.accessed = {st.st_atim.tv_sec, st.st_atim.tv_nsec};
     facts.modified = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
-    facts.changed = {st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
     return facts;
 }
 
 // The replacement being written, for the signal handlers: a signal that ends
-// the process removes it first, so that only SIGKILL (or a crash) can leave
-// it behind, under a name that says what it is.
+// the process removes it first, from the directory it is in, so that only
+// SIGKILL (or a crash) can leave it behind, under a name that says what it
+// is.
 char gReplacement[kMaxPath + 1];
-volatile std::sig_atomic_t gHasReplacement = 0;
+volatile std::sig_atomic_t gReplacementDirectory = -1;
 
+// SIGXFSZ is not among them: it is ignored, so that a file over the
+// file-size limit is a failed write of that file and the run goes on.
 constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
-                                  SIGXFSZ, SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2};
+                                  SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2};
 
 extern "C" void RemoveReplacementAndEnd(int signal) {
-    if (gHasReplacement != 0) unlink(gReplacement);
+    if (gReplacementDirectory >= 0) unlinkat(gReplacementDirectory, gReplacement, 0);
     std::signal(signal, SIG_DFL);
     // Delivered once the handler returns, with the default action: the
     // process ends as the signal asked.
     raise(signal);
 }
 
-// A signal ignored when the run began (nohup, a test's SIGXFSZ) stays
-// ignored.
+// A signal ignored when the run began (nohup) stays ignored.
 void CatchEndingSignals() {
     for (const int signal : kEndingSignals) {
         struct sigaction old {};
@@ -331,177 +350,223 @@ void CatchEndingSignals() {
         sigemptyset(&catcher.sa_mask);
         sigaction(signal, &catcher, nullptr);
     }
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void Forget() {
-    gHasReplacement = 0;
+    gReplacementDirectory = -1;
     std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
-void Remember(const SystemName& path, std::string_view name) {
+void Remember(int directory, const SystemName& entry, std::size_t length) {
     Forget();
-    std::memcpy(gReplacement, path.CStr(), name.size() + 1);
+    std::memcpy(gReplacement, entry.CStr(), length + 1);
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    gHasReplacement = 1;
+    gReplacementDirectory = directory;
 }
 
-// The permission bits of a replacement whose group could not be made like's:
-// its group gets no more than everyone else.
-std::uint32_t ModeFor(const FileFacts& like, bool groupKept) {
-    if (groupKept) return like.mode;
-    return (like.mode & ~std::uint32_t{070}) | ((like.mode & 07) << 3);
+// Which of a file's facts an extended attribute of that name carries.
+Unkept ClassOf(std::string_view name) {
+    return name.starts_with("system.") ? Unkept::AccessList : Unkept::Attributes;
+}
+
+bool IsSecurityLabel(std::string_view name) {
+    return name.starts_with("security.");
+}
+
+// The names of the extended attributes of file, NUL-separated, into names;
+// none where the file system keeps none.
+Result<std::size_t> ListAttributes(int file, std::span<char> names) {
+    const ssize_t n = flistxattr(file, names.data(), names.size());
+    if (n >= 0) return {static_cast<std::size_t>(n), 0};
+    if (errno == ENOTSUP) return {0, 0};
+    return {0, errno};
+}
+
+bool Lists(std::string_view names, std::string_view name) {
+    while (!names.empty()) {
+        const std::size_t end = names.find('\0');
+        if (names.substr(0, end) == name) return true;
+        if (end == std::string_view::npos) break;
+        names.remove_prefix(end + 1);
+    }
+    return false;
 }
 
 }  // namespace
 
-FileFacts PosixPlatform::LookAt(std::string_view name) {
+Result<FileFacts> PosixPlatform::LookAt(std::string_view name) {
     const SystemName path(name);
-    FileFacts facts;
-    if (!path.Fits()) {
-        facts.error = ENAMETOOLONG;
-        return facts;
-    }
+    if (!path.Fits()) return {{}, ENAMETOOLONG};
     struct stat st {};
-    if (lstat(path.CStr(), &st) != 0) {
-        facts.error = errno;
-        return facts;
-    }
+    if (lstat(path.CStr(), &st) != 0) return {{}, errno};
     const bool link = S_ISLNK(st.st_mode);
-    if (link && stat(path.CStr(), &st) != 0) {
-        facts.error = errno;
-        facts.isLink = true;
-        return facts;
-    }
-    facts = FactsOf(st);
+    if (link && stat(path.CStr(), &st) != 0) return {{}, errno};
+    FileFacts facts = FactsOf(st);
     facts.isLink = link;
-    return facts;
+    return {facts, 0};
 }
 
-std::string_view PosixPlatform::FollowLinks(std::string_view name, std::span<char> target,
-                                            int& error) {
-    const SystemName path(name);
-    error = 0;
-    if (!path.Fits()) {
-        error = ENAMETOOLONG;
-        return {};
-    }
-    // realpath writes at most PATH_MAX bytes, its NUL included.
-    static_assert(kMaxPath + 1 >= PATH_MAX);
-    if (target.size() < PATH_MAX || realpath(path.CStr(), target.data()) == nullptr) {
-        error = target.size() < PATH_MAX ? ENAMETOOLONG : errno;
-        return {};
-    }
-    return {target.data(), std::strlen(target.data())};
+Opened PosixPlatform::OpenDirectory(std::string_view directory) {
+    return Open(directory.empty() ? "." : directory, O_RDONLY | O_DIRECTORY);
 }
 
-Opened PosixPlatform::OpenToReplace(std::string_view name, FileFacts& facts) {
+Result<FileFacts> PosixPlatform::LookAtEntry(FileHandle directory, std::string_view entry) {
+    const SystemName name(entry);
+    if (!name.Fits()) return {{}, ENAMETOOLONG};
+    struct stat st {};
+    if (fstatat(directory, name.CStr(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {{}, errno};
+    return {FactsOf(st), 0};
+}
+
+Result<std::string_view> PosixPlatform::ReadLink(FileHandle directory, std::string_view entry,
+                                                 std::span<char> into) {
+    const SystemName name(entry);
+    if (!name.Fits()) return {{}, ENAMETOOLONG};
+    const ssize_t n = readlinkat(directory, name.CStr(), into.data(), into.size());
+    if (n < 0) return {{}, errno};
+    // A target that fills the buffer may have been cut.
+    if (static_cast<std::size_t>(n) >= into.size()) return {{}, ENAMETOOLONG};
+    return {{into.data(), static_cast<std::size_t>(n)}, 0};
+}
+
+Result<OpenFile> PosixPlatform::OpenToReplace(FileHandle directory, std::string_view entry) {
+    const SystemName name(entry);
+    if (!name.Fits()) return {{}, ENAMETOOLONG};
     // A FIFO or a device put in its place since it was looked at neither
     // blocks the open nor gets read: the caller compares the facts.
-    const Opened opened = Open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-    if (opened.file == kNoFile) return opened;
-    struct stat st {};
-    if (fstat(opened.file, &st) != 0) {
-        const int error = errno;
-        close(opened.file);
-        return {kNoFile, error};
-    }
-    facts = FactsOf(st);
-    return opened;
-}
-
-Opened PosixPlatform::CreateReplacement(std::string_view name, const FileFacts& like,
-                                        FileFacts& made) {
-    const SystemName path(name);
-    if (!path.Fits()) return {kNoFile, ENAMETOOLONG};
-    if (!replacing_) {
-        // Every file from here on is a replacement created with the bits it
-        // must have; the creation mask would only take some away.
-        umask(0);
-        CatchEndingSignals();
-        user_ = geteuid();
-        group_ = getegid();
-        replacing_ = true;
-    }
-    // Made with its final bits when it will have like's owner and group as
-    // made; for its owner alone until they are changed otherwise.
-    const bool likelyKept = like.owner == user_ && like.group == group_;
-    const mode_t first = likelyKept ? like.mode : like.mode & 0700;
-    Remember(path, name);
     int fd;
     do {
-        fd = open(path.CStr(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                  first);
+        fd = openat(directory, name.CStr(),
+                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return {{}, errno};
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        const int error = errno;
+        close(fd);
+        return {{}, error};
+    }
+    return {{fd, FactsOf(st)}, 0};
+}
+
+Result<OpenFile> PosixPlatform::CreateReplacement(FileHandle directory, std::string_view entry) {
+    const SystemName name(entry);
+    if (!name.Fits()) return {{}, ENAMETOOLONG};
+    if (!replacing_) {
+        CatchEndingSignals();
+        replacing_ = true;
+    }
+    Remember(directory, name, entry.size());
+    // For its creator alone, whatever the creation mask, and a default
+    // access control list of the directory gives no one else any access
+    // through these bits; the file's own access is given once the owner is.
+    int fd;
+    do {
+        fd = openat(directory, name.CStr(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int error = errno;
         Forget();
-        return {kNoFile, error};
+        return {{}, error};
     }
     struct stat st {};
     if (fstat(fd, &st) != 0) {
         const int error = errno;
         close(fd);
-        RemoveFile(name);
-        return {kNoFile, error};
+        static_cast<void>(RemoveFile(directory, entry));
+        return {{}, error};
     }
-    made = FactsOf(st);
-    if (made.owner != like.owner || made.group != like.group) {
-        // Only a privileged process gives a file away; anyone may give it a
-        // group of their own.
-        if (fchown(fd, like.owner, like.group) == 0) {
-            made.owner = like.owner;
-            made.group = like.group;
-        } else if (made.group != like.group &&
-                   fchown(fd, static_cast<uid_t>(-1), like.group) == 0) {
-            made.group = like.group;
-        }
-        // A change of owner clears the set-id bits; they are given back
-        // below.
-        if (fstat(fd, &st) == 0) made.mode = st.st_mode & 07777;
-    }
-    const std::uint32_t mode = ModeFor(like, made.group == like.group);
-    if (made.mode != mode && fchmod(fd, mode) == 0) made.mode = mode;
-    return {fd, 0};
+    return {{fd, FactsOf(st)}, 0};
 }
 
-int PosixPlatform::CopyTimes(std::string_view name, const FileFacts& like) {
-    const SystemName path(name);
-    if (!path.Fits()) return ENAMETOOLONG;
+Result<Unkept> PosixPlatform::KeepAccess(FileHandle from, const FileFacts& like, FileHandle to,
+                                         const FileFacts& made) {
+    // Only a privileged process gives a file away; anyone may give it a
+    // group of their own.
+    if ((made.owner != like.owner || made.group != like.group) &&
+        fchown(to, like.owner, like.group) != 0) {
+        return {made.owner != like.owner ? Unkept::Owner : Unkept::Group, errno};
+    }
+    const Result<std::size_t> fromList = ListAttributes(from, fromNames_);
+    if (fromList.error != 0) return {Unkept::Attributes, fromList.error};
+    const std::string_view fromNames(fromNames_.data(), fromList.value);
+    for (std::string_view names = fromNames; !names.empty();) {
+        const std::size_t end = std::min(names.find('\0'), names.size());
+        const SystemName attribute(names.substr(0, end));
+        const std::string_view shown = names.substr(0, end);
+        names.remove_prefix(std::min(end + 1, names.size()));
+        const ssize_t n = fgetxattr(from, attribute.CStr(), value_.data(), value_.size());
+        if (n < 0 && errno == ENODATA) continue;  // removed since it was listed
+        if (n < 0) return {ClassOf(shown), errno};
+        if (fsetxattr(to, attribute.CStr(), value_.data(), static_cast<std::size_t>(n), 0) != 0 &&
+            !IsSecurityLabel(shown)) {
+            return {ClassOf(shown), errno};
+        }
+    }
+    const Result<std::size_t> toList = ListAttributes(to, toNames_);
+    if (toList.error != 0) return {Unkept::Attributes, toList.error};
+    for (std::string_view names(toNames_.data(), toList.value); !names.empty();) {
+        const std::size_t end = std::min(names.find('\0'), names.size());
+        const std::string_view shown = names.substr(0, end);
+        const SystemName attribute(shown);
+        names.remove_prefix(std::min(end + 1, names.size()));
+        if (IsSecurityLabel(shown) || Lists(fromNames, shown)) continue;
+        if (fremovexattr(to, attribute.CStr()) != 0 && errno != ENODATA) {
+            return {ClassOf(shown), errno};
+        }
+    }
+    // After the owner: a change of owner clears the set-id bits, and they
+    // are given only once the file is written, which clears them too.
+    if (fchmod(to, like.mode & 01777) != 0) return {Unkept::Mode, errno};
+    return {Unkept::Nothing, 0};
+}
+
+int PosixPlatform::SetMode(FileHandle file, std::uint32_t mode) {
+    return fchmod(file, mode) == 0 ? 0 : errno;
+}
+
+int PosixPlatform::CopyTimes(FileHandle directory, std::string_view entry, const FileFacts& like) {
+    const SystemName name(entry);
+    if (!name.Fits()) return ENAMETOOLONG;
     const struct timespec times[2] = {
         {static_cast<time_t>(like.accessed.seconds), static_cast<long>(like.accessed.nanoseconds)},
         {static_cast<time_t>(like.modified.seconds), static_cast<long>(like.modified.nanoseconds)},
     };
-    return utimensat(AT_FDCWD, path.CStr(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+    return utimensat(directory, name.CStr(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
-int PosixPlatform::MoveOver(std::string_view from, std::string_view to) {
+int PosixPlatform::MoveOver(FileHandle directory, std::string_view from, std::string_view to) {
     const SystemName source(from);
     const SystemName target(to);
     if (!source.Fits() || !target.Fits()) return ENAMETOOLONG;
-    if (rename(source.CStr(), target.CStr()) != 0) return errno;
+    if (renameat(directory, source.CStr(), directory, target.CStr()) != 0) return errno;
     Forget();
     return 0;
 }
 
-int PosixPlatform::RemoveFile(std::string_view name) {
-    const SystemName path(name);
-    if (!path.Fits()) return ENAMETOOLONG;
-    const int result = unlink(path.CStr()) == 0 ? 0 : errno;
+int PosixPlatform::RemoveFile(FileHandle directory, std::string_view entry) {
+    const SystemName name(entry);
+    if (!name.Fits()) return ENAMETOOLONG;
+    const int result = unlinkat(directory, name.CStr(), 0) == 0 ? 0 : errno;
     Forget();
     return result;
 }
 
-std::uint32_t PosixPlatform::ProcessNumber() {
-    if (process_ == 0) process_ = static_cast<std::uint32_t>(getpid());
-    return process_;
+Result<std::uint64_t> PosixPlatform::RandomNumber() {
+    std::uint64_t number = 0;
+    ssize_t n;
+    do {
+        n = getrandom(&number, sizeof number, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return {0, errno};
+    if (static_cast<std::size_t>(n) != sizeof number) return {0, EIO};
+    return {number, 0};
 }
 
-FileTime PosixPlatform::Now() {
-    // The fine clock: the file systems stamp changes with a coarser one that
-    // runs behind it, or with this one.
-    struct timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return {now.tv_sec, now.tv_nsec};
+std::uint32_t PosixPlatform::User() {
+    return geteuid();
 }
 
 }  // namespace mirvo

@@ -23,7 +23,7 @@ class PosixPlatform final : public Platform {
     explicit PosixPlatform(const char* argv0);
 
     Opened OpenForReading(std::string_view name) override;
-    Opened CreateOrEmpty(std::string_view name) override;
+    Opened OpenRegularForReading(std::string_view name) override;
     Opened CreateOrEmptyLike(std::string_view name, FileHandle model) override;
     ReadCount Read(FileHandle file, std::span<std::uint8_t> buffer) override;
     int WriteAll(FileHandle file, std::span<const std::uint8_t> bytes) override;
@@ -48,28 +48,40 @@ class PosixPlatform final : public Platform {
     std::string_view ProgramPath() override;
     std::string_view Reason(int error) override;
 
-    FileFacts LookAt(std::string_view name) override;
-    std::string_view FollowLinks(std::string_view name, std::span<char> target,
-                                 int& error) override;
-    Opened OpenToReplace(std::string_view name, FileFacts& facts) override;
-    Opened CreateReplacement(std::string_view name, const FileFacts& like,
-                             FileFacts& made) override;
-    int CopyTimes(std::string_view name, const FileFacts& like) override;
-    int MoveOver(std::string_view from, std::string_view to) override;
-    int RemoveFile(std::string_view name) override;
-    std::uint32_t ProcessNumber() override;
-    FileTime Now() override;
+    Result<FileFacts> LookAt(std::string_view name) override;
+
+    Opened OpenDirectory(std::string_view directory) override;
+    Result<FileFacts> LookAtEntry(FileHandle directory, std::string_view entry) override;
+    Result<std::string_view> ReadLink(FileHandle directory, std::string_view entry,
+                                      std::span<char> into) override;
+    Result<OpenFile> OpenToReplace(FileHandle directory, std::string_view entry) override;
+    Result<OpenFile> CreateReplacement(FileHandle directory, std::string_view entry) override;
+    // Extended attributes are copied as flistxattr and fgetxattr give them,
+    // the access control list (system.posix_acl_access) among them; one the
+    // new file has and the file lacks (a list inherited from the directory's
+    // default) is removed. A security label (security.*) the system sets
+    // itself and refuses to change is left as it sets it.
+    Result<Unkept> KeepAccess(FileHandle from, const FileFacts& like, FileHandle to,
+                              const FileFacts& made) override;
+    int SetMode(FileHandle file, std::uint32_t mode) override;
+    int CopyTimes(FileHandle directory, std::string_view entry, const FileFacts& like) override;
+    int MoveOver(FileHandle directory, std::string_view from, std::string_view to) override;
+    int RemoveFile(FileHandle directory, std::string_view entry) override;
+    Result<std::uint64_t> RandomNumber() override;
+    std::uint32_t User() override;
 
    private:
     std::array<char, kMaxPath + 1> programPath_{};
     std::size_t programPathLength_ = 0;
-    // Set once the first replacement is made: the permission bits of a new
-    // file are then exactly those asked for.
+    // Set once the first replacement is made, when the signals that end
+    // the process are caught.
     bool replacing_ = false;
-    // Asked once, at the first replacement.
-    std::uint32_t user_ = 0;
-    std::uint32_t group_ = 0;
-    std::uint32_t process_ = 0;
+    // The names of a file's extended attributes, of its replacement's, and
+    // one value: each at most what the system hands out (64 KiB).
+    static constexpr std::size_t kAttributeBytes = 65536;
+    std::array<char, kAttributeBytes> fromNames_{};
+    std::array<char, kAttributeBytes> toNames_{};
+    std::array<char, kAttributeBytes> value_{};
     bool standardInputClosed_ = false;
 };
 

@@ -1,3 +1,5 @@
+// rand_s, the system's random source through the C runtime.
+#define _CRT_RAND_S
 #include "platform/WindowsPlatform.h"
 
 #include <windows.h>
@@ -6,10 +8,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/WindowsIdentity.h"
 #include "platform/WindowsNames.h"
+#include "platform/WindowsReplace.h"
 
 namespace mirvo {
 
@@ -334,6 +338,20 @@ Opened WindowsPlatform::OpenForReading(std::string_view name) {
     return Keep(handle);
 }
 
+Opened WindowsPlatform::OpenRegularForReading(std::string_view name) {
+    const WideName wide(name);
+    if (wide.Error() != 0) return {kNoFile, wide.Error()};
+    if (ParsePipeName(wide.Written()).isPipe) return {kNoFile, kNotRegularFile};
+    if (IsDirectory(wide)) return {kNoFile, EISDIR};
+    const HANDLE handle = OpenName(wide, GENERIC_READ, OPEN_EXISTING);
+    if (handle == INVALID_HANDLE_VALUE) return {kNoFile, OpenError(wide)};
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        return {kNoFile, kNotRegularFile};
+    }
+    return Keep(handle);
+}
+
 Opened WindowsPlatform::CreateOrEmpty(std::string_view name) {
     const OpenedUnemptied opened = OpenUnemptied(name);
     if (opened.opened.file == kNoFile) return opened.opened;
@@ -559,6 +577,7 @@ int WindowsPlatform::OfSystemError(unsigned long code) {
 }
 
 std::string_view WindowsPlatform::Reason(int error) {
+    if (error == kNotRegularFile) return "not a regular file";
     if (error >= 0) return std::strerror(error);
     const DWORD code = static_cast<DWORD>(-error);
     // No insert is filled in; the width mask drops the message's own line
@@ -592,8 +611,8 @@ std::string_view WindowsPlatform::Reason(int error) {
 }
 
 // ---- Replacing a file by its translation ----
-// Windows keeps no POSIX mode or owner: a replacement gets the system's
-// defaults, the read-only attribute aside, and no signal removes it.
+// Windows keeps no POSIX mode: a replacement gets what Windows keeps of a
+// file (WindowsReplace.h), and a console control handler removes it.
 
 namespace {
 
@@ -626,12 +645,10 @@ int ReplaceError(DWORD error) {
     }
 }
 
-bool FactsOf(HANDLE handle, FileFacts& facts) {
+// 0, or the error.
+int FactsOf(HANDLE handle, FileFacts& facts) {
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(handle, &info)) {
-        facts.error = ReplaceError(GetLastError());
-        return false;
-    }
+    if (!GetFileInformationByHandle(handle, &info)) return ReplaceError(GetLastError());
     const bool directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     facts.kind = GetFileType(handle) != FILE_TYPE_DISK ? EntryKind::Other
                  : directory                           ? EntryKind::Directory
@@ -642,91 +659,170 @@ bool FactsOf(HANDLE handle, FileFacts& facts) {
     facts.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
     facts.accessed = TimeOf(info.ftLastAccessTime);
     facts.modified = TimeOf(info.ftLastWriteTime);
-    facts.changed = facts.modified;
-    return true;
+    facts.isLink = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    return 0;
+}
+
+// The final path of what handle is open on, as UTF-8 into bytes; 0 or the
+// error.
+int FinalPath(HANDLE handle, std::span<wchar_t> units, std::span<char> bytes,
+              std::string_view& path) {
+    const DWORD length =
+        GetFinalPathNameByHandleW(handle, units.data(), static_cast<DWORD>(units.size()), 0);
+    if (length == 0) return ReplaceError(GetLastError());
+    if (length >= units.size()) return ENAMETOOLONG;
+    const int count =
+        WideCharToMultiByte(CP_UTF8, 0, units.data(), static_cast<int>(length), bytes.data(),
+                            static_cast<int>(bytes.size() - 1), nullptr, nullptr);
+    if (count <= 0) return ENAMETOOLONG;
+    path = {bytes.data(), static_cast<std::size_t>(count)};
+    return 0;
 }
 
 }  // namespace
 
-FileFacts WindowsPlatform::LookAt(std::string_view name) {
+Result<FileFacts> WindowsPlatform::LookAt(std::string_view name) {
     FileFacts facts;
     const WideName wide(name);
-    if (wide.Error() != 0) {
-        facts.error = wide.Error();
-        return facts;
-    }
+    if (wide.Error() != 0) return {facts, wide.Error()};
     const DWORD attributes = GetFileAttributesW(wide.CStr());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        facts.error = ReplaceError(GetLastError());
-        return facts;
-    }
+    if (attributes == INVALID_FILE_ATTRIBUTES) return {facts, ReplaceError(GetLastError())};
     const HANDLE handle = OpenName(wide, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
-    if (handle == INVALID_HANDLE_VALUE) {
-        facts.error = ReplaceError(GetLastError());
-        return facts;
-    }
-    FactsOf(handle, facts);
+    if (handle == INVALID_HANDLE_VALUE) return {facts, ReplaceError(GetLastError())};
+    const int error = FactsOf(handle, facts);
     CloseHandle(handle);
     facts.isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    return facts;
+    return {facts, error};
 }
 
-std::string_view WindowsPlatform::FollowLinks(std::string_view name, std::span<char> target,
-                                              int& error) {
-    error = 0;
-    const WideName wide(name);
-    if (wide.Error() != 0) {
-        error = wide.Error();
-        return {};
+Opened WindowsPlatform::OpenDirectory(std::string_view directory) {
+    // A directory named with a separator at its end is the same without it,
+    // but for a drive's root (C:\), which is the root only with it.
+    std::string_view name = directory.empty() ? std::string_view(".") : directory;
+    while (name.size() > 1 && (name.back() == '\\' || name.back() == '/') &&
+           name[name.size() - 2] != ':') {
+        name.remove_suffix(1);
     }
-    const HANDLE handle = OpenName(wide, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
-    if (handle == INVALID_HANDLE_VALUE) {
-        error = ReplaceError(GetLastError());
-        return {};
-    }
-    std::array<wchar_t, kSystemNameUnits> units{};
-    const DWORD length =
-        GetFinalPathNameByHandleW(handle, units.data(), static_cast<DWORD>(units.size()), 0);
-    CloseHandle(handle);
-    if (length == 0 || length >= units.size()) {
-        error = length == 0 ? ReplaceError(GetLastError()) : NameTooLong();
-        return {};
-    }
-    const int bytes =
-        WideCharToMultiByte(CP_UTF8, 0, units.data(), static_cast<int>(length), target.data(),
-                            static_cast<int>(target.size() - 1), nullptr, nullptr);
-    if (bytes <= 0) {
-        error = NameTooLong();
-        return {};
-    }
-    return {target.data(), static_cast<std::size_t>(bytes)};
-}
-
-Opened WindowsPlatform::OpenToReplace(std::string_view name, FileFacts& facts) {
     const WideName wide(name);
     if (wide.Error() != 0) return {kNoFile, wide.Error()};
-    const HANDLE handle = OpenName(wide, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
-    if (handle == INVALID_HANDLE_VALUE) return {kNoFile, OpenError(wide)};
-    if (!FactsOf(handle, facts)) {
-        CloseHandle(handle);
-        return {kNoFile, facts.error};
-    }
-    return Keep(handle);
-}
-
-Opened WindowsPlatform::CreateReplacement(std::string_view name, const FileFacts& like,
-                                          FileFacts& made) {
-    static_cast<void>(like);
-    const WideName wide(name);
-    if (wide.Error() != 0) return {kNoFile, wide.Error()};
-    const HANDLE handle = CreateFileW(wide.CStr(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The pipes' namespace is no directory to make files in, and opening a
+    // name in it would take a server's instance.
+    if (IsPipeNamespace(wide.Written())) return {kNoFile, ENOTDIR};
+    // Held without sharing deletion, the directory can be neither renamed
+    // nor removed, nor can any directory above it, while the run works in it.
+    const HANDLE handle = CreateFileW(wide.CStr(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return {kNoFile, ReplaceError(GetLastError())};
-    FactsOf(handle, made);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        CloseHandle(handle);
+        return {kNoFile, ENOTDIR};
+    }
     return Keep(handle);
 }
 
-int WindowsPlatform::CopyTimes(std::string_view name, const FileFacts& like) {
+int WindowsPlatform::EntryName(FileHandle directory, std::string_view entry,
+                               std::string_view& name) {
+    const HANDLE handle = HandleOf(directory);
+    if (handle == nullptr) return EBADF;
+    std::string_view path;
+    if (const int error = FinalPath(handle, directoryUnits_, entryName_, path); error != 0) {
+        return error;
+    }
+    std::size_t length = path.size();
+    const bool separated = length > 0 && path.back() == '\\';
+    if (length + (separated ? 0 : 1) + entry.size() > kMaxPath) return ENAMETOOLONG;
+    if (!separated) entryName_[length++] = '\\';
+    std::copy(entry.begin(), entry.end(), entryName_.begin() + static_cast<long>(length));
+    name = {entryName_.data(), length + entry.size()};
+    return 0;
+}
+
+Result<FileFacts> WindowsPlatform::LookAtEntry(FileHandle directory, std::string_view entry) {
+    std::string_view name;
+    if (const int error = EntryName(directory, entry, name); error != 0) return {{}, error};
+    FileFacts facts;
+    const WideName wide(name);
+    if (wide.Error() != 0) return {facts, wide.Error()};
+    const HANDLE handle =
+        OpenName(wide, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+    if (handle == INVALID_HANDLE_VALUE) return {facts, ReplaceError(GetLastError())};
+    const int error = FactsOf(handle, facts);
+    CloseHandle(handle);
+    return {facts, error};
+}
+
+Result<std::string_view> WindowsPlatform::ReadLink(FileHandle directory, std::string_view entry,
+                                                   std::span<char> into) {
+    std::string_view name;
+    if (const int error = EntryName(directory, entry, name); error != 0) return {{}, error};
+    const WideName wide(name);
+    if (wide.Error() != 0) return {{}, wide.Error()};
+    const HANDLE handle = OpenName(wide, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    if (handle == INVALID_HANDLE_VALUE) return {{}, ReplaceError(GetLastError())};
+    std::array<wchar_t, kSystemNameUnits> units{};
+    std::string_view target;
+    const int error = FinalPath(handle, units, into, target);
+    CloseHandle(handle);
+    return {target, error};
+}
+
+Result<OpenFile> WindowsPlatform::OpenToReplace(FileHandle directory, std::string_view entry) {
+    std::string_view name;
+    if (const int error = EntryName(directory, entry, name); error != 0) return {{}, error};
+    const WideName wide(name);
+    if (wide.Error() != 0) return {{}, wide.Error()};
+    const HANDLE handle = OpenName(wide, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (handle == INVALID_HANDLE_VALUE) return {{}, OpenError(wide)};
+    OpenFile opened;
+    if (const int error = FactsOf(handle, opened.facts); error != 0) {
+        CloseHandle(handle);
+        return {{}, error};
+    }
+    const Opened kept = Keep(handle);
+    if (kept.file == kNoFile) return {{}, kept.error};
+    opened.file = kept.file;
+    return {opened, 0};
+}
+
+Result<OpenFile> WindowsPlatform::CreateReplacement(FileHandle directory, std::string_view entry) {
+    std::string_view name;
+    if (const int error = EntryName(directory, entry, name); error != 0) return {{}, error};
+    const WideName wide(name);
+    if (wide.Error() != 0) return {{}, wide.Error()};
+    const HANDLE handle = CreatePartialFile(wide.CStr());
+    if (handle == INVALID_HANDLE_VALUE) return {{}, ReplaceError(GetLastError())};
+    OpenFile made;
+    FactsOf(handle, made.facts);
+    const Opened kept = Keep(handle);
+    if (kept.file == kNoFile) return {{}, kept.error};
+    made.file = kept.file;
+    return {made, 0};
+}
+
+Result<Unkept> WindowsPlatform::KeepAccess(FileHandle from, const FileFacts&, FileHandle to,
+                                           const FileFacts&) {
+    const NotGiven notGiven =
+        GiveLikeness(static_cast<HANDLE>(HandleOf(from)), static_cast<HANDLE>(HandleOf(to)));
+    switch (notGiven) {
+        case NotGiven::Nothing: return {Unkept::Nothing, 0};
+        case NotGiven::Owner: return {Unkept::Owner, OfSystemError(GetLastError())};
+        case NotGiven::Group: return {Unkept::Group, OfSystemError(GetLastError())};
+        case NotGiven::AccessList: return {Unkept::AccessList, OfSystemError(GetLastError())};
+        case NotGiven::Attributes: break;
+    }
+    return {Unkept::Attributes, OfSystemError(GetLastError())};
+}
+
+int WindowsPlatform::SetMode(FileHandle, std::uint32_t) {
+    return 0;
+}
+
+int WindowsPlatform::CopyTimes(FileHandle directory, std::string_view entry,
+                               const FileFacts& like) {
+    std::string_view name;
+    if (const int error = EntryName(directory, entry, name); error != 0) return error;
     const WideName wide(name);
     if (wide.Error() != 0) return wide.Error();
     const HANDLE handle = OpenName(wide, FILE_WRITE_ATTRIBUTES, OPEN_EXISTING);
@@ -739,31 +835,36 @@ int WindowsPlatform::CopyTimes(std::string_view name, const FileFacts& like) {
     return error;
 }
 
-int WindowsPlatform::MoveOver(std::string_view from, std::string_view to) {
-    const WideName source(from);
-    const WideName target(to);
+int WindowsPlatform::MoveOver(FileHandle directory, std::string_view from, std::string_view to) {
+    std::string_view name;
+    if (const int error = EntryName(directory, from, name); error != 0) return error;
+    const WideName source(name);
+    if (const int error = EntryName(directory, to, name); error != 0) return error;
+    const WideName target(name);
     if (source.Error() != 0) return source.Error();
     if (target.Error() != 0) return target.Error();
-    if (!MoveFileExW(source.CStr(), target.CStr(), MOVEFILE_REPLACE_EXISTING)) {
-        return ReplaceError(GetLastError());
-    }
-    return 0;
+    const DWORD error = PutInPlace(source.CStr(), target.CStr());
+    return error == 0 ? 0 : ReplaceError(error);
 }
 
-int WindowsPlatform::RemoveFile(std::string_view name) {
+int WindowsPlatform::RemoveFile(FileHandle directory, std::string_view entry) {
+    std::string_view name;
+    if (const int error = EntryName(directory, entry, name); error != 0) return error;
     const WideName wide(name);
     if (wide.Error() != 0) return wide.Error();
-    return DeleteFileW(wide.CStr()) ? 0 : ReplaceError(GetLastError());
+    const DWORD error = RemoveNamed(wide.CStr());
+    return error == 0 ? 0 : ReplaceError(error);
 }
 
-std::uint32_t WindowsPlatform::ProcessNumber() {
-    return GetCurrentProcessId();
+Result<std::uint64_t> WindowsPlatform::RandomNumber() {
+    unsigned int high = 0;
+    unsigned int low = 0;
+    if (rand_s(&high) != 0 || rand_s(&low) != 0) return {0, EIO};
+    return {(static_cast<std::uint64_t>(high) << 32) | low, 0};
 }
 
-FileTime WindowsPlatform::Now() {
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    return TimeOf(now);
+std::uint32_t WindowsPlatform::User() {
+    return 0;
 }
 
 }  // namespace mirvo

@@ -26,7 +26,8 @@ class WindowsPlatform final : public Platform {
     std::size_t CommandWords(std::span<std::string_view> words);
 
     Opened OpenForReading(std::string_view name) override;
-    Opened CreateOrEmpty(std::string_view name) override;
+    // A named pipe is refused by its name, unopened.
+    Opened OpenRegularForReading(std::string_view name) override;
     // Windows files have no permission bits to copy: a new file gets the
     // access its directory hands down, as every copy on Windows does.
     Opened CreateOrEmptyLike(std::string_view name, FileHandle model) override;
@@ -64,17 +65,26 @@ class WindowsPlatform final : public Platform {
     // until the next call.
     std::string_view Reason(int error) override;
 
-    FileFacts LookAt(std::string_view name) override;
-    std::string_view FollowLinks(std::string_view name, std::span<char> target,
-                                 int& error) override;
-    Opened OpenToReplace(std::string_view name, FileFacts& facts) override;
-    Opened CreateReplacement(std::string_view name, const FileFacts& like,
-                             FileFacts& made) override;
-    int CopyTimes(std::string_view name, const FileFacts& like) override;
-    int MoveOver(std::string_view from, std::string_view to) override;
-    int RemoveFile(std::string_view name) override;
-    std::uint32_t ProcessNumber() override;
-    FileTime Now() override;
+    Result<FileFacts> LookAt(std::string_view name) override;
+
+    // A directory is held open by its handle; an entry in it is named by
+    // the directory's final path, as the system tells it from the handle,
+    // and the entry's name. Windows records no owner a run could keep, and
+    // a link's target is read as the final path of what it leads to.
+    Opened OpenDirectory(std::string_view directory) override;
+    Result<FileFacts> LookAtEntry(FileHandle directory, std::string_view entry) override;
+    Result<std::string_view> ReadLink(FileHandle directory, std::string_view entry,
+                                      std::span<char> into) override;
+    Result<OpenFile> OpenToReplace(FileHandle directory, std::string_view entry) override;
+    Result<OpenFile> CreateReplacement(FileHandle directory, std::string_view entry) override;
+    Result<Unkept> KeepAccess(FileHandle from, const FileFacts& like, FileHandle to,
+                              const FileFacts& made) override;
+    int SetMode(FileHandle file, std::uint32_t mode) override;
+    int CopyTimes(FileHandle directory, std::string_view entry, const FileFacts& like) override;
+    int MoveOver(FileHandle directory, std::string_view from, std::string_view to) override;
+    int RemoveFile(FileHandle directory, std::string_view entry) override;
+    Result<std::uint64_t> RandomNumber() override;
+    std::uint32_t User() override;
 
     // The error value of a code from GetLastError: kept apart from the errno
     // values as its negative, EIO for no code at all.
@@ -93,6 +103,10 @@ class WindowsPlatform final : public Platform {
     // <windows.h>; slots 0 and 1 stand for standard input and output.
     void* HandleOf(FileHandle file) const;
     Opened Keep(void* handle);
+    // The name of entry in directory, as UTF-8 in entryName_; 0 or the
+    // error.
+    int EntryName(FileHandle directory, std::string_view entry, std::string_view& name);
+    Opened CreateOrEmpty(std::string_view name);
 
     std::array<void*, kMaxOpenFiles> handles_{};
     std::array<char, kMaxPath + 1> programPath_{};
@@ -106,6 +120,8 @@ class WindowsPlatform final : public Platform {
     // Room for the longest system message, and for it as UTF-8.
     std::array<wchar_t, 512> reasonUnits_{};
     std::array<char, 3 * 512> reason_{};
+    std::array<wchar_t, kMaxPath + 1> directoryUnits_{};
+    std::array<char, kMaxPath + 1> entryName_{};
 };
 
 }  // namespace mirvo

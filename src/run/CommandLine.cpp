@@ -1,7 +1,7 @@
 #include "run/CommandLine.h"
 
-#include <cstring>
-
+#include "run/Options.h"
+#include "run/TableNames.h"
 #include "text/TextOps.h"
 #include "text/Utf8.h"
 
@@ -11,16 +11,7 @@ namespace {
 
 // Without an "@" word the table is MIRVO.XL, and a derived outfile gets the
 // extension XLT rather than "MIR".
-constexpr std::string_view kDefaultBase = "MIRVO";
 constexpr std::string_view kDefaultExtension = "XLT";
-constexpr std::string_view kTableExtension = ".XL";
-constexpr std::string_view kHelp = "--help";
-constexpr std::string_view kShortHelp = "-h";
-constexpr std::string_view kVersion = "--version";
-constexpr std::string_view kShortVersion = "-V";
-constexpr std::string_view kList = "--list";
-constexpr std::string_view kShow = "--show";
-constexpr char kTablePrefix = '@';
 // A derived outfile keeps the first 8 bytes of infile's name part and takes
 // the first 3 bytes of the table's base name as its extension, each cut
 // short rather than split inside a UTF-8 character.
@@ -58,8 +49,8 @@ StreamFile DeriveOutfile(const StreamFile& infile, std::string_view base, Formed
     // directory it was given in, which would make no file name at all.
     const std::string_view table = base.substr(SplitPath(base).directory.size());
     const std::string_view extension =
-        table == kDefaultBase ? kDefaultExtension
-                              : FirstBytesWholeCharacters(table, kDerivedExtensionLength);
+        table == kDefaultTable ? kDefaultExtension
+                               : FirstBytesWholeCharacters(table, kDerivedExtensionLength);
     // Only an infile longer than any name the system takes gives a name that
     // does not fit; the run stops at "File not found" before using it.
     store.TryAssign({parts.directory, FirstBytesWholeCharacters(parts.name, kDerivedNameLength),
@@ -73,19 +64,11 @@ StreamFile Named(std::string_view word) {
 
 }  // namespace
 
-std::size_t CommandWords(int argc, const char* const* argv, std::span<std::string_view> words) {
-    std::size_t count = 0;
-    for (int i = 1; i < argc && count < words.size(); ++i) {
-        words[count++] = std::string_view(argv[i], std::strlen(argv[i]));
-    }
-    return count;
-}
-
 std::span<const std::string_view> UsageLines() {
     return kUsage;
 }
 
-Settled SettleNames(std::span<const std::string_view> words, NameStore& store, bool optionsEnded) {
+Settled SettleNames(const Words& words, NameStore& store, bool optionsEnded) {
     Settled settled;
     if (words.empty()) {
         settled.stop = CommandStop::Usage;
@@ -94,7 +77,7 @@ Settled SettleNames(std::span<const std::string_view> words, NameStore& store, b
     std::size_t takes = 1;
     // After "--" every word is a file's name.
     const bool command = !optionsEnded;
-    if (command && (words[0] == kHelp || words[0] == kShortHelp)) {
+    if (command && IsHelpWord(words[0])) {
         settled.stop = CommandStop::Help;
     } else if (command && (words[0] == kVersion || words[0] == kShortVersion)) {
         settled.stop = CommandStop::Version;
@@ -104,7 +87,7 @@ Settled SettleNames(std::span<const std::string_view> words, NameStore& store, b
         // --show [@transfile]: the table alone, found as a run finds it.
         settled.show = true;
         RunNames& names = settled.names;
-        names.base = kDefaultBase;
+        names.base = kDefaultTable;
         if (words.size() > 1 && words[1].starts_with(kTablePrefix)) {
             names.base = words[1].substr(1);
             takes = 2;
@@ -114,7 +97,7 @@ Settled SettleNames(std::span<const std::string_view> words, NameStore& store, b
     } else {
         std::size_t index = 0;
         RunNames& names = settled.names;
-        names.base = kDefaultBase;
+        names.base = kDefaultTable;
         if (words[0].starts_with(kTablePrefix)) {
             names.base = words[0].substr(1);
             index = 1;
@@ -134,6 +117,15 @@ Settled SettleNames(std::span<const std::string_view> words, NameStore& store, b
             // empty, which names no file.
             store.localTable.TryAssign({names.base, kTableExtension});
             names.transfile = store.localTable.View();
+        }
+    }
+    // A word after the first that is an option was meant as one: a run
+    // would otherwise take it for a file, and might create it.
+    for (std::size_t i = 1; i < words.size() && !optionsEnded; ++i) {
+        if (IsOptionWord(words[i])) {
+            settled.stop = CommandStop::OptionsFirst;
+            settled.extra = words[i];
+            return settled;
         }
     }
     if (words.size() > takes) {

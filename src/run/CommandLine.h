@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/Platform.h"
+#include "run/Options.h"
 #include "stream/Stream.h"
 #include "text/BoundedString.h"
 
@@ -44,14 +45,15 @@ struct NameStore {
 // How the words leave the run when they do not name the files of a
 // translation.
 enum class CommandStop {
-    None,       // the names are settled
-    Usage,      // no words
-    Help,       // --help, -h
-    Version,    // --version, -V
-    List,       // --list
-    NoInfile,   // "@transfile" alone
-    TooMany,    // more words than the command takes; extra is the first of them
-    LateTable,  // a later word begins with "@"; extra is that word
+    None,          // the names are settled
+    Usage,         // no words
+    Help,          // --help, -h
+    Version,       // --version, -V
+    List,          // --list
+    NoInfile,      // "@transfile" alone
+    TooMany,       // more words than the command takes; extra is the first of them
+    LateTable,     // a later word begins with "@"; extra is that word
+    OptionsFirst,  // a word after the first is an option word; extra is that word
 };
 
 struct Settled {
@@ -63,16 +65,11 @@ struct Settled {
     RunNames names;
 };
 
-// The words of the command line, every argument exactly as delivered, empty
-// and blank ones included. Fills as many as words holds (one more than any
-// command takes, to tell a word too many) and returns that count.
-std::size_t CommandWords(int argc, const char* const* argv, std::span<std::string_view> words);
-
 // Settles the names from the words alone: the table's base name and local
 // file name, infile, and outfile as given or derived beside infile. After
-// "--" (optionsEnded) a first word such as --help is a file's name.
-Settled SettleNames(std::span<const std::string_view> words, NameStore& store,
-                    bool optionsEnded = false);
+// "--" (optionsEnded) a first word such as --help is a file's name, and so
+// is a later one such as -q; before it, a later option word is refused.
+Settled SettleNames(const Words& words, NameStore& store, bool optionsEnded = false);
 
 // The usage screen, one line a entry.
 std::span<const std::string_view> UsageLines();

@@ -29,10 +29,26 @@ void FindStandardStreams(Platform& platform, RunNames& names) {
     out.isStandardStream = out.isStandardStream || platform.LeadsToStandardOutput(out.name);
 }
 
+namespace {
+
+// Anything but a regular file or a directory is no table, and is not
+// opened: a FIFO without a writer, or a device, would never end.
+bool IsSpecial(Platform& platform, std::string_view name) {
+    if (name.empty()) return false;
+    const Result<FileFacts> looked = platform.LookAt(name);
+    return looked.error == 0 && looked.value.kind == EntryKind::Other;
+}
+
+}  // namespace
+
 Step FindTable(Platform& platform, RunNames& names, NameStore& store) {
     const auto unreadable = [](std::string_view name, const Probe& probe) {
         return Failed(IoFailure{IoOperation::Open, name, probe.error});
     };
+    const auto special = [](std::string_view name) {
+        return Failed(IoFailure{IoOperation::Open, name, kNotRegularFile});
+    };
+    if (IsSpecial(platform, names.transfile)) return special(names.transfile);
     const Probe local = FileExists(platform, names.transfile);
     if (local.answer == ProbeAnswer::Readable) return Ended(Outcome::LocalTable);
     if (local.answer == ProbeAnswer::Unreadable) return unreadable(names.transfile, local);
@@ -40,6 +56,9 @@ Step FindTable(Platform& platform, RunNames& names, NameStore& store) {
     if (names.transfile.empty() ||
         !store.tableBesideProgram.TryAssign({programDirectory, names.transfile})) {
         return Ended(Outcome::NoTable);
+    }
+    if (IsSpecial(platform, store.tableBesideProgram.View())) {
+        return special(store.tableBesideProgram.View());
     }
     const Probe beside = FileExists(platform, store.tableBesideProgram.View());
     if (beside.answer == ProbeAnswer::Unreadable) {

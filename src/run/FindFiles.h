@@ -18,8 +18,9 @@ void FindStandardStreams(Platform& platform, RunNames& names);
 
 // Finds the table file: LocalTable when it is there under its local name,
 // GoOn when it is found beside the program. A table that is there but cannot
-// be read stops the run with its reason; a directory of that name is no
-// table, and the look-up goes on beside the program.
+// be read, or is no regular file (a FIFO, a device), stops the run with its
+// reason, without being opened; a directory of that name is no table, and
+// the look-up goes on beside the program.
 Step FindTable(Platform& platform, RunNames& names, NameStore& store);
 
 // Tests that infile can be read: a missing infile, or one there and not to

@@ -1,7 +1,10 @@
 // mirvo --in-place [@transfile] FILE...: each FILE is translated into itself.
 // The table is found and loaded once; each file then goes through the same
 // pass as a translation to an outfile, into a replacement beside it that
-// takes its place only when all of it was written and closed.
+// takes its place only when all of it was written and closed. Every step for
+// one file works from the directory it is in, held open: the file replaced
+// is the file that was read, with its owner, group, access and attributes,
+// or it is not replaced at all.
 #pragma once
 
 #include <array>
@@ -9,42 +12,41 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/IoFailure.h"
 #include "platform/Platform.h"
 #include "run/CommandLine.h"
+#include "run/FileGuard.h"
+#include "run/ListTables.h"
 #include "run/Options.h"
 #include "stream/Stream.h"
 #include "table/TranslationTable.h"
 
 namespace mirvo {
 
-// The files a run has made, by identity, so that a later name that leads to
-// one of them is known: translating it again would apply the table twice. The
-// room is fixed; once it is used up, a file changed after the run began is
-// taken for one of them.
+// The files a run has made, by identity (device and inode), so that a later
+// name that leads to one of them is known: translating it again would apply
+// the table twice. It takes room for every file of the run at its start, a
+// few dozen bytes a file, as the argument list itself does.
 class MadeFiles {
    public:
-    static constexpr std::size_t kSlots = 4096;
-    // Linear probing stays short while three slots in four at most are used.
-    static constexpr std::size_t kRoom = kSlots / 4 * 3;
-
-    void Clear();
+    // Room for files files at least; what was held is forgotten.
+    void Reserve(std::size_t files);
     void Add(const FileFacts& made);
     bool Holds(const FileFacts& file) const;
-    // Whether every file made so far is held.
-    bool Complete() const { return complete_; }
 
    private:
     struct Slot {
         std::uint64_t device = 0;
         std::uint64_t inode = 0;  // 0 for an empty slot
     };
-    static std::size_t Home(const FileFacts& file);
+    std::size_t Home(const FileFacts& file) const;
 
-    std::array<Slot, kSlots> slots_{};
+    // A power of two, kept at most three quarters full, so that linear
+    // probing stays short.
+    std::vector<Slot> slots_;
     std::size_t used_ = 0;
-    bool complete_ = true;
 };
 
 // What stopped the translation of one file, when it was not translated.
@@ -56,10 +58,12 @@ enum class InPlaceStop {
     NotRegular,  // a FIFO, a device, a socket
     OtherLinks,  // its other names would keep the old bytes
     TableFile,
-    Repeated,          // made by this run: given before under another name
-    ChangedDuringRun,  // possibly Repeated, when MadeFiles is no longer complete
-    Moved,             // replaced by another file while it was looked at
-    Failed,            // a file call failed; failure says which
+    Repeated,     // made by this run: given before under another name
+    Moved,        // replaced by another file while it was looked at
+    HeldBack,     // binary or translated already (FileGuard.h); no failure
+    ForeignLink,  // a link of neither the user nor the file's owner
+    Unkept,       // the replacement could not be given unkept
+    Failed,       // a file call failed; failure says which
 };
 
 struct [[nodiscard]] FileOutcome {
@@ -67,40 +71,64 @@ struct [[nodiscard]] FileOutcome {
     std::optional<IoFailure> failure;
     // A replacement that could not be removed after a failure, and why.
     std::optional<IoFailure> leftOver;
+    // Unkept: what the replacement could not be given.
+    Unkept unkept = Unkept::Nothing;
+    // Done in a dry run: the bytes read and those the table would change.
+    std::uint64_t bytes = 0;
+    std::uint64_t changed = 0;
 };
+
+// The longest name of one directory entry most file systems take: 255
+// bytes (on Windows 255 UTF-16 units, which are never more than the bytes).
+inline constexpr std::size_t kMaxEntryName = 255;
 
 // The storage of an in-place run.
 struct InPlaceStore {
-    // The file a symbolic link leads to.
-    std::array<char, kMaxPath + 1> target{};
-    FormedName replacement;
+    // The names the links of a name lead to, in turn: each read into the
+    // buffer the name before it is not in.
+    std::array<std::array<char, kMaxPath + 1>, 2> followed{};
+    // The directory held open, and its name as the file's name gave it.
+    FileHandle directory = kNoFile;
+    BoundedString<kMaxPath> directoryName;
+    // The replacement's name in that directory, and with the directory.
+    BoundedString<kMaxEntryName> replacement;
+    BoundedString<kMaxPath + kMaxEntryName> replacementShown;
     MadeFiles made;
-    std::uint64_t attempts = 0;
+    FileGuard guard;
 };
 
 // What the run knows before the first file.
 struct InPlaceRun {
     const TranslationTable& table;
     FileFacts tableFacts;
-    FileTime started;
     bool keepDate = false;
+    // What leaves a file alone; nothing under --force.
+    const GuardPlan* guard = nullptr;
+    // --check: each file is read and counted, nothing written.
+    bool dryRun = false;
 };
 
 // Translates the file name into itself; on every ending but Done, the file is
-// left as it was.
+// left as it was. The directory it was in may stay held for the next file.
 FileOutcome TranslateInPlace(Platform& platform, const InPlaceRun& run, StreamState& stream,
                              InPlaceStore& store, std::string_view name);
 
-// The name of a replacement for target, beside it: target's name, cut to
-// leave room, then ".mirvo-partial-" and a token made of the process number
-// and the attempt. Nothing when no name fits.
-bool FormReplacementName(std::string_view target, std::uint32_t process, std::uint64_t attempt,
-                         FormedName& into);
+// Lets the directory held for the last file go.
+void ReleaseDirectory(Platform& platform, InPlaceStore& store);
+
+// The name of a replacement for the directory entry entry, beside it:
+// entry, cut to leave room in one entry, then ".mirvo-partial-" and random
+// in 13 base-36 digits. Nothing when entry is empty.
+bool FormReplacementName(std::string_view entry, std::uint64_t random,
+                         BoundedString<kMaxEntryName>& into);
 
 // The whole in-place run over words (the optional "@transfile", then the
-// files): the table found and loaded once, then each file, each failure one
-// line on standard error. 0 when every file was translated, 1 otherwise.
+// files), or under --check its dry run (Check.h): every word checked, the table found and loaded
+// once, then each file, each failure one line on standard error. 0 when every file was translated,
+// 1 otherwise. shipped is the storage for the tables beside the program, named when no table is
+// found.
 int RunInPlace(Platform& platform, const Options& options, const Words& words, NameStore& names,
-               TranslationTable& table, StreamState& stream, InPlaceStore& store);
+               TranslationTable& table, StreamState& stream, InPlaceStore& store,
+               TableFiles& shipped);
 
 }  // namespace mirvo

@@ -79,7 +79,7 @@ bool NumbersFirst(std::string_view a, std::string_view b) {
 void ReadDescriptions(Platform& platform, ListStore& store) {
     store.descriptionsLength = 0;
     if (!store.name.TryAssign({store.besideProgram.Directory(), kDescriptionsFile})) return;
-    const Opened opened = platform.OpenForReading(store.name.View());
+    const Opened opened = platform.OpenRegularForReading(store.name.View());
     if (opened.file == kNoFile) return;
     auto* bytes = reinterpret_cast<std::uint8_t*>(store.descriptions.data());
     while (store.descriptionsLength < store.descriptions.size()) {
@@ -152,8 +152,10 @@ bool TableFiles::Contains(std::string_view name) const {
 
 int ListTables(Platform& platform, const Messages& out, const Messages& errors, ListStore& store) {
     int status = 0;
-    // A line that could not be written fails the listing.
+    // A line that could not be written fails the listing; one lost on
+    // standard output is said on standard error, once, at the end.
     bool written = true;
+    bool listed = true;
     const auto gather = [&](TableFiles& files, std::string_view directory, std::string_view shown) {
         if (const int error = files.Gather(platform, directory); error != 0) {
             written = errors.Line(
@@ -205,13 +207,13 @@ int ListTables(Platform& platform, const Messages& out, const Messages& errors, 
         const std::string_view base = BaseName(name);
         const std::size_t fileWidthOfLine = Width(directory) + Width(name);
         if (description.empty() && note.empty()) {
-            written = out.Line({"@", base, Padding(Width(base) + 1, nameWidth), directory, name}) &&
-                      written;
+            listed = out.Line({"@", base, Padding(Width(base) + 1, nameWidth), directory, name}) &&
+                     listed;
             return;
         }
-        written = out.Line({"@", base, Padding(Width(base) + 1, nameWidth), directory, name,
-                            Padding(fileWidthOfLine, fileWidth), description, note}) &&
-                  written;
+        listed = out.Line({"@", base, Padding(Width(base) + 1, nameWidth), directory, name,
+                           Padding(fileWidthOfLine, fileWidth), description, note}) &&
+                 listed;
     };
     for (const std::string_view name : local) {
         line("", name, isShipped(name) ? DescriptionOf(store, BaseName(name)) : "", "");
@@ -231,7 +233,8 @@ int ListTables(Platform& platform, const Messages& out, const Messages& errors, 
             errors.Line({"No translation table in the current directory or beside the program."}) &&
             written;
     }
-    return written ? status : 1;
+    if (!listed) static_cast<void>(errors.Line({"Write error on standard output."}));
+    return written && listed ? status : 1;
 }
 
 }  // namespace mirvo

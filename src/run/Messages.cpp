@@ -12,7 +12,8 @@ namespace {
 std::string_view Wording(IoOperation operation) {
     switch (operation) {
         case IoOperation::Open: return "Cannot open file: ";
-        case IoOperation::Create: return "Cannot create file: ";
+        case IoOperation::Create:
+        case IoOperation::CreateReplacement: return "Cannot create file: ";
         case IoOperation::Read: return "Read error in file: ";
         case IoOperation::Write: return "Write error in file: ";
         case IoOperation::Close: return "Cannot close file: ";

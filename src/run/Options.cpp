@@ -46,17 +46,25 @@ Options ParseOptions(const Words& words) {
     return options;
 }
 
-bool LooksLikeOption(std::string_view word) {
-    return word.size() > 1 && word[0] == '-';
+bool IsOptionWord(std::string_view word) {
+    Options scratch;
+    for (const std::string_view command :
+         {kHelp, kShortHelp, kVersion, kShortVersion, kList, kShow}) {
+        if (word == command) return true;
+    }
+    return Apply(word, scratch);
 }
 
-void PointToHelp(Platform& platform, Reporter& report, const Options& options, const Step& step) {
-    if (step.outcome != Outcome::InfileNotFound || step.failure || options.ended ||
-        !LooksLikeOption(step.name)) {
-        return;
-    }
-    report.Count(Messages(platform, true)
-                     .Line({"No such option: ", step.name, " (mirvo --help lists the options)"}));
+bool IsHelpWord(std::string_view word) {
+    return word == kHelp || word == kShortHelp;
+}
+
+bool IsUnknownOptionWithValue(std::string_view word) {
+    return word.starts_with("--") && word.find('=') != std::string_view::npos;
+}
+
+bool LooksLikeOption(std::string_view word) {
+    return word.size() > 1 && word[0] == '-';
 }
 
 }  // namespace mirvo

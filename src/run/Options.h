@@ -65,14 +65,31 @@ struct Options {
     std::size_t count = 0;
 };
 
+// The words that name a command rather than a file: each is the whole
+// command line, after the options.
+inline constexpr std::string_view kHelp = "--help";
+inline constexpr std::string_view kShortHelp = "-h";
+inline constexpr std::string_view kVersion = "--version";
+inline constexpr std::string_view kShortVersion = "-V";
+inline constexpr std::string_view kList = "--list";
+inline constexpr std::string_view kShow = "--show";
+
 Options ParseOptions(const Words& words);
+
+// Whether word is one of the program's option or command words (-i, -qk,
+// --quiet, --help, --list, ...): a file of that name comes after "--", or as
+// ./WORD, never after the first word of the command.
+bool IsOptionWord(std::string_view word);
+
+// --help or -h.
+bool IsHelpWord(std::string_view word);
+
+// A word that can only have been meant as an option the program does not
+// have: --name=value.
+bool IsUnknownOptionWithValue(std::string_view word);
 
 // Whether a word that names no file was likely meant as an option: it
 // begins with "-" and is not "-" itself.
 bool LooksLikeOption(std::string_view word);
-
-// After a step that found no file of such a name, and unless "--" came
-// before it: a line on standard error that points to mirvo --help.
-void PointToHelp(Platform& platform, Reporter& report, const Options& options, const Step& step);
 
 }  // namespace mirvo

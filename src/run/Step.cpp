@@ -15,6 +15,7 @@ Step Ended(Outcome outcome, std::string_view name, std::optional<IoFailure> fail
         case Outcome::Usage:
         case Outcome::Help:
         case Outcome::Version:
+        case Outcome::LeftAlone:
         case Outcome::Translated: success = true; break;
         default: break;
     }
@@ -51,6 +52,13 @@ bool Reporter::Take(const Step& step) {
             line({"Only the first word can name a table: ", step.name,
                   " (a file of that name is ./", step.name, ")"});
             break;
+        case Outcome::OptionsFirst:
+            line({"Options come first: ", step.name, " (a file of that name is ./", step.name,
+                  " or follows --)"});
+            break;
+        case Outcome::NoSuchOption:
+            line({"No such option: ", step.name, " (mirvo --help lists the options)"});
+            break;
         case Outcome::Version: line({"mirvo " MIRVO_VERSION}); break;
         case Outcome::NoInfile: line({"No file to translate!"}); break;
         case Outcome::TooMany: line({"Too many arguments: ", step.name}); break;
@@ -77,9 +85,14 @@ bool Reporter::Take(const Step& step) {
         case Outcome::Translated:
             if (!quiet_) line({"Translation succesful!"});
             break;
-        case Outcome::NotTranslated:
-            line({"Not translated: ", step.name, " (", step.why, ")"});
+        case Outcome::NotReplaced:
+            if (step.failure) {
+                line({"Not translated: ", step.name, " (cannot create ", step.failure->file, ": ",
+                      platform_.Reason(step.failure->error), ")"});
+            }
             break;
+        case Outcome::NotTranslated:
+        case Outcome::LeftAlone: line({"Not translated: ", step.name, " (", step.why, ")"}); break;
     }
     return step.GoesOn();
 }

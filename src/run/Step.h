@@ -23,6 +23,8 @@ enum class Outcome {
     Usage,           // the usage screen
     Help,            // the help text
     LateTable,       // "Only the first word can name a table: " and the word
+    OptionsFirst,    // "Options come first: " and the option word after the first word
+    NoSuchOption,    // "No such option: " and the word
     Version,         // the version line
     NoInfile,        // "No file to translate!"
     TooMany,         // "Too many arguments: " and the first word too many
@@ -34,6 +36,8 @@ enum class Outcome {
     Failed,          // the line of the failed call
     OutputLost,      // "Write error on standard output." (the table inspector)
     NotTranslated,   // "Not translated: ", the file and why (in place)
+    LeftAlone,       // the same, for a file held back for what it holds: status 0
+    NotReplaced,     // "Not translated: ", the file, and the replacement that could not be made
     Translated,      // "Translation succesful!"
     // "No outfile can be derived from a pipe: give outfile"
     PipeNeedsOutfile,
@@ -47,7 +51,7 @@ struct [[nodiscard]] Step {
     // cannot be opened, when it is.
     std::optional<IoFailure> failure;
     int status = 0;
-    // NotTranslated: the rule that refused the file.
+    // NotTranslated, LeftAlone: the rule that refused the file.
     std::string_view why;
 
     bool GoesOn() const { return outcome == Outcome::GoOn || outcome == Outcome::LocalTable; }

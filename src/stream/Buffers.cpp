@@ -22,12 +22,13 @@ bool ReadBlock(Platform& platform, StreamState& state) {
         state.BytesRead = 0;
         return false;
     }
+    // Only a read of 0 bytes ends the input: a file system may deliver less
+    // than asked before the end of a regular file too.
     const ReadCount read = platform.Read(state.Infile, state.InBuffer);
     if (read.error != 0 && !state.Failure) {
         state.Failure = IoFailure{IoOperation::Read, state.InfileName, read.error};
     }
     state.BytesRead = read.error == 0 ? read.count : 0;
-    state.InfileAtEnd = state.InfileEndsAtShortRead && state.BytesRead < state.InBuffer.size();
     if (state.BytesRead > 0 && state.Guard != nullptr &&
         !state.Guard->Look({state.InBuffer.data(), state.BytesRead})) {
         state.BytesRead = 0;

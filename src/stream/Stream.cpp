@@ -97,7 +97,6 @@ void StartPass(StreamState& state, const PassStart& start) {
     state.OutfileName = start.outfileName;
     state.OutfileIsDevice = start.outfileIsDevice;
     state.WriteFailed = false;
-    state.InfileEndsAtShortRead = start.infileEndsAtShortRead;
     state.InfileAtEnd = false;
     state.Guard = start.guard;
     state.Failure.reset();

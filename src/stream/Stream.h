@@ -48,8 +48,6 @@ struct PassStart {
     FileHandle outfile = kNoFile;
     std::string_view infileName;
     std::string_view outfileName;
-    // A regular infile ends at its first short read.
-    bool infileEndsAtShortRead = false;
     bool outfileIsDevice = false;
     // Looks at each block before it is translated, or nothing.
     BlockGuard* guard = nullptr;

@@ -68,9 +68,7 @@ struct StreamState {
     // Set once a write of outfile has failed: nothing more is written, so
     // that outfile holds exactly the bytes the system accepted, in order.
     bool WriteFailed = false;
-    // For a regular file: a read that delivers less than a block has reached
-    // the end, and no read is made to be told so.
-    bool InfileEndsAtShortRead = false;
+    // Set once the guard has refused a block: the pass reads no more.
     bool InfileAtEnd = false;
     // Looks at each block before it is translated (in place), or nothing.
     BlockGuard* Guard = nullptr;

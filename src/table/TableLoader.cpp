@@ -144,7 +144,7 @@ std::optional<TableLine> ParseTableLine(const Text& line) {
 std::optional<IoFailure> LoadTable(Platform& platform, std::string_view transfile,
                                    TranslationTable& table, LoadObserver* observer) {
     table.SetIdentity();
-    const Opened opened = platform.OpenForReading(transfile);
+    const Opened opened = platform.OpenRegularForReading(transfile);
     if (opened.file == kNoFile) return IoFailure{IoOperation::Open, transfile, opened.error};
     TransfileReader reader(platform, opened.file);
     std::size_t number = 0;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -16,17 +17,22 @@
 
 namespace mirvo::testing {
 
-// OpenForReading also counts the opens of a file to replace.
+// OpenForReading also counts the opens of a table and of a file to replace.
 enum class Call {
     OpenForReading,
     CreateOrEmpty,
     Read,
     Write,
     Close,
+    OpenDirectory,
+    ReadLink,
     CreateReplacement,
+    KeepAccess,
+    SetMode,
     CopyTimes,
     MoveOver,
-    RemoveFile
+    RemoveFile,
+    RandomNumber
 };
 
 struct Failure {
@@ -60,6 +66,21 @@ class FakePlatform : public Platform {
     // What replacing a file looks at, by file; a file not listed has its
     // mode from modes, owner and group 1000 and every time 0.
     std::map<std::string, FileFacts> facts;
+    // The owners of symbolic links, by name; 1000 when not listed.
+    std::map<std::string, std::uint32_t> linkOwners;
+    // The user the run is, and the groups it may give a file; user 0 may
+    // give a file to anyone.
+    std::uint32_t user = 1000;
+    std::set<std::uint32_t> groups = {1000};
+    // What KeepAccess cannot give (AccessList, Attributes), as a file system
+    // that refuses them would.
+    Unkept refused = Unkept::Nothing;
+    // Called once OpenToReplace has been called, before it opens: a file
+    // swapped between the look and the open.
+    std::function<void(FakePlatform&)> beforeOpenToReplace;
+    // Directory names that cannot be opened, with the reason.
+    std::map<std::string, int> unopenableDirectories;
+    // The times a new replacement gets.
     FileTime now{1000, 0};
     std::vector<Failure> failures;
     // Largest count a read delivers (a pipe delivers less than asked).
@@ -98,8 +119,10 @@ class FakePlatform : public Platform {
         if (!files.count(file)) return {kNoFile, ENOENT};
         return {Open(file), 0};
     }
-    Opened CreateOrEmpty(std::string_view name) override {
-        return CreateOrEmptyLike(name, kNoFile);
+    Opened OpenRegularForReading(std::string_view name) override {
+        const std::string file = Resolve(name);
+        if (devices.count(file)) return {kNoFile, kNotRegularFile};
+        return OpenForReading(name);
     }
     Opened CreateOrEmptyLike(std::string_view name, FileHandle model) override {
         int error = 0;
@@ -224,16 +247,159 @@ class FakePlatform : public Platform {
         return true;
     }
     std::string_view ProgramPath() override { return programPath; }
-    std::string_view Reason(int error) override { return std::strerror(error); }
+    std::string_view Reason(int error) override {
+        if (error == kNotRegularFile) return "not a regular file";
+        return std::strerror(error);
+    }
 
-    FileFacts LookAt(std::string_view name) override {
-        const std::string file = Resolve(name);
+    Result<FileFacts> LookAt(std::string_view name) override {
+        const Result<FileFacts> looked = FactsOfFile(Resolve(name));
+        if (looked.error != 0) return looked;
+        Result<FileFacts> answer = looked;
+        answer.value.isLink = symlinks.count(std::string(name)) != 0;
+        return answer;
+    }
+
+    // A directory handle is a handle whose name is the directory's, "" for
+    // the current one, its entries named by the directory's name and theirs.
+    Opened OpenDirectory(std::string_view directory) override {
+        int error = 0;
+        if (Failing(Call::OpenDirectory, error)) return {kNoFile, error};
+        const std::string name(directory);
+        const auto refused = unopenableDirectories.find(name);
+        if (refused != unopenableDirectories.end()) return {kNoFile, refused->second};
+        // "file.txt/": a part of the path that is no directory.
+        if (!name.empty() && files.count(name.substr(0, name.size() - 1))) {
+            return {kNoFile, ENOTDIR};
+        }
+        return {Open(name), 0};
+    }
+    Result<FileFacts> LookAtEntry(FileHandle directory, std::string_view entry) override {
+        const std::string name = handles_.at(directory).name + std::string(entry);
+        if (symlinks.count(name)) {
+            FileFacts link;
+            link.isLink = true;
+            link.kind = EntryKind::Other;
+            link.device = 1;
+            link.inode = InodeOf(name);
+            link.links = 1;
+            const auto owner = linkOwners.find(name);
+            link.owner = link.group = owner == linkOwners.end() ? 1000 : owner->second;
+            return {link, 0};
+        }
+        return FactsOfFile(Resolve(name));
+    }
+    Result<std::string_view> ReadLink(FileHandle directory, std::string_view entry,
+                                      std::span<char> into) override {
+        int error = 0;
+        if (Failing(Call::ReadLink, error)) return {{}, error};
+        const std::string name = handles_.at(directory).name + std::string(entry);
+        if (!symlinks.count(name)) return {{}, EINVAL};
+        const std::string& target = links.at(name);
+        std::copy(target.begin(), target.end(), into.begin());
+        return {{into.data(), target.size()}, 0};
+    }
+    Result<OpenFile> OpenToReplace(FileHandle directory, std::string_view entry) override {
+        if (beforeOpenToReplace) {
+            auto swap = std::move(beforeOpenToReplace);
+            beforeOpenToReplace = nullptr;
+            swap(*this);
+        }
+        const std::string name = handles_.at(directory).name + std::string(entry);
+        if (symlinks.count(name)) return {{}, ELOOP};
+        const Opened o = OpenForReading(name);
+        if (o.file == kNoFile) return {{}, o.error};
+        return {{o.file, FactsOfFile(Resolve(name)).value}, 0};
+    }
+    Result<OpenFile> CreateReplacement(FileHandle directory, std::string_view entry) override {
+        int error = 0;
+        if (Failing(Call::CreateReplacement, error)) return {{}, error};
+        const std::string file = handles_.at(directory).name + std::string(entry);
+        if (files.count(file) || directories.count(file)) return {{}, EEXIST};
+        files[file];
+        FileFacts& f = facts[file];
+        f = FileFacts{};
+        f.mode = 0600;
+        f.owner = user;
+        f.group = *groups.begin();
+        f.accessed = f.modified = now;
+        inodes_.erase(file);
+        return {{Open(file), FactsOfFile(file).value}, 0};
+    }
+    Result<Unkept> KeepAccess(FileHandle from, const FileFacts& like, FileHandle to,
+                              const FileFacts& made) override {
+        static_cast<void>(from);
+        int error = 0;
+        if (Failing(Call::KeepAccess, error)) return {Unkept::Mode, error};
+        if (like.owner != made.owner && user != 0) return {Unkept::Owner, EPERM};
+        if (like.group != made.group && user != 0 && !groups.count(like.group)) {
+            return {Unkept::Group, EPERM};
+        }
+        if (refused != Unkept::Nothing) return {refused, EOPNOTSUPP};
+        FileFacts& f = facts[handles_.at(to).name];
+        f.owner = like.owner;
+        f.group = like.group;
+        f.mode = like.mode & 01777;
+        return {Unkept::Nothing, 0};
+    }
+    int SetMode(FileHandle file, std::uint32_t mode) override {
+        int error = 0;
+        if (Failing(Call::SetMode, error)) return error;
+        facts[handles_.at(file).name].mode = mode;
+        return 0;
+    }
+    int CopyTimes(FileHandle directory, std::string_view entry, const FileFacts& like) override {
+        int error = 0;
+        if (Failing(Call::CopyTimes, error)) return error;
+        FileFacts& f = facts[handles_.at(directory).name + std::string(entry)];
+        f.accessed = like.accessed;
+        f.modified = like.modified;
+        return 0;
+    }
+    int MoveOver(FileHandle directory, std::string_view from, std::string_view to) override {
+        int error = 0;
+        if (Failing(Call::MoveOver, error)) return error;
+        const std::string& in = handles_.at(directory).name;
+        const std::string source = in + std::string(from);
+        const std::string target = in + std::string(to);
+        files[target] = std::move(files.at(source));
+        files.erase(source);
+        facts[target] = facts[source];
+        facts.erase(source);
+        inodes_[target] = InodeOf(source);
+        inodes_.erase(source);
+        return 0;
+    }
+    int RemoveFile(FileHandle directory, std::string_view entry) override {
+        int error = 0;
+        if (Failing(Call::RemoveFile, error)) return error;
+        const std::string name = handles_.at(directory).name + std::string(entry);
+        files.erase(name);
+        facts.erase(name);
+        inodes_.erase(name);
+        return 0;
+    }
+    // 1, 2, 3, ...: the replacement names are known in advance.
+    Result<std::uint64_t> RandomNumber() override {
+        int error = 0;
+        if (Failing(Call::RandomNumber, error)) return {0, error};
+        return {++random_, 0};
+    }
+    std::uint32_t User() override { return user; }
+
+    // Makes name another file (a new inode), as a rename over it would.
+    void Replace(const std::string& name, const std::string& bytes) {
+        AddFile(name, bytes);
+        inodes_.erase(name);
+    }
+
+   private:
+    Result<FileFacts> FactsOfFile(const std::string& file) {
         FileFacts f;
         if (directories.count(file)) {
             f.kind = EntryKind::Directory;
         } else if (!files.count(file)) {
-            f.error = ENOENT;
-            return f;
+            return {f, ENOENT};
         } else {
             const auto known = facts.find(file);
             if (known != facts.end()) f = known->second;
@@ -241,79 +407,16 @@ class FakePlatform : public Platform {
             if (known == facts.end()) f.owner = f.group = 1000;
             f.kind = devices.count(file) ? EntryKind::Other : EntryKind::Regular;
         }
-        f.isLink = symlinks.count(std::string(name)) != 0;
+        f.isLink = false;
         f.links = 1;
         for (const auto& [alias, to] : links) {
             if (to == file && !symlinks.count(alias)) ++f.links;
         }
         f.device = 1;
         f.inode = InodeOf(file);
-        return f;
+        return {f, 0};
     }
-    std::string_view FollowLinks(std::string_view name, std::span<char> target,
-                                 int& error) override {
-        const std::string file = Resolve(name);
-        error = 0;
-        std::copy(file.begin(), file.end(), target.begin());
-        return {target.data(), file.size()};
-    }
-    Opened OpenToReplace(std::string_view name, FileFacts& opened) override {
-        if (symlinks.count(std::string(name))) return {kNoFile, ELOOP};
-        const Opened o = OpenForReading(name);
-        if (o.file != kNoFile) opened = LookAt(name);
-        return o;
-    }
-    Opened CreateReplacement(std::string_view name, const FileFacts& like,
-                             FileFacts& made) override {
-        int error = 0;
-        if (Failing(Call::CreateReplacement, error)) return {kNoFile, error};
-        const std::string file(name);
-        if (files.count(file) || directories.count(file)) return {kNoFile, EEXIST};
-        files[file];
-        FileFacts& f = facts[file];
-        f = FileFacts{};
-        f.mode = like.mode;
-        f.owner = like.owner;
-        f.group = like.group;
-        f.accessed = f.modified = f.changed = now;
-        inodes_.erase(file);
-        made = LookAt(file);
-        return {Open(file), 0};
-    }
-    int CopyTimes(std::string_view name, const FileFacts& like) override {
-        int error = 0;
-        if (Failing(Call::CopyTimes, error)) return error;
-        FileFacts& f = facts[std::string(name)];
-        f.accessed = like.accessed;
-        f.modified = like.modified;
-        return 0;
-    }
-    int MoveOver(std::string_view from, std::string_view to) override {
-        int error = 0;
-        if (Failing(Call::MoveOver, error)) return error;
-        const std::string source(from);
-        const std::string target(to);
-        files[target] = std::move(files.at(source));
-        files.erase(source);
-        facts[target] = facts[source];
-        facts[target].changed = now;
-        facts.erase(source);
-        inodes_[target] = InodeOf(source);
-        inodes_.erase(source);
-        return 0;
-    }
-    int RemoveFile(std::string_view name) override {
-        int error = 0;
-        if (Failing(Call::RemoveFile, error)) return error;
-        files.erase(std::string(name));
-        facts.erase(std::string(name));
-        inodes_.erase(std::string(name));
-        return 0;
-    }
-    std::uint32_t ProcessNumber() override { return 4242; }
-    FileTime Now() override { return now; }
-
-   private:
+    std::uint64_t random_ = 0;
     std::uint64_t InodeOf(const std::string& file) {
         const auto known = inodes_.find(file);
         if (known != inodes_.end()) return known->second;
