@@ -137,6 +137,48 @@ TEST(InPlace, TheBatchRecipeLeavesAloneWhatShouldNotChange) {
     EXPECT_EQ(entries, names.size());
 }
 
+// Each outcome --check foretells is the one -i then comes to: translated,
+// left alone, refused.
+TEST(Check, ForetellsWhatInPlaceDoes) {
+    TempDir dir;
+    WriteTree(dir);
+    std::filesystem::create_directory(dir.Path() / "sub");
+    std::filesystem::create_symlink("unix.txt", dir.Path() / "link.txt");
+    const std::vector<std::string> files = {"cp437.txt", "utf8.txt", "img.png",  "dos.txt",
+                                            "unix.txt",  "sub",      "link.txt", "gone"};
+    std::vector<std::string> check = {"--check", "@utf437"};
+    check.insert(check.end(), files.begin(), files.end());
+    const Outcome foretold = Mirvo(dir, check);
+    EXPECT_EQ(foretold.status, 2);
+    EXPECT_EQ(foretold.out,
+              "cp437.txt: 2 of 6 bytes would change\r\n"
+              "utf8.txt: would be left alone (already UTF-8)\r\n"
+              "img.png: would be left alone (looks binary: a NUL byte at offset 8)\r\n"
+              "dos.txt: no byte would change\r\n"
+              "unix.txt: no byte would change\r\n"
+              "sub: would be left alone (Is a directory)\r\n"
+              "link.txt: would be left alone (translated already in this run, under another "
+              "name)\r\n");
+    EXPECT_EQ(foretold.err, "File not found: gone\r\n");
+
+    std::vector<std::string> inPlace = {"-i", "@utf437"};
+    inPlace.insert(inPlace.end(), files.begin(), files.end());
+    const Outcome done = Mirvo(dir, inPlace);
+    EXPECT_EQ(done.status, 1);
+    EXPECT_EQ(done.err,
+              "Not translated: utf8.txt (already UTF-8)\r\n"
+              "Not translated: img.png (looks binary: a NUL byte at offset 8)\r\n"
+              "Not translated: sub (Is a directory)\r\n"
+              "Not translated: link.txt (translated already in this run, under another name)\r\n"
+              "File not found: gone\r\n");
+    EXPECT_EQ(dir.Read("cp437.txt"),
+              "Gr\xc3\xbc\xc3\x9f"
+              "e\n");
+    EXPECT_EQ(dir.Read("utf8.txt"),
+              "Gr\xc3\xbc\xc3\x9f"
+              "e\n");
+}
+
 TEST(Check, ATableAloneIsCheckedForItsTraps) {
     TempDir dir;
     dir.Write("good.XL", "a b\r\n");

@@ -1,8 +1,11 @@
 #include "run/InPlace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "run/Check.h"
+#include "run/Hints.h"
 #include "run/Step.h"
 #include "run/TableNames.h"
 #include "run/TableStep.h"
@@ -239,6 +242,27 @@ Step CheckFileWords(const Options& options, const Words& words, std::size_t firs
     return GoOn();
 }
 
+// A dry run's pass: the file read and counted, and closed; a file that -i
+// would translate counts as made, so that another name for it is refused as
+// -i refuses it.
+FileOutcome CountInstead(Platform& platform, const InPlaceRun& run, StreamState& stream,
+                         InPlaceStore& store, FileHandle file, std::string_view name,
+                         const FileFacts& facts) {
+    if (run.guard != nullptr) store.guard.Start(*run.guard);
+    const Counted counted = CountChanges(platform, file, run.table,
+                                         run.guard != nullptr ? &store.guard : nullptr, stream);
+    static_cast<void>(platform.Close(file));
+    if (counted.error != 0) return FailedAt(IoOperation::Read, name, counted.error);
+    if (run.guard != nullptr && store.guard.Finish() != HoldBack::None) {
+        return Refused(InPlaceStop::HeldBack);
+    }
+    store.made.Add(facts);
+    FileOutcome outcome;
+    outcome.bytes = counted.bytes;
+    outcome.changed = counted.changed;
+    return outcome;
+}
+
 }  // namespace
 
 void MadeFiles::Reserve(std::size_t files) {
@@ -332,6 +356,7 @@ FileOutcome TranslateInPlace(Platform& platform, const InPlaceRun& run, StreamSt
         static_cast<void>(platform.Close(in.value.file));
         return Refused(InPlaceStop::Moved);
     }
+    if (run.dryRun) return CountInstead(platform, run, stream, store, in.value.file, name, facts);
     const FileFacts& like = in.value.facts;
     const Result<OpenFile> out = CreateBeside(platform, found, store);
     if (out.error != 0) {
@@ -403,6 +428,8 @@ int RunInPlace(Platform& platform, const Options& options, const Words& words, N
     // planted in a shared directory would otherwise rewrite every file
     // unnoticed; no file's line says it was translated.
     Reporter report(platform, true);
+    // A check that cannot look at the files ends as diff's trouble does.
+    const auto stopped = [&] { return options.check ? 2 : report.Status(); };
     RunNames run;
     run.base = kDefaultTable;
     std::size_t first = 0;
@@ -412,29 +439,37 @@ int RunInPlace(Platform& platform, const Options& options, const Words& words, N
     }
     if (first >= words.size()) {
         report.Take(Ended(Outcome::NoInfile));
-        return report.Status();
+        return stopped();
     }
-    if (!report.Take(CheckFileWords(options, words, first))) return report.Status();
+    if (!report.Take(CheckFileWords(options, words, first))) return stopped();
     // A base name too long for any file name leaves the local name empty,
     // which names no file.
     if (!names.localTable.TryAssign({run.base, kTableExtension})) names.localTable = {};
     run.transfile = names.localTable.View();
     TableTraps traps;
-    if (!TakeTable(platform, report, run, {names, shipped}, table, traps)) return report.Status();
+    if (!TakeTable(platform, report, run, {names, shipped}, table, traps)) return stopped();
     const Result<FileFacts> tableFacts = platform.LookAt(run.transfile);
     const GuardPlan plan = PlanGuard(table);
     const InPlaceRun each{table, tableFacts.error == 0 ? tableFacts.value : FileFacts{},
-                          options.keepDate, options.force || !plan.Active() ? nullptr : &plan};
+                          options.keepDate, options.force || !plan.Active() ? nullptr : &plan,
+                          options.check};
     store.made.Reserve(words.size() - first);
+    int checked = 0;
     for (std::size_t i = first; i < words.size(); ++i) {
         const std::string_view name = words[i];
         const FileOutcome outcome = TranslateInPlace(platform, each, stream, store, name);
         const Step step = StepOf(platform, store, name, outcome);
-        report.Take(step);
+        if (options.check) {
+            checked = std::max(checked, ReportChecked(platform, report, name, step,
+                                                      {outcome.bytes, outcome.changed, 0}));
+        } else {
+            report.Take(step);
+        }
         PointToHelp(platform, report, options, step);
         if (outcome.leftOver) report.Take(Failed(*outcome.leftOver));
     }
     ReleaseDirectory(platform, store);
+    if (options.check) return report.Status() != 0 ? 2 : checked;
     return report.Status();
 }
 

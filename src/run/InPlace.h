@@ -73,6 +73,9 @@ struct [[nodiscard]] FileOutcome {
     std::optional<IoFailure> leftOver;
     // Unkept: what the replacement could not be given.
     Unkept unkept = Unkept::Nothing;
+    // Done in a dry run: the bytes read and those the table would change.
+    std::uint64_t bytes = 0;
+    std::uint64_t changed = 0;
 };
 
 // The longest name of one directory entry most file systems take: 255
@@ -101,6 +104,8 @@ struct InPlaceRun {
     bool keepDate = false;
     // What leaves a file alone; nothing under --force.
     const GuardPlan* guard = nullptr;
+    // --check: each file is read and counted, nothing written.
+    bool dryRun = false;
 };
 
 // Translates the file name into itself; on every ending but Done, the file is
@@ -118,10 +123,10 @@ bool FormReplacementName(std::string_view entry, std::uint64_t random,
                          BoundedString<kMaxEntryName>& into);
 
 // The whole in-place run over words (the optional "@transfile", then the
-// files): every word checked, the table found and loaded once, then each
-// file, each failure one line on standard error. 0 when every file was
-// translated, 1 otherwise. shipped is the storage for the tables beside the
-// program, named when no table is found.
+// files), or under --check its dry run (Check.h): every word checked, the table found and loaded
+// once, then each file, each failure one line on standard error. 0 when every file was translated,
+// 1 otherwise. shipped is the storage for the tables beside the program, named when no table is
+// found.
 int RunInPlace(Platform& platform, const Options& options, const Words& words, NameStore& names,
                TranslationTable& table, StreamState& stream, InPlaceStore& store,
                TableFiles& shipped);
