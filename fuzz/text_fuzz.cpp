@@ -1,6 +1,6 @@
 // The text helpers on any bytes: SplitPath, AfterFirst, TrimLeading and
-// the bounded string's cut, each against the rules it states. The first byte (its low three bits) gives the length of a
-// pattern taken from the bytes behind it; the rest is the subject. The whole
+// the bounded string's cut, each against the rules it states. The first byte (its low three bits)
+// gives the length of a pattern taken from the bytes behind it; the rest is the subject. The whole
 // input is also split as a path, however long.
 #include <cstddef>
 #include <cstdint>

@@ -33,7 +33,9 @@ target_compile_definitions(mirvo_unit_tests PRIVATE
   MIRVO_SOURCE_DIR="${MIRVO_WINE_ROOT_DRIVE}${PROJECT_SOURCE_DIR}")
 mirvo_discover_tests(mirvo_unit_tests)
 
-mirvo_binary_test(mirvo_e2e_tests e2e_test.cpp windows_e2e_test.cpp windows_pipe_e2e_test.cpp)
+mirvo_binary_test(mirvo_e2e_tests e2e_test.cpp windows_e2e_test.cpp windows_pipe_e2e_test.cpp
+  windows_in_place_e2e_test.cpp)
+target_link_libraries(mirvo_e2e_tests PRIVATE advapi32)
 
 # What only a POSIX shell can start: mirvo.exe on a console (a
 # pseudo-terminal through script), and with standard streams that are files
@@ -43,7 +45,8 @@ foreach(case
     translation-goes-to-a-console-as-bytes
     messages-to-a-console-are-text
     infile-from-the-shell-is-not-emptied
-    outfile-that-the-shell-opened-is-written-once)
+    outfile-that-the-shell-opened-is-written-once
+    ctrl-c-in-place-leaves-the-file-as-it-was)
   string(REPLACE "-" ";" words "${case}")
   set(name "")
   foreach(word IN LISTS words)
@@ -57,9 +60,9 @@ foreach(case
       $<TARGET_FILE:mirvo> ${PROJECT_SOURCE_DIR}/cmake/wine-run ${PROJECT_SOURCE_DIR}/tables)
 endforeach()
 
-# The zip as CPack writes it: the manual that the help names, the help's
-# examples, and docs/WINDOWS.md's list of the zip's files.
+# The zip's folder as the install writes it: the manual that the help names,
+# the help's examples, and docs/WINDOWS.md's list of the folder's files.
 add_test(NAME WindowsZip.HoldsTheManualTheHelpNames
-  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_zip_test.sh ${CMAKE_CPACK_COMMAND}
-    ${CMAKE_BINARY_DIR}/CPackConfig.cmake ${PROJECT_SOURCE_DIR}/cmake/wine-run
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_zip_test.sh ${CMAKE_COMMAND}
+    ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}/cmake/wine-run
     ${PROJECT_SOURCE_DIR}/docs/WINDOWS.md)

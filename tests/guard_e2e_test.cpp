@@ -3,6 +3,8 @@
 // those beside the built program.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,109 @@ TEST(Check, SaysWhatInPlaceWouldDoAndWritesNothing) {
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.out, "unix.txt: 2 of 8 bytes would change\r\n");
     EXPECT_EQ(missing.err, "File not found: nosuch\r\n");
+}
+
+// The README's recipe over the tree: only the file that needed it changes;
+// each file left alone is named on standard error, and no such file fails
+// the run. --force translates them all.
+TEST(InPlace, TheBatchRecipeLeavesAloneWhatShouldNotChange) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.Path() / "tree");
+    WriteTree(dir);
+    const std::vector<std::string> names = {"cp437.txt", "latin1.txt", "utf8.txt",
+                                            "img.png",   "dos.txt",    "unix.txt"};
+    std::map<std::string, std::string> before;
+    for (const std::string& name : names) {
+        std::filesystem::rename(dir.Path() / name, dir.Path() / "tree" / name);
+        before[name] = dir.Read("tree/" + name);
+    }
+    const std::string recipe =
+        "find tree -type f -print0 | sort -z | xargs -0 -r " + kBinary + " -q -i @utf437";
+    const Outcome o = RunIn(dir.Path(), "/bin/sh", {"-c", recipe});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err,
+              "Not translated: tree/img.png (looks binary: a NUL byte at offset 8)\r\n"
+              "Not translated: tree/utf8.txt (already UTF-8)\r\n");
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        if (name == "cp437.txt" || name == "latin1.txt") {
+            EXPECT_NE(dir.Read("tree/" + name), before[name]);
+        } else {
+            EXPECT_EQ(dir.Read("tree/" + name), before[name]);
+        }
+    }
+    EXPECT_EQ(dir.Read("tree/cp437.txt"),
+              "Gr\xc3\xbc\xc3\x9f"
+              "e\n");
+    // Run again: what it translated is UTF-8 now, and stays as it is.
+    const std::string once = dir.Read("tree/cp437.txt");
+    const Outcome again = RunIn(dir.Path(), "/bin/sh", {"-c", recipe});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(dir.Read("tree/cp437.txt"), once);
+    EXPECT_NE(again.err.find("Not translated: tree/cp437.txt (already UTF-8)"), std::string::npos);
+
+    const Outcome lines = Mirvo(dir, {"-i", "@unix2pc", "tree/dos.txt", "tree/unix.txt"});
+    EXPECT_EQ(lines.status, 0);
+    EXPECT_EQ(lines.err,
+              "Not translated: tree/dos.txt (looks translated already: CR LF at offset 3)\r\n");
+    EXPECT_EQ(dir.Read("tree/dos.txt"), "one\r\ntwo\r\n");
+    EXPECT_EQ(dir.Read("tree/unix.txt"), "one\r\ntwo\r\n");
+
+    const Outcome forced = Mirvo(dir, {"-i", "-f", "@unix2pc", "tree/dos.txt", "tree/img.png"});
+    EXPECT_EQ(forced.status, 0);
+    EXPECT_EQ(forced.err, "");
+    EXPECT_EQ(dir.Read("tree/dos.txt"), "one\r\r\ntwo\r\r\n");
+    EXPECT_EQ(dir.Read("tree/img.png").size(), 18U);
+    // Nothing but the files is left in the tree.
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(dir.Path() / "tree")) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, names.size());
+}
+
+// Each outcome --check foretells is the one -i then comes to: translated,
+// left alone, refused.
+TEST(Check, ForetellsWhatInPlaceDoes) {
+    TempDir dir;
+    WriteTree(dir);
+    std::filesystem::create_directory(dir.Path() / "sub");
+    std::filesystem::create_symlink("unix.txt", dir.Path() / "link.txt");
+    const std::vector<std::string> files = {"cp437.txt", "utf8.txt", "img.png",  "dos.txt",
+                                            "unix.txt",  "sub",      "link.txt", "gone"};
+    std::vector<std::string> check = {"--check", "@utf437"};
+    check.insert(check.end(), files.begin(), files.end());
+    const Outcome foretold = Mirvo(dir, check);
+    EXPECT_EQ(foretold.status, 2);
+    EXPECT_EQ(foretold.out,
+              "cp437.txt: 2 of 6 bytes would change\r\n"
+              "utf8.txt: would be left alone (already UTF-8)\r\n"
+              "img.png: would be left alone (looks binary: a NUL byte at offset 8)\r\n"
+              "dos.txt: no byte would change\r\n"
+              "unix.txt: no byte would change\r\n"
+              "sub: would be left alone (Is a directory)\r\n"
+              "link.txt: would be left alone (translated already in this run, under another "
+              "name)\r\n");
+    EXPECT_EQ(foretold.err, "File not found: gone\r\n");
+
+    std::vector<std::string> inPlace = {"-i", "@utf437"};
+    inPlace.insert(inPlace.end(), files.begin(), files.end());
+    const Outcome done = Mirvo(dir, inPlace);
+    EXPECT_EQ(done.status, 1);
+    EXPECT_EQ(done.err,
+              "Not translated: utf8.txt (already UTF-8)\r\n"
+              "Not translated: img.png (looks binary: a NUL byte at offset 8)\r\n"
+              "Not translated: sub (Is a directory)\r\n"
+              "Not translated: link.txt (translated already in this run, under another name)\r\n"
+              "File not found: gone\r\n");
+    EXPECT_EQ(dir.Read("cp437.txt"),
+              "Gr\xc3\xbc\xc3\x9f"
+              "e\n");
+    EXPECT_EQ(dir.Read("utf8.txt"),
+              "Gr\xc3\xbc\xc3\x9f"
+              "e\n");
 }
 
 TEST(Check, ATableAloneIsCheckedForItsTraps) {

@@ -739,7 +739,8 @@ TEST(Options, KeepDateNeedsInPlace) {
 TEST(Options, TheHelpTextNamesEachOfThem) {
     std::string help;
     for (const std::string_view line : HelpLines()) help += std::string(line) + "\n";
-    for (const char* option : {"-i, --in-place", "-k, --keep-date", "-q, --quiet", " -- "}) {
+    for (const char* option :
+         {"-i, --in-place", "-k, --keep-date", "-q, --quiet", "-f, --force", "--check", " -- "}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

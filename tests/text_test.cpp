@@ -45,12 +45,8 @@ TEST(Trim, OnlyBlanksAreRemoved) {
         std::string s, leading;
     };
     const Case cases[] = {
-        {"", ""},
-        {" ", ""},
-        {std::string(255, ' '), ""},
-        {"  a b  ", "a b  "},
-        {"\tx ", "\tx "},
-        {" x\t", "x\t"},
+        {"", ""},         {" ", ""},       {std::string(255, ' '), ""}, {"  a b  ", "a b  "},
+        {"\tx ", "\tx "}, {" x\t", "x\t"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("[" + c.s + "]");

@@ -125,6 +125,18 @@ TEST(WindowsPipes, NothingIsTakenFromAPipeWhenOutfileFails) {
     EXPECT_EQ(dir.Read("held"), "");
 }
 
+// A pipe is no file to translate into itself, and is never connected to for
+// it.
+TEST(WindowsPipes, InPlaceLeavesAPipeAlone) {
+    TempDir dir;
+    dir.Write("t.XL", "a A\r\n");
+    const std::string pipe = PipeNamed("in-place");
+    PipeServer server(pipe, PipeServer::Direction::Sends, "abc");
+    const Outcome o = RunIn(dir.Path(), kProgram, {"-i", "@t", pipe});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(server.ReadAsClient(), "abc");
+}
+
 // A server that only takes bytes refuses a client that would read: the
 // connection fails after outfile was opened, and outfile is as it was.
 TEST(WindowsPipes, AFailedConnectionLeavesOutfileAsItWas) {

@@ -14,6 +14,7 @@
 #include "platform/WindowsIdentity.h"
 #include "platform/WindowsNames.h"
 #include "platform/WindowsPlatform.h"
+#include "platform/WindowsReplace.h"
 
 namespace mirvo::testing {
 namespace {
@@ -582,6 +583,38 @@ TEST_F(WindowsFiles, NamesAreAsLongAsTheSystemCountsThem) {
     const Probe probe = Platform().ProbeForReading(Name(std::string(256, 'a')));
     EXPECT_EQ(probe.answer, ProbeAnswer::Unreadable);
     EXPECT_EQ(probe.error, WindowsPlatform::OfSystemError(ERROR_FILENAME_EXCED_RANGE));
+}
+
+// What the console control handler does on Ctrl-C, Ctrl-Break or the
+// console's closing, before the process ends: the new file of a replacement
+// goes, open or closed, until it has taken its file's place.
+TEST_F(WindowsFiles, AnEndingByTheConsoleRemovesOnlyAPartialFile) {
+    const std::wstring partial = Wide(Name("f.txt.mirvo-partial-x"));
+    const std::wstring file = Wide(Name("f.txt"));
+    dir_.Write("f.txt", "old");
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed);
+        const HANDLE made = CreatePartialFile(partial.c_str());
+        ASSERT_NE(made, INVALID_HANDLE_VALUE) << GetLastError();
+        EXPECT_TRUE(WriteFile(made, "new", 3, nullptr, nullptr));
+        if (closed) CloseHandle(made);
+        RemovePartialFileNow();
+        if (!closed) CloseHandle(made);
+        EXPECT_FALSE(dir_.Exists("f.txt.mirvo-partial-x"));
+    }
+    // Once in place, it is the file, which stays.
+    const HANDLE made = CreatePartialFile(partial.c_str());
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(WriteFile(made, "new", 3, nullptr, nullptr));
+    CloseHandle(made);
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+    const DWORD readOnly = GetFileAttributesW(file.c_str());
+    EXPECT_EQ(PutInPlace(partial.c_str(), file.c_str()), 0u);
+    RemovePartialFileNow();
+    EXPECT_EQ(GetFileAttributesW(file.c_str()), readOnly);
+    SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(dir_.Read("f.txt"), "new");
+    EXPECT_FALSE(dir_.Exists("f.txt.mirvo-partial-x"));
 }
 
 TEST(WindowsPlatformPath, IsTheRunningProgramsFile) {

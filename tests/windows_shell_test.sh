@@ -94,6 +94,27 @@ case $case_name in
     printf 'Using local translation file.\r\nTranslation succesful!\r\n' | cmp - err ||
       fail "messages: $(od -c err)"
     ;;
+  ctrl-c-in-place-leaves-the-file-as-it-was)
+    # Ctrl-C midway through a file translated into itself (wine hands the
+    # program a SIGINT as the console's Ctrl-C): the file is as it was, and
+    # the new file beside it is gone.
+    printf '^J ^M^J\r\n' >t.XL
+    head -c 100000000 /dev/zero | tr '\0' '\n' >big.txt
+    cp big.txt before
+    "$wine_run" "$program" -i -q @t big.txt </dev/null >out 2>err &
+    pid=$!
+    for _ in $(seq 2000); do
+      compgen -G 'big.txt.mirvo-partial-*' >/dev/null && break
+      sleep 0.005
+    done
+    compgen -G 'big.txt.mirvo-partial-*' >/dev/null || fail "no new file was seen: $(ls)"
+    kill -INT "$pid"
+    status=0
+    wait "$pid" || status=$?
+    [ $status -ne 0 ] || fail "the run ended with status 0 after Ctrl-C: $(cat err)"
+    cmp -s before big.txt || fail "big.txt changed"
+    ! compgen -G 'big.txt.mirvo-partial-*' >/dev/null || fail "left: $(ls)"
+    ;;
   *)
     echo "windows_shell_test: no case $case_name" >&2
     exit 2

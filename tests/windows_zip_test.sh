@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# The zip as a user unpacks it: it holds the manual that mirvo --help points
-# to, the help's examples are for Windows' shells, and docs/WINDOWS.md lists
-# every file of the zip but the tables.
-#   windows_zip_test.sh CPACK CPACK_CONFIG WINE_RUN WINDOWS_MD
+# The folder the zip holds, as the install writes it (the zip is that folder,
+# packed; .ci/windows-check unpacks the zip itself): it holds the manual that
+# mirvo --help points to, the help's examples are for Windows' shells, and
+# docs/WINDOWS.md lists every file of it but the tables. The install builds
+# nothing, so no program other tests run is written meanwhile.
+#   windows_zip_test.sh CMAKE BUILD_DIR WINE_RUN WINDOWS_MD
 # Status 0 when all holds, 1 with what was seen when not.
 set -euo pipefail
+export LC_ALL=C.UTF-8
 
-cpack=$1
-config=$2
+cmake=$1
+build=$2
 wine_run=$3
 windows_md=$4
 
@@ -19,12 +22,9 @@ fail() {
   exit 1
 }
 
-"$cpack" -G ZIP --config "$config" -B "$work/pack" >"$work/cpack.log" 2>&1 ||
-  fail "cpack: $(cat "$work/cpack.log")"
-zip=$(ls "$work"/pack/*.zip)
-unzip -q "$zip" -d "$work/unpacked"
-folder=$(ls -d "$work"/unpacked/*/)
-folder=${folder%/}
+folder="$work/mirvo-windows-x64"
+"$cmake" --install "$build" --prefix "$folder" >"$work/install.log" 2>&1 ||
+  fail "cmake --install: $(cat "$work/install.log")"
 
 for file in mirvo.exe mirvo.txt README.md LICENSE docs/WINDOWS.md unix2pc.XL; do
   [ -f "$folder/$file" ] || fail "the zip has no $file: $(cd "$folder" && find . -type f | head -20)"
@@ -43,13 +43,16 @@ for form in 'xargs' 'find \.' '| less' 'mirvo(1)'; do
   ! grep -q -- "$form" "$work/help.txt" || fail "the help still has: $form"
 done
 
-# The manual is the man page, as plain text with CR LF line ends, nothing
-# in it but printable ASCII.
-head -1 "$folder/mirvo.txt" | grep -q '^MIRVO(1) ' || fail "mirvo.txt: $(head -1 "$folder/mirvo.txt")"
-grep -q 'Translation succesful!' "$folder/mirvo.txt" || fail "mirvo.txt lacks the messages"
-[ "$(grep -c $'\r$' "$folder/mirvo.txt")" -eq "$(wc -l <"$folder/mirvo.txt")" ] ||
-  fail "mirvo.txt has lines without CR LF"
-! LC_ALL=C grep -q $'[^\r -~]' "$folder/mirvo.txt" || fail "mirvo.txt has bytes other than printable ASCII"
+# The manual is the man page, as plain text in UTF-8 with CR LF line ends,
+# its options written with ASCII hyphens, no backspaces or escapes in it.
+manual="$folder/mirvo.txt"
+head -1 "$manual" | grep -q '^MIRVO(1) ' || fail "mirvo.txt: $(head -1 "$manual")"
+grep -q 'Translation succesful!' "$manual" || fail "mirvo.txt lacks the messages"
+grep -q -- ' --show ' "$manual" || fail "mirvo.txt has no --show in ASCII hyphens"
+[ "$(grep -c $'\r$' "$manual")" -eq "$(wc -l <"$manual")" ] || fail "mirvo.txt has lines without CR LF"
+iconv -f UTF-8 -t UTF-8 "$manual" >/dev/null || fail "mirvo.txt is not UTF-8"
+! LC_ALL=C grep -q $'[\b\e]' "$manual" || fail "mirvo.txt has backspaces or escapes"
+! grep -q $'\u2010\|\u2212' "$manual" || fail "mirvo.txt has Unicode hyphens or minus signs"
 
 # docs/WINDOWS.md names every file of the zip but the tables.
 (cd "$folder" && find . -type f ! -name '*.XL' | sed 's|^\./||') >"$work/files"

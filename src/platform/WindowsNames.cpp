@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace mirvo {
 
@@ -50,6 +51,14 @@ PipeName ParsePipeName(std::wstring_view name, std::span<const std::wstring_view
     while (at < name.size() && !IsSlash(name[at])) ++at;
     if (!IsWordPipe(name.substr(word, at - word)) || at + 1 >= name.size()) return {};
     return {true, IsThisMachine(host, machineNames), host, name.substr(at + 1)};
+}
+
+bool IsPipeNamespace(std::wstring_view name) {
+    if (ParsePipeName(name).isPipe) return true;
+    // The namespace itself: \\HOST\pipe, with or without a slash after it.
+    while (!name.empty() && IsSlash(name.back())) name.remove_suffix(1);
+    return name.size() >= 4 && IsWordPipe(name.substr(name.size() - 4)) &&
+           ParsePipeName(std::wstring(name) + L"\\x").isPipe;
 }
 
 bool HasEntryTooLong(std::wstring_view name) {

@@ -36,6 +36,9 @@ struct PipeName {
 };
 PipeName ParsePipeName(std::wstring_view name,
                        std::span<const std::wstring_view> machineNames = {});
+// Whether name is in the pipes' namespace: a pipe's name, or \\HOST\pipe
+// itself.
+bool IsPipeNamespace(std::wstring_view name);
 
 // Whether the system is to get the name exactly as written: a name in the
 // \\?\ or \\.\ namespaces, which the system does not normalise.

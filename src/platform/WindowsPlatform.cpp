@@ -13,6 +13,7 @@
 
 #include "platform/WindowsIdentity.h"
 #include "platform/WindowsNames.h"
+#include "platform/WindowsReplace.h"
 
 namespace mirvo {
 
@@ -352,13 +353,13 @@ Opened WindowsPlatform::OpenRegularForReading(std::string_view name) {
 }
 
 Opened WindowsPlatform::CreateOrEmpty(std::string_view name) {
-    const OpenedUnemptied opened = OpenUnemptied(name);
-    if (opened.opened.file == kNoFile) return opened.opened;
-    if (const int error = Empty(opened.opened.file); error != 0) {
-        static_cast<void>(Close(opened.opened.file));
+    const Result<Unemptied> opened = OpenUnemptied(name);
+    if (opened.error != 0) return {kNoFile, opened.error};
+    if (const int error = Empty(opened.value.file); error != 0) {
+        static_cast<void>(Close(opened.value.file));
         return {kNoFile, error};
     }
-    return opened.opened;
+    return {opened.value.file, 0};
 }
 
 bool WindowsPlatform::ConnectsToServer(std::string_view name) {
@@ -366,17 +367,19 @@ bool WindowsPlatform::ConnectsToServer(std::string_view name) {
     return wide.Error() == 0 && ParsePipeName(wide.Written()).isPipe;
 }
 
-Platform::OpenedUnemptied WindowsPlatform::OpenUnemptied(std::string_view name) {
+Result<Unemptied> WindowsPlatform::OpenUnemptied(std::string_view name) {
     const WideName wide(name);
-    if (wide.Error() != 0) return {{kNoFile, wide.Error()}, false};
+    if (wide.Error() != 0) return {{}, wide.Error()};
     // Opened as it is, unlike CREATE_ALWAYS, an existing file keeps its
     // attributes (hidden, system) and is not refused for them. A pipe's
     // client end is only ever opened, never created.
     const bool pipe = ParsePipeName(wide.Written()).isPipe;
     const HANDLE handle = OpenName(wide, GENERIC_WRITE, pipe ? OPEN_EXISTING : OPEN_ALWAYS);
-    if (handle == INVALID_HANDLE_VALUE) return {{kNoFile, OpenError(wide)}, false};
+    if (handle == INVALID_HANDLE_VALUE) return {{}, OpenError(wide)};
     const bool created = !pipe && GetLastError() != ERROR_ALREADY_EXISTS;
-    return {Keep(handle), created};
+    const Opened kept = Keep(handle);
+    if (kept.file == kNoFile) return {{}, kept.error};
+    return {{kept.file, created}, 0};
 }
 
 int WindowsPlatform::Empty(FileHandle file) {
@@ -610,8 +613,8 @@ std::string_view WindowsPlatform::Reason(int error) {
 }
 
 // ---- Replacing a file by its translation ----
-// Windows keeps no POSIX mode or owner: a replacement gets the system's
-// defaults, the read-only attribute aside, and no signal removes it.
+// Windows keeps no POSIX mode: a replacement gets what Windows keeps of a
+// file (WindowsReplace.h), and a console control handler removes it.
 
 namespace {
 
@@ -704,7 +707,13 @@ Opened WindowsPlatform::OpenDirectory(std::string_view directory) {
     }
     const WideName wide(name);
     if (wide.Error() != 0) return {kNoFile, wide.Error()};
-    const HANDLE handle = OpenName(wide, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    // The pipes' namespace is no directory to make files in, and opening a
+    // name in it would take a server's instance.
+    if (IsPipeNamespace(wide.Written())) return {kNoFile, ENOTDIR};
+    // Held without sharing deletion, the directory can be neither renamed
+    // nor removed, nor can any directory above it, while the run works in it.
+    const HANDLE handle = CreateFileW(wide.CStr(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return {kNoFile, ReplaceError(GetLastError())};
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(handle, &info) ||
@@ -784,8 +793,7 @@ Result<OpenFile> WindowsPlatform::CreateReplacement(FileHandle directory, std::s
     if (const int error = EntryName(directory, entry, name); error != 0) return {{}, error};
     const WideName wide(name);
     if (wide.Error() != 0) return {{}, wide.Error()};
-    const HANDLE handle = CreateFileW(wide.CStr(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreatePartialFile(wide.CStr());
     if (handle == INVALID_HANDLE_VALUE) return {{}, ReplaceError(GetLastError())};
     OpenFile made;
     FactsOf(handle, made.facts);
@@ -795,9 +803,18 @@ Result<OpenFile> WindowsPlatform::CreateReplacement(FileHandle directory, std::s
     return {made, 0};
 }
 
-Result<Unkept> WindowsPlatform::KeepAccess(FileHandle, const FileFacts&, FileHandle,
+Result<Unkept> WindowsPlatform::KeepAccess(FileHandle from, const FileFacts&, FileHandle to,
                                            const FileFacts&) {
-    return {Unkept::Nothing, 0};
+    const NotGiven notGiven =
+        GiveLikeness(static_cast<HANDLE>(HandleOf(from)), static_cast<HANDLE>(HandleOf(to)));
+    switch (notGiven) {
+        case NotGiven::Nothing: return {Unkept::Nothing, 0};
+        case NotGiven::Owner: return {Unkept::Owner, OfSystemError(GetLastError())};
+        case NotGiven::Group: return {Unkept::Group, OfSystemError(GetLastError())};
+        case NotGiven::AccessList: return {Unkept::AccessList, OfSystemError(GetLastError())};
+        case NotGiven::Attributes: break;
+    }
+    return {Unkept::Attributes, OfSystemError(GetLastError())};
 }
 
 int WindowsPlatform::SetMode(FileHandle, std::uint32_t) {
@@ -828,10 +845,8 @@ int WindowsPlatform::MoveOver(FileHandle directory, std::string_view from, std::
     const WideName target(name);
     if (source.Error() != 0) return source.Error();
     if (target.Error() != 0) return target.Error();
-    if (!MoveFileExW(source.CStr(), target.CStr(), MOVEFILE_REPLACE_EXISTING)) {
-        return ReplaceError(GetLastError());
-    }
-    return 0;
+    const DWORD error = PutInPlace(source.CStr(), target.CStr());
+    return error == 0 ? 0 : ReplaceError(error);
 }
 
 int WindowsPlatform::RemoveFile(FileHandle directory, std::string_view entry) {
@@ -839,7 +854,8 @@ int WindowsPlatform::RemoveFile(FileHandle directory, std::string_view entry) {
     if (const int error = EntryName(directory, entry, name); error != 0) return error;
     const WideName wide(name);
     if (wide.Error() != 0) return wide.Error();
-    return DeleteFileW(wide.CStr()) ? 0 : ReplaceError(GetLastError());
+    const DWORD error = RemoveNamed(wide.CStr());
+    return error == 0 ? 0 : ReplaceError(error);
 }
 
 Result<std::uint64_t> WindowsPlatform::RandomNumber() {

@@ -1,6 +1,7 @@
 #include "run/CommandLine.h"
 
 #include "run/Options.h"
+#include "run/TableNames.h"
 #include "text/TextOps.h"
 #include "text/Utf8.h"
 
@@ -10,10 +11,7 @@ namespace {
 
 // Without an "@" word the table is MIRVO.XL, and a derived outfile gets the
 // extension XLT rather than "MIR".
-constexpr std::string_view kDefaultBase = "MIRVO";
 constexpr std::string_view kDefaultExtension = "XLT";
-constexpr std::string_view kTableExtension = ".XL";
-constexpr char kTablePrefix = '@';
 // A derived outfile keeps the first 8 bytes of infile's name part and takes
 // the first 3 bytes of the table's base name as its extension, each cut
 // short rather than split inside a UTF-8 character.
@@ -51,8 +49,8 @@ StreamFile DeriveOutfile(const StreamFile& infile, std::string_view base, Formed
     // directory it was given in, which would make no file name at all.
     const std::string_view table = base.substr(SplitPath(base).directory.size());
     const std::string_view extension =
-        table == kDefaultBase ? kDefaultExtension
-                              : FirstBytesWholeCharacters(table, kDerivedExtensionLength);
+        table == kDefaultTable ? kDefaultExtension
+                               : FirstBytesWholeCharacters(table, kDerivedExtensionLength);
     // Only an infile longer than any name the system takes gives a name that
     // does not fit; the run stops at "File not found" before using it.
     store.TryAssign({parts.directory, FirstBytesWholeCharacters(parts.name, kDerivedNameLength),
@@ -70,7 +68,7 @@ std::span<const std::string_view> UsageLines() {
     return kUsage;
 }
 
-Settled SettleNames(std::span<const std::string_view> words, NameStore& store, bool optionsEnded) {
+Settled SettleNames(const Words& words, NameStore& store, bool optionsEnded) {
     Settled settled;
     if (words.empty()) {
         settled.stop = CommandStop::Usage;
@@ -89,7 +87,7 @@ Settled SettleNames(std::span<const std::string_view> words, NameStore& store, b
         // --show [@transfile]: the table alone, found as a run finds it.
         settled.show = true;
         RunNames& names = settled.names;
-        names.base = kDefaultBase;
+        names.base = kDefaultTable;
         if (words.size() > 1 && words[1].starts_with(kTablePrefix)) {
             names.base = words[1].substr(1);
             takes = 2;
@@ -99,7 +97,7 @@ Settled SettleNames(std::span<const std::string_view> words, NameStore& store, b
     } else {
         std::size_t index = 0;
         RunNames& names = settled.names;
-        names.base = kDefaultBase;
+        names.base = kDefaultTable;
         if (words[0].starts_with(kTablePrefix)) {
             names.base = words[0].substr(1);
             index = 1;

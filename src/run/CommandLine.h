@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/Platform.h"
+#include "run/Options.h"
 #include "stream/Stream.h"
 #include "text/BoundedString.h"
 
@@ -68,8 +69,7 @@ struct Settled {
 // file name, infile, and outfile as given or derived beside infile. After
 // "--" (optionsEnded) a first word such as --help is a file's name, and so
 // is a later one such as -q; before it, a later option word is refused.
-Settled SettleNames(std::span<const std::string_view> words, NameStore& store,
-                    bool optionsEnded = false);
+Settled SettleNames(const Words& words, NameStore& store, bool optionsEnded = false);
 
 // The usage screen, one line a entry.
 std::span<const std::string_view> UsageLines();

@@ -4,10 +4,11 @@
 #include <cstring>
 
 #include "run/NumberText.h"
+#include "stream/Kernels.h"
 #include "text/Utf8.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace mirvo {
@@ -62,6 +63,58 @@ void Describe(std::string_view bytes, BoundedString<255>& into) {
         static_cast<void>(into.TryAppend(i == 0 ? "" : " "));
         static_cast<void>(into.TryAppend(HexByte(static_cast<std::uint8_t>(bytes[i])).View()));
     }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The first i from at on, below n - 1, where a lead byte of a UTF-8
+// character of two to four bytes is followed by a continuation byte; n when
+// there is none. Bytes compare as signed: 0xC2 to 0xF4 lie between -63 and
+// -11, 0x80 to 0xBF below -64.
+__attribute__((target("avx2"))) std::size_t NextLeadPairAvx2(const std::uint8_t* p, std::size_t at,
+                                                             std::size_t n) {
+    const __m256i aboveLeads = _mm256_set1_epi8(static_cast<char>(0xC1));
+    const __m256i belowLeads = _mm256_set1_epi8(static_cast<char>(0xF5));
+    const __m256i belowContinuations = _mm256_set1_epi8(static_cast<char>(0xC0));
+    std::size_t i = at;
+    for (; i + 33 <= n; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
+        const __m256i lead =
+            _mm256_and_si256(_mm256_cmpgt_epi8(v, aboveLeads), _mm256_cmpgt_epi8(belowLeads, v));
+        const __m256i continued = _mm256_cmpgt_epi8(belowContinuations, w);
+        const auto mask =
+            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(lead, continued)));
+        if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+    return i;
+}
+#endif
+
+std::size_t NextLeadPair(const std::uint8_t* p, std::size_t at, std::size_t n, bool wide) {
+    std::size_t i = at;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (wide) i = NextLeadPairAvx2(p, i, n);
+#else
+    static_cast<void>(wide);
+#endif
+#if defined(__SSE2__)
+    const __m128i aboveLeads = _mm_set1_epi8(static_cast<char>(0xC1));
+    const __m128i belowLeads = _mm_set1_epi8(static_cast<char>(0xF5));
+    const __m128i belowContinuations = _mm_set1_epi8(static_cast<char>(0xC0));
+    for (; i + 17 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+        const __m128i lead =
+            _mm_and_si128(_mm_cmpgt_epi8(v, aboveLeads), _mm_cmplt_epi8(v, belowLeads));
+        const __m128i continued = _mm_cmplt_epi8(w, belowContinuations);
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(lead, continued)));
+        if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+#endif
+    for (; i + 1 < n; ++i) {
+        if (LeadLength(p[i]) > 0 && (p[i + 1] & 0xC0) == 0x80) return i;
+    }
+    return n;
 }
 
 }  // namespace
@@ -124,6 +177,7 @@ GuardPlan PlanGuard(const TranslationTable& table) {
         beyondAscii = beyondAscii || entry.size() > 1;
     }
     plan.utf8Table = everyOne && beyondAscii;
+    plan.wide = RunCpu() >= Cpu::Avx2;
     return plan;
 }
 
@@ -204,32 +258,11 @@ bool FileGuard::SearchBlock(std::span<const std::uint8_t> block) {
     std::size_t i = 0;
     if (plan_->firstsAreLeads) {
         // Only a lead byte with a continuation byte after it can begin one.
-#if defined(__SSE2__)
-        const __m128i aboveLeads = _mm_set1_epi8(static_cast<char>(0xC1));
-        const __m128i belowLeads = _mm_set1_epi8(static_cast<char>(0xF5));
-        const __m128i belowContinuations = _mm_set1_epi8(static_cast<char>(0xC0));
-        for (; i + 17 <= n; i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-            const __m128i lead =
-                _mm_and_si128(_mm_cmpgt_epi8(v, aboveLeads), _mm_cmplt_epi8(v, belowLeads));
-            const __m128i continued = _mm_cmplt_epi8(w, belowContinuations);
-            auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(lead, continued)));
-            while (mask != 0) {
-                if (hit(i + static_cast<std::size_t>(__builtin_ctz(mask)))) return true;
-                mask &= mask - 1;
-            }
+        for (i = NextLeadPair(p, 0, n, plan_->wide); i + 1 < n;
+             i = NextLeadPair(p, i + 1, n, plan_->wide)) {
+            if (hit(i)) return true;
         }
-#else
-        for (; i + 8 <= n; i += 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, p + i, 8);
-            if ((word & 0x8080808080808080ULL) == 0) continue;
-            for (std::size_t k = i; k < i + 8; ++k) {
-                if (plan_->isFirst[p[k]] != 0 && hit(k)) return true;
-            }
-        }
-#endif
+        return false;
     }
     for (; i + 1 < n; ++i) {
         if (plan_->isFirst[p[i]] != 0 && hit(i)) return true;

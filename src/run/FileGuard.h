@@ -51,6 +51,8 @@ struct GuardPlan {
     std::uint8_t onlyFirst = 0;
     bool firstsAreLeads = false;
     std::size_t longest = 0;
+    // The processor scans 32 bytes at a time (AVX2).
+    bool wide = false;
 
     // Whether the guard has anything to look for.
     bool Active() const { return nulStays || utf8Table || patternCount > 0; }

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "run/Check.h"
+#include "run/Hints.h"
 #include "run/Step.h"
 #include "run/TableNames.h"
 #include "run/TableStep.h"
@@ -183,6 +185,7 @@ std::string_view Why(Platform& platform, const FileOutcome& outcome) {
         case InPlaceStop::Repeated: return "translated already in this run, under another name";
         case InPlaceStop::Moved: return "replaced by another file while it was looked at";
         case InPlaceStop::ForeignLink: return "a link of another user";
+        case InPlaceStop::HeldBack: break;
         case InPlaceStop::Unkept: return WhyUnkept(outcome.unkept);
         case InPlaceStop::Done:
         case InPlaceStop::NotFound:
@@ -192,7 +195,8 @@ std::string_view Why(Platform& platform, const FileOutcome& outcome) {
 }
 
 // The step of one file that was not translated.
-Step StepOf(Platform& platform, std::string_view name, const FileOutcome& outcome) {
+Step StepOf(Platform& platform, InPlaceStore& store, std::string_view name,
+            const FileOutcome& outcome) {
     switch (outcome.stop) {
         case InPlaceStop::Done: return GoOn();
         case InPlaceStop::NotFound: return Ended(Outcome::InfileNotFound, name);
@@ -202,6 +206,12 @@ Step StepOf(Platform& platform, std::string_view name, const FileOutcome& outcom
             }
             return Failed(*outcome.failure);
         default: break;
+    }
+    if (outcome.stop == InPlaceStop::HeldBack) {
+        // What the file holds says why; it is no failure of the run.
+        Step held = Ended(Outcome::LeftAlone, name);
+        held.why = store.guard.Why();
+        return held;
     }
     Step refused = Ended(Outcome::NotTranslated, name);
     refused.why = Why(platform, outcome);
@@ -219,6 +229,27 @@ Step CheckFileWords(const Options& options, const Words& words, std::size_t firs
         }
     }
     return GoOn();
+}
+
+// A dry run's pass: the file read and counted, and closed; a file that -i
+// would translate counts as made, so that another name for it is refused as
+// -i refuses it.
+FileOutcome CountInstead(Platform& platform, const InPlaceRun& run, StreamState& stream,
+                         InPlaceStore& store, FileHandle file, std::string_view name,
+                         const FileFacts& facts) {
+    if (run.guard != nullptr) store.guard.Start(*run.guard);
+    const Counted counted = CountChanges(platform, file, run.table,
+                                         run.guard != nullptr ? &store.guard : nullptr, stream);
+    static_cast<void>(platform.Close(file));
+    if (counted.error != 0) return FailedAt(IoOperation::Read, name, counted.error);
+    if (run.guard != nullptr && store.guard.Finish() != HoldBack::None) {
+        return Refused(InPlaceStop::HeldBack);
+    }
+    store.made.Add(facts);
+    FileOutcome outcome;
+    outcome.bytes = counted.bytes;
+    outcome.changed = counted.changed;
+    return outcome;
 }
 
 }  // namespace
@@ -340,6 +371,7 @@ FileOutcome TranslateInPlace(Platform& platform, const InPlaceRun& run, StreamSt
         static_cast<void>(platform.Close(in.value.file));
         return Refused(InPlaceStop::Moved);
     }
+    if (run.dryRun) return CountInstead(platform, run, stream, store, in.value.file, name, facts);
     const FileFacts& like = in.value.facts;
     const Result<OpenFile> out = CreateBeside(platform, found, store);
     if (out.error != 0) {
@@ -357,14 +389,22 @@ FileOutcome TranslateInPlace(Platform& platform, const InPlaceRun& run, StreamSt
 
     // The pass of a translation to an outfile; its failures name the file
     // being translated.
+    if (run.guard != nullptr) store.guard.Start(*run.guard);
     StartPass(stream, {.infile = in.value.file,
                        .outfile = out.value.file,
                        .infileName = name,
-                       .outfileName = name});
+                       .outfileName = name,
+                       .guard = run.guard != nullptr ? &store.guard : nullptr});
     const std::optional<IoFailure> passFailure = TranslateStream(platform, stream, run.table);
     const std::optional<IoFailure> closeFailure = CloseFiles(platform, stream);
     if (passFailure) return AbandonFailed(platform, directory, store, *passFailure);
     if (closeFailure) return AbandonFailed(platform, directory, store, *closeFailure);
+    // A file held back is abandoned as a failed one is; the file stays as it
+    // was.
+    if (run.guard != nullptr && store.guard.Finish() != HoldBack::None) {
+        return Abandon(platform, directory, store,
+                       {InPlaceStop::HeldBack, std::nullopt, std::nullopt, Unkept::Nothing});
+    }
     const std::string_view replacement = store.replacement.View();
     // Set-id bits go on last: a write by anyone but a privileged process
     // clears them.
@@ -403,6 +443,8 @@ int RunInPlace(Platform& platform, const Options& options, const Words& words, N
     // planted in a shared directory would otherwise rewrite every file
     // unnoticed; no file's line says it was translated.
     Reporter report(platform, true);
+    // A check that cannot look at the files ends as diff's trouble does.
+    const auto stopped = [&] { return options.check ? 2 : report.Status(); };
     RunNames run;
     run.base = kDefaultTable;
     std::size_t first = 0;
@@ -412,28 +454,37 @@ int RunInPlace(Platform& platform, const Options& options, const Words& words, N
     }
     if (first >= words.size()) {
         report.Take(Ended(Outcome::NoInfile));
-        return report.Status();
+        return stopped();
     }
-    if (!report.Take(CheckFileWords(options, words, first))) return report.Status();
+    if (!report.Take(CheckFileWords(options, words, first))) return stopped();
     // A base name too long for any file name leaves the local name empty,
     // which names no file.
     if (!names.localTable.TryAssign({run.base, kTableExtension})) names.localTable = {};
     run.transfile = names.localTable.View();
     TableTraps traps;
-    if (!TakeTable(platform, report, run, {names, shipped}, table, traps)) return report.Status();
+    if (!TakeTable(platform, report, run, {names, shipped}, table, traps)) return stopped();
     const Result<FileFacts> tableFacts = platform.LookAt(run.transfile);
+    const GuardPlan plan = PlanGuard(table);
     const InPlaceRun each{table, tableFacts.error == 0 ? tableFacts.value : FileFacts{},
-                          options.keepDate};
+                          options.keepDate, options.force || !plan.Active() ? nullptr : &plan,
+                          options.check};
     store.made.Reserve(words.size() - first);
+    int checked = 0;
     for (std::size_t i = first; i < words.size(); ++i) {
         const std::string_view name = words[i];
         const FileOutcome outcome = TranslateInPlace(platform, each, stream, store, name);
-        const Step step = StepOf(platform, name, outcome);
-        report.Take(step);
+        const Step step = StepOf(platform, store, name, outcome);
+        if (options.check) {
+            checked = std::max(checked, ReportChecked(platform, report, name, step,
+                                                      {outcome.bytes, outcome.changed, 0}));
+        } else {
+            report.Take(step);
+        }
         PointToHelp(platform, report, options, step);
         if (outcome.leftOver) report.Take(Failed(*outcome.leftOver));
     }
     store.directories.ReleaseAll(platform);
+    if (options.check) return report.Status() != 0 ? 2 : checked;
     return report.Status();
 }
 

@@ -17,6 +17,7 @@
 #include "platform/IoFailure.h"
 #include "platform/Platform.h"
 #include "run/CommandLine.h"
+#include "run/FileGuard.h"
 #include "run/ListTables.h"
 #include "run/Options.h"
 #include "stream/Stream.h"
@@ -59,6 +60,7 @@ enum class InPlaceStop {
     TableFile,
     Repeated,     // made by this run: given before under another name
     Moved,        // replaced by another file while it was looked at
+    HeldBack,     // binary or translated already (FileGuard.h); no failure
     ForeignLink,  // a link of neither the user nor the file's owner
     Unkept,       // the replacement could not be given unkept
     Failed,       // a file call failed; failure says which
@@ -71,6 +73,9 @@ struct [[nodiscard]] FileOutcome {
     std::optional<IoFailure> leftOver;
     // Unkept: what the replacement could not be given.
     Unkept unkept = Unkept::Nothing;
+    // Done in a dry run: the bytes read and those the table would change.
+    std::uint64_t bytes = 0;
+    std::uint64_t changed = 0;
 };
 
 // The directories an in-place run holds open, by the names the files gave
@@ -126,6 +131,7 @@ struct InPlaceStore {
     BoundedString<kMaxEntryName> replacement;
     BoundedString<kMaxPath + kMaxEntryName> replacementShown;
     MadeFiles made;
+    FileGuard guard;
 };
 
 // What the run knows before the first file.
@@ -133,6 +139,10 @@ struct InPlaceRun {
     const TranslationTable& table;
     FileFacts tableFacts;
     bool keepDate = false;
+    // What leaves a file alone; nothing under --force.
+    const GuardPlan* guard = nullptr;
+    // --check: each file is read and counted, nothing written.
+    bool dryRun = false;
 };
 
 // Translates the file name into itself; on every ending but Done, the file is
@@ -147,10 +157,10 @@ bool FormReplacementName(std::string_view entry, std::uint64_t random,
                          BoundedString<kMaxEntryName>& into);
 
 // The whole in-place run over words (the optional "@transfile", then the
-// files): every word checked, the table found and loaded once, then each
-// file, each failure one line on standard error. 0 when every file was
-// translated, 1 otherwise. shipped is the storage for the tables beside the
-// program, named when no table is found.
+// files), or under --check its dry run (Check.h): every word checked, the table found and loaded
+// once, then each file, each failure one line on standard error. 0 when every file was translated,
+// 1 otherwise. shipped is the storage for the tables beside the program, named when no table is
+// found.
 int RunInPlace(Platform& platform, const Options& options, const Words& words, NameStore& names,
                TranslationTable& table, StreamState& stream, InPlaceStore& store,
                TableFiles& shipped);

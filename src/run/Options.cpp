@@ -67,14 +67,4 @@ bool LooksLikeOption(std::string_view word) {
     return word.size() > 1 && word[0] == '-';
 }
 
-void PointToHelp(Platform& platform, Reporter& report, const Options& options, const Step& step) {
-    // Also when something of that name is there but cannot be read (a
-    // directory -d): that was most likely meant as an option too.
-    if (step.outcome != Outcome::InfileNotFound || options.ended || !LooksLikeOption(step.name)) {
-        return;
-    }
-    report.Count(Messages(platform, true)
-                     .Line({"No such option: ", step.name, " (mirvo --help lists the options)"}));
-}
-
 }  // namespace mirvo

@@ -92,8 +92,4 @@ bool IsUnknownOptionWithValue(std::string_view word);
 // begins with "-" and is not "-" itself.
 bool LooksLikeOption(std::string_view word);
 
-// After a step that found no file of such a name, and unless "--" came
-// before it: a line on standard error that points to mirvo --help.
-void PointToHelp(Platform& platform, Reporter& report, const Options& options, const Step& step);
-
 }  // namespace mirvo

@@ -5,6 +5,7 @@
 
 #include "run/Check.h"
 #include "run/FindFiles.h"
+#include "run/Hints.h"
 #include "run/ListTables.h"
 #include "run/ShowTable.h"
 #include "run/Step.h"
@@ -80,20 +81,6 @@ int ShowRun(Platform& platform, RunState& state, RunNames& names) {
     return report.Status();
 }
 
-// A derived outfile keeps only the first bytes of infile's name: a second
-// infile of the same first bytes would silently replace the first one's
-// translation.
-void WarnOfCutName(Platform& platform, Reporter& report, const RunNames& names) {
-    if (!names.outfileDerived || names.outfile.isStandardStream) return;
-    if (SplitPath(names.infile.name).name.size() <= SplitPath(names.outfile.name).name.size()) {
-        return;
-    }
-    if (platform.LookAt(names.outfile.name).error != 0) return;
-    report.Count(Messages(platform, true)
-                     .Line({"Warning: ", names.outfile.name, " (the name of ", names.infile.name,
-                            " cut short) is there already and is replaced."}));
-}
-
 }  // namespace
 
 int RunProgram(Platform& platform, RunState& state, const Words& words) {
@@ -111,8 +98,9 @@ int RunProgram(Platform& platform, RunState& state, const Words& words) {
         return refusal.Status();
     }
     if (options.check) {
-        return RunCheck(platform, rest, options.force,
-                        {state.Names, state.Listing.besideProgram, state.Table, state.Stream});
+        return RunCheck(
+            platform, options, rest,
+            {state.Names, state.Listing.besideProgram, state.Table, state.Stream, state.InPlace});
     }
     if (options.inPlace) {
         return RunInPlace(platform, options, rest, state.Names, state.Table, state.Stream,
@@ -127,16 +115,12 @@ int RunProgram(Platform& platform, RunState& state, const Words& words) {
         report.Line(line);
         return 1;
     }
-    // No command takes more than three words; a fourth shows there are more.
-    std::array<std::string_view, 4> first{};
-    const std::size_t count = std::min(rest.size(), first.size());
-    for (std::size_t i = 0; i < count; ++i) first[i] = rest[i];
-    Settled settled = SettleNames({first.data(), count}, state.Names, options.ended);
+    Settled settled = SettleNames(rest, state.Names, options.ended);
     if (settled.stop == CommandStop::List) return ListRun(platform, state);
     RunNames& names = settled.names;
     if (!report.Take(CommandStep(settled))) {
         if (settled.stop == CommandStop::NoInfile) {
-            report.Count(Messages(platform, true).Line({"(give - to read standard input)"}));
+            PointToStandardInput(platform, report);
         }
         return report.Status();
     }

@@ -15,6 +15,7 @@ Step Ended(Outcome outcome, std::string_view name, std::optional<IoFailure> fail
         case Outcome::Usage:
         case Outcome::Help:
         case Outcome::Version:
+        case Outcome::LeftAlone:
         case Outcome::Translated: success = true; break;
         default: break;
     }
@@ -91,8 +92,7 @@ bool Reporter::Take(const Step& step) {
             }
             break;
         case Outcome::NotTranslated:
-            line({"Not translated: ", step.name, " (", step.why, ")"});
-            break;
+        case Outcome::LeftAlone: line({"Not translated: ", step.name, " (", step.why, ")"}); break;
     }
     return step.GoesOn();
 }

@@ -36,6 +36,7 @@ enum class Outcome {
     Failed,          // the line of the failed call
     OutputLost,      // "Write error on standard output." (the table inspector)
     NotTranslated,   // "Not translated: ", the file and why (in place)
+    LeftAlone,       // the same, for a file held back for what it holds: status 0
     NotReplaced,     // "Not translated: ", the file, and the replacement that could not be made
     Translated,      // "Translation succesful!"
     // "No outfile can be derived from a pipe: give outfile"
@@ -50,7 +51,7 @@ struct [[nodiscard]] Step {
     // cannot be opened, when it is.
     std::optional<IoFailure> failure;
     int status = 0;
-    // NotTranslated: the rule that refused the file.
+    // NotTranslated, LeftAlone: the rule that refused the file.
     std::string_view why;
 
     bool GoesOn() const { return outcome == Outcome::GoOn || outcome == Outcome::LocalTable; }
