@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -183,8 +184,13 @@ TEST_F(Streams, OneFifoPipeOrSocketGivenTwiceIsRefused) {
     EXPECT_EQ(socket.err, kLocal + "Infile and outfile are the same file: -\r\n");
 }
 
+// A device node of the test's own (made by root), never the machine's: a
+// run that wrongly replaced it would replace only that.
 TEST_F(Streams, ADeviceAsBothInfileAndOutfileTranslates) {
-    const Outcome o = Mirvo(dir_, {"@t", "/dev/null", "/dev/null"});
+    if (geteuid() != 0 || mknod((dir_ / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        GTEST_SKIP() << "only root makes a device node";
+    }
+    const Outcome o = Mirvo(dir_, {"@t", "null", "null"});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, kLocal + kSuccess);
 }

@@ -519,7 +519,8 @@ Result<Unkept> PosixPlatform::KeepAccess(FileHandle from, const FileFacts& like,
     }
     // After the owner: a change of owner clears the set-id bits, and they
     // are given only once the file is written, which clears them too.
-    if (fchmod(to, like.mode & 01777) != 0) return {Unkept::Mode, errno};
+    const std::uint32_t mode = like.mode & 01777;
+    if (mode != made.mode && fchmod(to, mode) != 0) return {Unkept::Mode, errno};
     return {Unkept::Nothing, 0};
 }
 
@@ -555,14 +556,18 @@ int PosixPlatform::RemoveFile(FileHandle directory, std::string_view entry) {
 }
 
 Result<std::uint64_t> PosixPlatform::RandomNumber() {
-    std::uint64_t number = 0;
-    ssize_t n;
-    do {
-        n = getrandom(&number, sizeof number, 0);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) return {0, errno};
-    if (static_cast<std::size_t>(n) != sizeof number) return {0, EIO};
-    return {number, 0};
+    // Taken from the system a batch at a time: each number is its own
+    // random bytes, so that one name seen tells nothing of the next.
+    if (randomLeft_ == 0) {
+        ssize_t n;
+        do {
+            n = getrandom(random_.data(), sizeof random_, 0);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) return {0, errno};
+        if (static_cast<std::size_t>(n) != sizeof random_) return {0, EIO};
+        randomLeft_ = random_.size();
+    }
+    return {random_[--randomLeft_], 0};
 }
 
 std::uint32_t PosixPlatform::User() {

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/Platform.h"
 
@@ -83,6 +84,9 @@ class PosixPlatform final : public Platform {
     std::array<char, kAttributeBytes> fromNames_;
     std::array<char, kAttributeBytes> toNames_;
     std::array<char, kAttributeBytes> value_;
+    // Random numbers for the replacements' names, used from the end.
+    std::array<std::uint64_t, 16> random_{};
+    std::size_t randomLeft_ = 0;
     bool standardInputClosed_ = false;
 };
 
