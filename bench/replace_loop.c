@@ -4,7 +4,9 @@
  * directory is held open (each opened once, as mirvo holds them), the
  * file looked at and opened there without following a link, the new file
  * made there under a random name for its creator alone, given the file's
- * extended attributes (none here: one listing each) and mode, written, and
+ * extended attributes (none here: one listing; the new file's own are
+ * listed only where the directory hands some down, asked once a directory)
+ * and mode, written, and
  * renamed over the file in that directory; every read until one gives 0
  * bytes. No error handling, no checks: a yardstick for bench/batch.py, not a
  * tool.
@@ -21,7 +23,7 @@
 
 static unsigned char in[8192];
 static unsigned char out[2 * 8192];
-static char names[2][65536];
+static char names[1][65536];
 
 /* The directories held, by the names the files give them. */
 static char heldNames[256][256];
@@ -38,6 +40,7 @@ static int Directory(const char* name, size_t length) {
     heldNames[heldCount][length] = '\0';
     heldHandles[heldCount] =
         open(length ? heldNames[heldCount] : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fgetxattr(heldHandles[heldCount], "system.posix_acl_default", NULL, 0);
     return heldHandles[heldCount++];
 }
 
@@ -60,8 +63,7 @@ int main(int argc, char** argv) {
         struct stat made;
         fstat(o, &made);
         flistxattr(fd, names[0], sizeof names[0]);
-        flistxattr(o, names[1], sizeof names[1]);
-        fchmod(o, st.st_mode & 01777);
+        if ((st.st_mode & 01777) != (made.st_mode & 07777)) fchmod(o, st.st_mode & 01777);
         ssize_t n;
         while ((n = read(fd, in, sizeof in)) > 0) {
             size_t fill = 0;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -276,14 +277,18 @@ TEST_F(PosixFiles, AReplacementIsMadeNewAndForItsCreatorAlone) {
 }
 
 // The file's owner, group, attributes and permission bits go to the
-// replacement; an attribute the replacement has and the file lacks (as one
-// inherited from the directory) goes.
+// replacement; an attribute the replacement has and the file lacks goes,
+// when it is made in a directory that hands attributes down (a default
+// access control list, which setfacl gives).
 TEST_F(PosixFiles, AReplacementGetsTheFilesAccessAndNoOther) {
     dir_.Write("f", "x");
     ASSERT_EQ(chmod((dir_ / "f").c_str(), 0640), 0);
     if (setxattr((dir_ / "f").c_str(), "user.kept", "k", 1, 0) != 0) {
         GTEST_SKIP() << "the file system keeps no user attributes";
     }
+    const bool handsDown =
+        std::system(
+            ("setfacl -d -m u:1234:rwx '" + dir_.Path().string() + "' 2>/dev/null").c_str()) == 0;
     const Opened held = platform_.OpenDirectory(dir_.Path().string());
     const Result<OpenFile> in = platform_.OpenToReplace(held.file, "f");
     const Result<OpenFile> made = platform_.CreateReplacement(held.file, "r");
@@ -295,7 +300,10 @@ TEST_F(PosixFiles, AReplacementGetsTheFilesAccessAndNoOther) {
     EXPECT_EQ(StatMode(dir_ / "r"), 0640U);
     char value[4] = {};
     EXPECT_EQ(getxattr((dir_ / "r").c_str(), "user.kept", value, sizeof value), 1);
-    EXPECT_EQ(getxattr((dir_ / "r").c_str(), "user.stray", value, sizeof value), -1);
+    if (handsDown) {
+        EXPECT_EQ(getxattr((dir_ / "r").c_str(), "user.stray", value, sizeof value), -1);
+        EXPECT_EQ(getxattr((dir_ / "r").c_str(), "system.posix_acl_access", value, 0), -1);
+    }
     for (const int fd : {in.value.file, made.value.file, held.file}) close(fd);
 }
 

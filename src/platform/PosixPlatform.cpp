@@ -408,7 +408,17 @@ Result<FileFacts> PosixPlatform::LookAt(std::string_view name) {
 }
 
 Opened PosixPlatform::OpenDirectory(std::string_view directory) {
-    return Open(directory.empty() ? "." : directory, O_RDONLY | O_DIRECTORY);
+    const Opened opened = Open(directory.empty() ? "." : directory, O_RDONLY | O_DIRECTORY);
+    if (opened.file == kNoFile || static_cast<std::size_t>(opened.file) >= handsDown_.size()) {
+        return opened;
+    }
+    // Whether a file made here gets attributes of the directory's own (its
+    // default access control list), which a replacement then sheds; a new
+    // file gets no other on Linux but security labels.
+    const ssize_t n = fgetxattr(opened.file, "system.posix_acl_default", nullptr, 0);
+    handsDown_[static_cast<std::size_t>(opened.file)] =
+        n > 0 || (n < 0 && errno != ENODATA && errno != ENOTSUP);
+    return opened;
 }
 
 Result<FileFacts> PosixPlatform::LookAtEntry(FileHandle directory, std::string_view entry) {
@@ -457,6 +467,9 @@ Result<OpenFile> PosixPlatform::CreateReplacement(FileHandle directory, std::str
         CatchEndingSignals();
         replacing_ = true;
     }
+    replacementHandsDown_ = directory < 0 ||
+                            static_cast<std::size_t>(directory) >= handsDown_.size() ||
+                            handsDown_[static_cast<std::size_t>(directory)];
     Remember(directory, name, entry.size());
     // For its creator alone, whatever the creation mask, and a default
     // access control list of the directory gives no one else any access
@@ -505,7 +518,10 @@ Result<Unkept> PosixPlatform::KeepAccess(FileHandle from, const FileFacts& like,
             return {ClassOf(shown), errno};
         }
     }
-    const Result<std::size_t> toList = ListAttributes(to, toNames_);
+    // Made in a directory that hands nothing down, the replacement has no
+    // attribute to shed.
+    const Result<std::size_t> toList =
+        replacementHandsDown_ ? ListAttributes(to, toNames_) : Result<std::size_t>{0, 0};
     if (toList.error != 0) return {Unkept::Attributes, toList.error};
     for (std::string_view names(toNames_.data(), toList.value); !names.empty();) {
         const std::size_t end = std::min(names.find('\0'), names.size());

@@ -84,6 +84,11 @@ class PosixPlatform final : public Platform {
     std::array<char, kAttributeBytes> fromNames_;
     std::array<char, kAttributeBytes> toNames_;
     std::array<char, kAttributeBytes> value_;
+    // By directory descriptor, as OpenDirectory found it: whether a file
+    // made there gets attributes from it; and so for the last replacement
+    // made.
+    std::array<bool, 1024> handsDown_{};
+    bool replacementHandsDown_ = true;
     // Random numbers for the replacements' names, used from the end.
     std::array<std::uint64_t, 16> random_{};
     std::size_t randomLeft_ = 0;
