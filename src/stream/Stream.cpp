@@ -120,8 +120,9 @@ std::optional<IoFailure> CloseFiles(Platform& platform, StreamState& state) {
         file = kNoFile;
     };
     close(state.Infile, state.InfileName);
-    if (state.Outfile != kNoFile && !FlushOutBuffer(platform, state) && !failure)
-        failure = state.Failure;
+    // A last write that failed lost bytes of outfile; a failed close of
+    // infile, which was only read, lost none: the write is the one told.
+    if (state.Outfile != kNoFile && !FlushOutBuffer(platform, state)) failure = state.Failure;
     close(state.Outfile, state.OutfileName);
     return failure;
 }
