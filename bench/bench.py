@@ -202,10 +202,14 @@ def write_tables(directory):
     table("unix2pc", [b"^J ^M^J"])
     # Every byte to 50 bytes. Sources that cannot stand literally at the start
     # of a line (control bytes, the caret, a blank) are written in caret
-    # notation; the replacement is 50 letters and digits.
+    # notation; the replacement is 50 letters and digits. A line that begins
+    # with # is taken for a comment gone wrong and warned of, so # keeps its
+    # byte: the text has none.
     alphabet = b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
     lines = []
     for b in range(256):
+        if b == 0x23:
+            continue
         if b < 0x1F:
             source = b"^" + bytes([0x40 + b])
         elif b == 0x5E:
@@ -549,6 +553,10 @@ def large_files(args, mirvo, kernel_of, capped):
             medians = {id(command): [] for command in commands}
             ratios = {id(peer): [] for peer in peers}
             run_ratios = {id(peer): [] for peer in peers}
+            # The capped run against dd, in the same rounds.
+            capped_run_of = next((p for p in peers if p.name.endswith(" cap")), None)
+            dd_of = next((p for p in peers if p.name.startswith("dd ")), None)
+            cap_ratios, cap_run_ratios = [], []
             for _ in range(runs):
                 for command in commands:
                     command.times = []
@@ -559,6 +567,10 @@ def large_files(args, mirvo, kernel_of, capped):
                     round_ratios = [a / b for a, b in zip(mine.times, peer.times)]
                     ratios[id(peer)] += round_ratios
                     run_ratios[id(peer)].append(statistics.median(round_ratios))
+                if capped_run_of and dd_of:
+                    round_ratios = [a / b for a, b in zip(capped_run_of.times, dd_of.times)]
+                    cap_ratios += round_ratios
+                    cap_run_ratios.append(statistics.median(round_ratios))
             same = ""
             if expected is not None:
                 for command in [mine] + [p for p in peers if p.name.startswith("mirvo ")]:
@@ -577,6 +589,11 @@ def large_files(args, mirvo, kernel_of, capped):
                     each = "   " + " ".join(f"{r:.2f}" for r in run_ratios[id(peer)])
                 print(f"{'':18} {peer.name:16} {statistics.median(medians[id(peer)]):9.3f} "
                       f"{statistics.median(run_ratios[id(peer)]):11.2f} {spread:>11}{each}")
+            if cap_ratios:
+                spread = f"{min(cap_ratios):.2f}-{max(cap_ratios):.2f}"
+                each = "   " + " ".join(f"{r:.2f}" for r in cap_run_ratios) if runs > 1 else ""
+                print(f"{'':18} {CAPPED + ' cap / dd':16} {'':9} "
+                      f"{statistics.median(cap_run_ratios):11.2f} {spread:>11}{each}")
             for command in commands:
                 if os.path.exists(command.out):
                     os.remove(command.out)

@@ -96,7 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Settling the names is pure; the look-up only looks at files.
     // Options are the in-place tests' own ground; here every word is a word
     // of the command.
-    if (mirvo::ParseOptions(words).count > 0) return 0;
+    // An unknown --word=value is refused with the options, before any name.
+    if (mirvo::ParseOptions(words).count > 0 ||
+        (!words.empty() && mirvo::IsUnknownOptionWithValue(words[0]))) {
+        return 0;
+    }
     const mirvo::Settled settled = mirvo::SettleNames(words, state.Names);
     FakePlatform platform;
     Prepare(platform, flags0, flags1, arguments);
@@ -134,12 +138,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         mirvo::FindStandardStreams(platform, names);
         mirvo::Reporter report(platform, names.outfile.isStandardStream);
-        const mirvo::Step found = mirvo::FindFiles(platform, names, state.Names);
+        mirvo::Step found = mirvo::FindInfile(platform, names.infile);
+        if (found.GoesOn()) found = mirvo::FindTable(platform, names, state.Names);
         noTable = found.outcome == mirvo::Outcome::NoTable;
-        // An infile that is not there and looks like an option gets a
-        // pointer to --help, on standard error after the other lines.
-        pointed = found.outcome == mirvo::Outcome::InfileNotFound && !found.failure &&
-                  mirvo::LooksLikeOption(found.name);
+        // An infile that is not there, or is there but cannot be read, and
+        // looks like an option gets a pointer to --help, on standard error
+        // after the other lines.
+        pointed =
+            found.outcome == mirvo::Outcome::InfileNotFound && mirvo::LooksLikeOption(found.name);
         if (!report.Take(found)) stop = report.Status();
         FUZZ_CHECK(!stop || *stop == 1);
     }

@@ -109,6 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (kernel == Kernel::PerByte || !mirvo::Fits(kernel, table)) continue;
         FUZZ_CHECK(Run(table, kernel, setup) == plain);
     }
-    FUZZ_CHECK(mirvo::Fits(mirvo::ChooseKernel(table), table));
+    // The choice fits the table as a processor of every level up to this
+    // one makes it.
+    for (int level = 0; level <= static_cast<int>(mirvo::ProcessorCpu()); ++level) {
+        const auto cpu = static_cast<mirvo::Cpu>(level);
+        FUZZ_CHECK(mirvo::Fits(mirvo::ChooseKernel(table, cpu), table, cpu));
+    }
     return 0;
 }

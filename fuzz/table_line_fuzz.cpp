@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::uint8_t c : input) {
         const std::uint8_t code = CaretCode(c);
         FUZZ_CHECK(code == fuzz::ModelCaret(c));
-        FUZZ_CHECK(code < 0x20 || code == '^');
+        FUZZ_CHECK(code < 0x20 || code == '^' || code == 0x7F);
     }
 
     const Text line = Text::FirstBytesOf(input);

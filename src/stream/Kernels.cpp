@@ -116,7 +116,7 @@ Cpu RunCpu() {
 }
 
 // The choice, from the fastest kernel down; a processor-specific kernel
-// comes before the portable one of its kind where it fits.
+// comes before the portable one of its sort where it fits.
 Kernel ChooseKernel(const PassPlan& plan, Cpu cpu) {
     const auto fits = [&plan, cpu](Kernel kernel) { return Fits(kernel, plan, cpu); };
     const auto first = [&fits](Kernel fast, Kernel portable) {

@@ -49,7 +49,8 @@ struct PassPlan {
     // kMaxRanges means there are more than the array keeps.
     int rangeCount = 0;
     std::array<ByteRange, kMaxRanges> ranges{};
-    // The bytes whose entry is not the byte itself, in the same way.
+    // The changed bytes (whose entry is not the byte itself), counted and
+    // kept as the ranges are.
     int changedCount = 0;
     std::array<std::uint8_t, kMaxListedChanged> changedBytes{};
     // Whether every byte below 0x80 maps to itself, and how many from 0x80 up

@@ -30,16 +30,23 @@ inline constexpr std::size_t kOutSlack = 2048;
 
 // What kernels keep across the blocks of one pass: the pair table and how
 // far its pass has come. The table's 512 KiB are touched only by a pass that
-// builds it, and never read before it is built: a new scratch leaves them as
-// they are, and a copy of a state starts its pair pass anew instead of
-// copying them.
+// builds it: until then the union holds nothing of it, so that a new state,
+// the run's in static storage as a temporary one, sets none of its bytes;
+// and a copy of a state starts its pair pass anew instead of copying the
+// table.
 struct PassScratch {
-    PairPass pairPass;
-    PairTable pairs;
+    union Pairs {
+        char none;
+        PairTable table;  // from BuiltPairTable (PairTable.h) on
+        constexpr Pairs() : none() {}
+    };
 
-    PassScratch() {}
-    PassScratch(const PassScratch&) {}
-    PassScratch& operator=(const PassScratch&) {
+    PairPass pairPass;
+    Pairs pairs;
+
+    constexpr PassScratch() = default;
+    constexpr PassScratch(const PassScratch&) {}
+    constexpr PassScratch& operator=(const PassScratch&) {
         pairPass = {};
         return *this;
     }

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <new>
 
 #include "stream/Buffers.h"
 #include "stream/PassContext.h"
@@ -94,10 +95,13 @@ namespace kernels {
 const PairTable& BuiltPairTable(const PassContext& pass) {
     PassScratch& scratch = pass.state.Scratch;
     if (!scratch.pairPass.built) {
-        scratch.pairs.Build(pass.table);
+        // The table begins in the scratch's storage, its bytes unset (no
+        // allocation: the storage is the state's), and Build sets them all.
+        PairTable* pairs = ::new (static_cast<void*>(&scratch.pairs.table)) PairTable;
+        pairs->Build(pass.table);
         scratch.pairPass.built = true;
     }
-    return scratch.pairs;
+    return scratch.pairs.table;
 }
 
 bool PutPairs(const PairTable& pairs, const PassContext& pass, std::span<const std::uint8_t> in) {

@@ -1,5 +1,5 @@
 // The window loop of the kernels that find the bytes that change (Scan,
-// ScanAvx2, Runs, PairWindows), written once. Each kernel gives it a finder
+// ScanAvx2, ScanAvx512, Runs, PairWindows), written once. Each kernel gives it a finder
 // of the bytes that change and a policy for what a window does. A kernel
 // built for other instructions gives its entry function those instructions
 // and gnu::flatten, so that the loop, the finder and the policy are built
@@ -13,7 +13,7 @@
 // Policy: PutEntry(to, b), which stores the entry of byte b at to, in
 // kEntryCopy bytes, and answers its length, at most kLongest; Finish(pass,
 // in), which translates the bytes after the last window. Optionally
-// PutsWhole(hits), whether this window goes out another way, and then
+// PutsWhole(hits), whether this window goes out otherwise, and then
 // PutWhole(to, window), which puts it out so and answers how many bytes it
 // put out, storing at most kWholeStores.
 #pragma once

@@ -200,30 +200,76 @@ struct Spread {
     return {_pext_u64(firsts, both), _pext_u64(seconds, both), Count(both)};
 }
 
+// What Expand looks up: the changed bytes of a step, their first bytes in
+// place of the bytes, and their second bytes packed, in order; from the
+// planes, or for a table that changes one byte, from that byte's entry.
 template <bool Whole>
-[[MIRVO_AVX512, gnu::always_inline]] inline std::size_t Expand(const PassPlan& plan,
+struct PlaneEntries {
+    static constexpr bool kSeconds = true;  // the second bytes differ
+    Plane<Whole> first;
+    Plane<Whole> second;
+    Plane<Whole> length;
+
+    [[MIRVO_AVX512, gnu::always_inline]] explicit PlaneEntries(const PassPlan& plan)
+        : first(plan.planes.first), second(plan.planes.second), length(plan.planes.length) {}
+
+    [[MIRVO_AVX512, gnu::always_inline]] __mmask64 Changed(__m512i x, __mmask64 high,
+                                                           __mmask64 valid) const {
+        if constexpr (!Whole) valid &= high;
+        if (valid == 0) return 0;
+        return _mm512_mask_cmpeq_epi8_mask(valid, length.Look(x, high), _mm512_set1_epi8(2));
+    }
+    [[MIRVO_AVX512, gnu::always_inline]] __m512i Firsts(__m512i x, __mmask64 high,
+                                                        __mmask64 changed) const {
+        return _mm512_mask_mov_epi8(x, changed, first.Look(x, high));
+    }
+    [[MIRVO_AVX512, gnu::always_inline]] __m512i Seconds(__m512i x, __mmask64 high,
+                                                         __mmask64 changed) const {
+        return _mm512_maskz_compress_epi8(changed, second.Look(x, high));
+    }
+};
+
+struct OneEntry {
+    static constexpr bool kSeconds = false;  // every second byte the same
+    __m512i byte;
+    __m512i first;
+    __m512i second;
+
+    [[MIRVO_AVX512, gnu::always_inline]] explicit OneEntry(const PassPlan& plan)
+        : byte(_mm512_set1_epi8(static_cast<char>(plan.changedBytes[0]))),
+          first(_mm512_set1_epi8(static_cast<char>(plan.planes.first[plan.changedBytes[0]]))),
+          second(_mm512_set1_epi8(static_cast<char>(plan.planes.second[plan.changedBytes[0]]))) {}
+
+    [[MIRVO_AVX512, gnu::always_inline]] __mmask64 Changed(__m512i x, __mmask64,
+                                                           __mmask64 valid) const {
+        return _mm512_mask_cmpeq_epi8_mask(valid, x, byte);
+    }
+    [[MIRVO_AVX512, gnu::always_inline]] __m512i Firsts(__m512i x, __mmask64,
+                                                        __mmask64 changed) const {
+        return _mm512_mask_mov_epi8(x, changed, first);
+    }
+    [[MIRVO_AVX512, gnu::always_inline]] __m512i Seconds(__m512i, __mmask64, __mmask64) const {
+        return second;
+    }
+};
+
+template <class Entries>
+[[MIRVO_AVX512, gnu::always_inline]] inline std::size_t Expand(const Entries& entries,
                                                                const std::uint8_t* in,
                                                                std::size_t n, std::uint8_t* out) {
-    const Plane<Whole> first(plan.planes.first);
-    const Plane<Whole> second(plan.planes.second);
-    const Plane<Whole> length(plan.planes.length);
-    const __m512i twos = _mm512_set1_epi8(2);
     std::uint8_t* const start = out;
     for (std::size_t i = 0; i < n; i += kStep) {
         const StepBytes step = LoadStep(in + i, n - i);
         const __m512i x = step.x;
         const __mmask64 high = _mm512_movepi8_mask(x);
-        __mmask64 maybe = step.valid;
-        if constexpr (!Whole) maybe &= high;
-        const __mmask64 changed =
-            maybe == 0 ? 0 : _mm512_mask_cmpeq_epi8_mask(maybe, length.Look(x, high), twos);
+        const __mmask64 changed = entries.Changed(x, high, step.valid);
         if (changed == 0) {
             Store64(out, x);
             out += step.count;
             continue;
         }
-        __m512i e0 = _mm512_mask_mov_epi8(x, changed, first.Look(x, high));
-        __m512i e1 = _mm512_maskz_compress_epi8(changed, second.Look(x, high));
+        __m512i e0 = entries.Firsts(x, high, changed);
+        __m512i e1 = entries.Seconds(x, high, changed);
         for (int h = 0; h < 2; ++h) {
             const auto valid = static_cast<std::uint32_t>(step.valid >> (32 * h));
             const auto halfChanged = static_cast<std::uint32_t>(changed >> (32 * h));
@@ -234,8 +280,10 @@ template <bool Whole>
             // The second half's bytes to the front, and its changed bytes'
             // second bytes after those of the first half.
             e0 = _mm512_maskz_shuffle_i64x2(0xFF, e0, e0, _MM_SHUFFLE(3, 2, 3, 2));
-            e1 = _mm512_maskz_compress_epi8(
-                ~_bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(Count(halfChanged))), e1);
+            if constexpr (Entries::kSeconds) {
+                e1 = _mm512_maskz_compress_epi8(
+                    ~_bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(Count(halfChanged))), e1);
+            }
         }
     }
     return static_cast<std::size_t>(out - start);
@@ -335,7 +383,9 @@ template <std::size_t Longest, class Step>
 
 [[MIRVO_AVX512, gnu::flatten]] std::size_t ExpandStep(const PassPlan& plan, const std::uint8_t* in,
                                                       std::size_t n, std::uint8_t* out) {
-    return plan.lowUnchanged ? Expand<false>(plan, in, n, out) : Expand<true>(plan, in, n, out);
+    if (plan.changedCount == 1) return Expand(OneEntry(plan), in, n, out);
+    if (plan.lowUnchanged) return Expand(PlaneEntries<false>(plan), in, n, out);
+    return Expand(PlaneEntries<true>(plan), in, n, out);
 }
 
 [[MIRVO_AVX512, gnu::flatten]] bool CompressBlock(const PassContext& pass,
