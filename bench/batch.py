@@ -5,8 +5,12 @@ Makes a tree of 10,000 text files of 1 to 10 KB with LF line ends (a fixed
 seed), then measures, each in one process over the whole tree:
 `mirvo -q -i @unix2pc FILE...` against `unix2dos -q FILE...` on a copy of the
 same tree, and, where a C compiler is found, against replace_loop.c, the
-calls each file cannot do without and nothing else: the file system's own
-share of the time. Each round starts from fresh copies, made outside the
+calls each file cannot do without when the file replaced must be the file
+read and its access never wider (its directory held open, the file looked
+at and opened there following no link, a new file under a random name for
+its creator alone, its attributes listed and its mode given, every read
+until one of 0 bytes, the rename in that directory) and nothing else: the
+file system's own share of the time. Each round starts from fresh copies, made outside the
 timing. It
 checks that both give the same bytes and keep every file's mode, prints the
 median wall times and the median of the rounds' ratios, mirvo's peak memory over 100 and over
@@ -68,8 +72,10 @@ def copy_tree(source, target):
 
 
 def timed(argv, cwd, stdout=subprocess.DEVNULL):
+    """The wall time of one run; its standard error (mirvo -i names the table
+    it found in the current directory) is not shown."""
     start = time.perf_counter()
-    result = subprocess.run(argv, cwd=cwd, stdout=stdout)
+    result = subprocess.run(argv, cwd=cwd, stdout=stdout, stderr=subprocess.DEVNULL)
     elapsed = time.perf_counter() - start
     if result.returncode != 0:
         sys.exit(f"{argv[0]}: exit status {result.returncode}")

@@ -1,7 +1,6 @@
-// The text helpers on any bytes: SplitPath, AfterFirst, TrimLeading,
-// TrimTrailing and the bounded string's cut, each against the
-// rules it states. The first byte (its low three bits) gives the length of a
-// pattern taken from the bytes behind it; the rest is the subject. The whole
+// The text helpers on any bytes: SplitPath, AfterFirst, TrimLeading and
+// the bounded string's cut, each against the rules it states. The first byte (its low three bits)
+// gives the length of a pattern taken from the bytes behind it; the rest is the subject. The whole
 // input is also split as a path, however long.
 #include <cstddef>
 #include <cstdint>
@@ -65,14 +64,7 @@ void CheckTrims(const Text& s) {
     FUZZ_CHECK(leading.Empty() || leading[0] != ' ');
     FUZZ_CHECK(AllBlanks(text.substr(0, text.size() - leading.Length())));
 
-    const Text trailing = mirvo::TrimTrailing(s);
-    FUZZ_CHECK(text.starts_with(trailing.View()));
-    FUZZ_CHECK(trailing.Empty() || trailing[trailing.Length() - 1] != ' ');
-    FUZZ_CHECK(AllBlanks(text.substr(trailing.Length())));
-
     FUZZ_CHECK(mirvo::TrimLeading(leading) == leading.View());
-    FUZZ_CHECK(mirvo::TrimTrailing(trailing) == trailing.View());
-    FUZZ_CHECK(mirvo::TrimTrailing(leading) == mirvo::TrimLeading(trailing).View());
 }
 
 void CheckBoundedString(std::string_view a, std::string_view b) {

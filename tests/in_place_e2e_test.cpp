@@ -4,6 +4,7 @@
 // it was; then the recipes for GNU parallel, where that is installed.
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,6 +14,7 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -132,6 +134,121 @@ TEST(InPlaceRun, KeepsTheOwnerAndGroupWhereTheSystemAllows) {
     const struct stat mine = StatOf(dir / "mine");
     EXPECT_EQ(mine.st_uid, geteuid());
     EXPECT_EQ(dir.Read("theirs"), "x\r\n");
+}
+
+constexpr uid_t kNobody = 65534;
+
+// In the child, before the program starts: the run goes as an unprivileged
+// user.
+void AsNobody() {
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
+}
+
+// A directory every user may write in, as a shared one is (sticky).
+void Share(const TempDir& dir) {
+    ASSERT_EQ(chmod(dir.Path().c_str(), 01777), 0);
+}
+
+bool HasSetfacl() {
+    return std::system("command -v setfacl >/dev/null 2>&1") == 0;
+}
+
+// The access control list of path as getfacl gives it, without comments.
+std::string AccessList(const std::string& path, bool defaults = false) {
+    const Outcome o = RunIn(
+        "/", "/bin/sh",
+        {"-c", std::string("getfacl -cp ") + (defaults ? "-d " : "") + "'" + path + "' 2>&1"});
+    return o.out;
+}
+
+// The access control list stays as it was, and a directory's default list
+// is not applied to the replacement: no one gains or loses access.
+TEST(InPlaceRun, KeepsTheAccessControlListAndTakesNoDefaultOne) {
+    if (!HasSetfacl()) GTEST_SKIP() << "setfacl is not installed (Debian: acl)";
+    TempDir dir;
+    dir.Write("unix2pc.XL", kTable);
+    dir.Write("listed", "l\n");
+    ASSERT_EQ(chmod((dir / "listed").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.Path() / "shared");
+    dir.Write("shared/plain", "p\n");
+    ASSERT_EQ(chmod((dir / "shared/plain").c_str(), 0600), 0);
+    const Outcome set = RunIn(dir.Path(), "/bin/sh",
+                              {"-c",
+                               "setfacl -m u:1234:rw,g::--- listed && "
+                               "setfacl -m d:u:1234:rwx,d:g::rwx shared"});
+    if (set.status != 0) GTEST_SKIP() << "the file system takes no access control list";
+    const std::string listedBefore = AccessList(dir / "listed");
+    const std::string plainBefore = AccessList(dir / "shared/plain");
+    ASSERT_NE(listedBefore.find("user:1234:rw-"), std::string::npos) << listedBefore;
+    const Outcome o = Mirvo(dir, {"-i", "@unix2pc", "listed", "shared/plain"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(dir.Read("listed"), "l\r\n");
+    EXPECT_EQ(dir.Read("shared/plain"), "p\r\n");
+    EXPECT_EQ(AccessList(dir / "listed"), listedBefore);
+    EXPECT_EQ(AccessList(dir / "shared/plain"), plainBefore);
+    EXPECT_EQ(AccessList(dir / "shared/plain").find("1234"), std::string::npos);
+    EXPECT_EQ(StatOf(dir / "shared/plain").st_mode & 07777, 0600U);
+}
+
+TEST(InPlaceRun, KeepsExtendedAttributes) {
+    TempDir dir;
+    dir.Write("unix2pc.XL", kTable);
+    dir.Write("a", "a\n");
+    if (setxattr((dir / "a").c_str(), "user.origin", "scanner", 7, 0) != 0) {
+        GTEST_SKIP() << "the file system keeps no user attributes";
+    }
+    const Outcome o = Mirvo(dir, {"-i", "@unix2pc", "a"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(dir.Read("a"), "a\r\n");
+    char value[16] = {};
+    EXPECT_EQ(getxattr((dir / "a").c_str(), "user.origin", value, sizeof value), 7);
+    EXPECT_EQ(std::string(value), "scanner");
+}
+
+// Run as root, a link is followed only when it is root's or the owner's of
+// the file it leads to: another user's link to a file of root's is refused.
+TEST(InPlaceRun, ALinkOfAnotherUserIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root gives a link to another user";
+    TempDir dir;
+    dir.Write("unix2pc.XL", kTable);
+    dir.Write("roots", "r\n");
+    dir.Write("theirs", "t\n");
+    ASSERT_EQ(chown((dir / "theirs").c_str(), 1234, 1234), 0);
+    std::filesystem::create_symlink("roots", dir.Path() / "evil");
+    std::filesystem::create_symlink("theirs", dir.Path() / "own");
+    ASSERT_EQ(lchown((dir / "evil").c_str(), 1234, 1234), 0);
+    ASSERT_EQ(lchown((dir / "own").c_str(), 1234, 1234), 0);
+    const Outcome o = Mirvo(dir, {"-i", "@unix2pc", "evil", "own"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, kLocal + "Not translated: evil (a link of another user)\r\n");
+    EXPECT_EQ(dir.Read("roots"), "r\n");
+    EXPECT_EQ(dir.Read("theirs"), "t\r\n");
+    EXPECT_EQ(StatOf(dir / "theirs").st_uid, 1234U);
+}
+
+// A user who may write a directory but not another user's file in it does
+// not become that file's owner: the file is not translated. The user's own
+// set-user-ID file keeps its bits, which a write would clear.
+TEST(InPlaceRun, AnotherUsersFileIsNotTakenOverAndSetIdBitsStay) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root runs a test as two users";
+    TempDir dir;
+    Share(dir);
+    dir.Write("unix2pc.XL", kTable);
+    dir.Write("theirs", "t\n");
+    dir.Write("mine", "m\n");
+    ASSERT_EQ(chown((dir / "theirs").c_str(), 1234, 1234), 0);
+    ASSERT_EQ(chmod((dir / "theirs").c_str(), 0666), 0);
+    ASSERT_EQ(chown((dir / "mine").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chmod((dir / "mine").c_str(), 06755), 0);
+    const Outcome o = Mirvo(dir, {"-i", "@unix2pc", "theirs", "mine"}, AsNobody);
+    if (o.status == 125) GTEST_SKIP() << "cannot run as nobody";
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, kLocal + "Not translated: theirs (cannot keep its owner)\r\n");
+    EXPECT_EQ(dir.Read("theirs"), "t\n");
+    EXPECT_EQ(StatOf(dir / "theirs").st_uid, 1234U);
+    EXPECT_EQ(dir.Read("mine"), "m\r\n");
+    EXPECT_EQ(StatOf(dir / "mine").st_mode & 07777, 06755U);
+    EXPECT_TRUE(Replacements(dir.Path()).empty());
 }
 
 TEST(InPlaceRun, ALinkStaysAndTheFileItLeadsToIsReplacedFromBesideIt) {
@@ -306,6 +423,10 @@ TEST(InPlaceRun, KillMidwayLeavesTheFileAsItWasAndAReplacementNamedForWhatItIs) 
     const std::vector<std::string> left = Replacements(dir.Path());
     ASSERT_EQ(left.size(), 1U);
     EXPECT_EQ(left[0].rfind("big.txt.mirvo-partial-", 0), 0U) << left[0];
+    // Named from the system's random source: no one can make the name first.
+    const std::string token = left[0].substr(std::string("big.txt.mirvo-partial-").size());
+    EXPECT_EQ(token.size(), 13U) << left[0];
+    EXPECT_EQ(token.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz"), std::string::npos);
     EXPECT_TRUE(dir.Read("big.txt") == text);
 }
 

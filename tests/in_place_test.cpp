@@ -201,6 +201,49 @@ TEST(InPlace, AFailureLeavesTheFileAsItWasAndNoReplacement) {
     }
 }
 
+// A failed close of infile loses nothing; a failed last write loses bytes:
+// that is the one told, in place and to an outfile alike.
+TEST(InPlace, TheLastWriteFailingIsToldBeforeInfilesCloseFailing) {
+    for (const bool inPlace : {true, false}) {
+        SCOPED_TRACE(inPlace ? "in place" : "to an outfile");
+        FakePlatform platform = WithTable();
+        platform.AddFile("a", "a\n");
+        // The table's close is the first; infile's the second.
+        platform.Fail(Call::Close, 2, EIO);
+        platform.Fail(Call::Write, 1, ENOSPC);
+        const std::vector<std::string_view> words =
+            inPlace ? std::vector<std::string_view>{"-i", "@unix2pc", "a"}
+                    : std::vector<std::string_view>{"@unix2pc", "a", "out"};
+        EXPECT_EQ(RunMirvo(platform, words), 1);
+        const std::string told = std::string("Write error in file: ") + (inPlace ? "a" : "out") +
+                                 " (No space left on device)\r\n";
+        EXPECT_EQ(inPlace ? platform.err : platform.out, kLocal + told);
+        EXPECT_EQ(platform.Contents("a"), "a\n");
+    }
+}
+
+// Files of one directory share its handle, in whatever order they come;
+// more directories than there is room for are held in turn.
+TEST(InPlace, EachDirectoryIsOpenedOnceWhileThereIsRoom) {
+    for (const int directories : {3, 300}) {
+        SCOPED_TRACE(directories);
+        FakePlatform platform = WithTable();
+        std::vector<std::string> names;
+        for (int round = 0; round < 2; ++round) {
+            for (int d = 0; d < directories; ++d) {
+                names.push_back("d" + std::to_string(d) + "/f" + std::to_string(round));
+                platform.AddFile(names.back(), "x\n");
+            }
+        }
+        std::vector<std::string_view> words = {"-i", "@unix2pc"};
+        words.insert(words.end(), names.begin(), names.end());
+        EXPECT_EQ(RunMirvo(platform, words), 0);
+        EXPECT_EQ(platform.Contents(names.back()), "x\r\n");
+        EXPECT_EQ(platform.calls[Call::OpenDirectory], directories == 3 ? 3 : 2 * directories);
+        EXPECT_EQ(platform.openHandles, 0);
+    }
+}
+
 TEST(InPlace, AReplacementThatCannotBeRemovedIsNamed) {
     FakePlatform platform = WithTable();
     platform.AddFile("a", "a\n");

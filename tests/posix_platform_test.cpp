@@ -1,6 +1,7 @@
 // The real POSIX platform on real files, pipes and sockets: a write that a
 // signal cuts short and that must then complete, the probe's answers, which
-// files are one, the permission bits a new file takes, and the standard
+// files are one, the permission bits a new file takes, the steps of a
+// replacement in a directory held open, and the standard
 // descriptors that were closed when the program started.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -96,8 +98,14 @@ TEST(PosixPlatform, AWriteCutShortBySignalsDeliversEveryByteOnce) {
 
 class PosixFiles : public ::testing::Test {
    protected:
+    static unsigned StatMode(const std::string& path) {
+        struct stat st {};
+        return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    }
+
     PosixPlatform platform_{nullptr};
     TempDir dir_;
+    std::array<char, kMaxPath + 1> linkBytes_{};
 };
 
 TEST_F(PosixFiles, TheProbeTellsWhatIsUnderAName) {
@@ -200,7 +208,14 @@ TEST_F(PosixFiles, ANewFileTakesThePermissionBitsOfItsModel) {
     const Opened plain = platform_.CreateOrEmptyLike(dir_ / "plain", kNoFile);
     const Opened null = platform_.OpenForReading("/dev/null");
     const Opened fromDevice = platform_.CreateOrEmptyLike(dir_ / "fromDevice", null.file);
+    // A FIFO's bits are no file's: 0600 here, where the default gives 0644.
+    ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    const int fifo = open((dir_ / "fifo").c_str(), O_RDWR | O_NONBLOCK);
+    const Opened fromFifo = platform_.CreateOrEmptyLike(dir_ / "fromFifo", fifo);
     struct stat st {};
+    stat((dir_ / "fromFifo").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0644U);
+    for (const int fd : {fifo, fromFifo.file}) close(fd);
     stat((dir_ / "old").c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0640U);
     stat((dir_ / "plain").c_str(), &st);
@@ -209,6 +224,79 @@ TEST_F(PosixFiles, ANewFileTakesThePermissionBitsOfItsModel) {
     EXPECT_EQ(st.st_mode & 07777, 0644U);
     for (const int fd : {secret.file, old.file, plain.file, null.file, fromDevice.file}) close(fd);
     umask(oldMask);
+}
+
+// However the path to it is changed, the directory held open is the one the
+// steps work in: the file opened, made and renamed is in it.
+TEST_F(PosixFiles, TheStepsOfAReplacementWorkInTheDirectoryHeldOpen) {
+    std::filesystem::create_directory(dir_.Path() / "d");
+    dir_.Write("d/f", "first");
+    const Opened held = platform_.OpenDirectory(dir_ / "d");
+    ASSERT_NE(held.file, kNoFile);
+    // The directory is moved away and another put at its name.
+    std::filesystem::rename(dir_.Path() / "d", dir_.Path() / "moved");
+    std::filesystem::create_directory(dir_.Path() / "d");
+    dir_.Write("d/f", "planted");
+    const Result<OpenFile> in = platform_.OpenToReplace(held.file, "f");
+    ASSERT_EQ(in.error, 0);
+    char bytes[16] = {};
+    EXPECT_EQ(read(in.value.file, bytes, sizeof bytes), 5);
+    EXPECT_EQ(std::string(bytes), "first");
+    const Result<OpenFile> made = platform_.CreateReplacement(held.file, "f.new");
+    ASSERT_EQ(made.error, 0) << std::strerror(made.error);
+    EXPECT_EQ(write(made.value.file, "new", 3), 3);
+    EXPECT_EQ(platform_.MoveOver(held.file, "f.new", "f"), 0);
+    EXPECT_EQ(dir_.Read("moved/f"), "new");
+    EXPECT_EQ(dir_.Read("d/f"), "planted");
+    for (const int fd : {in.value.file, made.value.file, held.file}) close(fd);
+}
+
+// A replacement is made for its creator alone, whatever the creation mask,
+// never over a name that is taken, nor through a link planted there; the
+// file to replace is opened following no link.
+TEST_F(PosixFiles, AReplacementIsMadeNewAndForItsCreatorAlone) {
+    const mode_t oldMask = umask(0);
+    const Opened held = platform_.OpenDirectory(dir_.Path().string());
+    ASSERT_NE(held.file, kNoFile);
+    const Result<OpenFile> made = platform_.CreateReplacement(held.file, "r");
+    ASSERT_EQ(made.error, 0);
+    EXPECT_EQ(StatMode(dir_ / "r"), 0600U);
+    dir_.Write("target", "t");
+    std::filesystem::create_symlink("target", dir_.Path() / "planted");
+    EXPECT_EQ(platform_.CreateReplacement(held.file, "r").error, EEXIST);
+    EXPECT_EQ(platform_.CreateReplacement(held.file, "planted").error, EEXIST);
+    EXPECT_EQ(platform_.OpenToReplace(held.file, "planted").error, ELOOP);
+    EXPECT_EQ(dir_.Read("target"), "t");
+    const Result<std::string_view> link = platform_.ReadLink(held.file, "planted", linkBytes_);
+    EXPECT_EQ(link.value, "target");
+    const Result<FileFacts> looked = platform_.LookAtEntry(held.file, "planted");
+    EXPECT_TRUE(looked.value.isLink);
+    for (const int fd : {made.value.file, held.file}) close(fd);
+    umask(oldMask);
+}
+
+// The file's owner, group, attributes and permission bits go to the
+// replacement; an attribute the replacement has and the file lacks (as one
+// inherited from the directory) goes.
+TEST_F(PosixFiles, AReplacementGetsTheFilesAccessAndNoOther) {
+    dir_.Write("f", "x");
+    ASSERT_EQ(chmod((dir_ / "f").c_str(), 0640), 0);
+    if (setxattr((dir_ / "f").c_str(), "user.kept", "k", 1, 0) != 0) {
+        GTEST_SKIP() << "the file system keeps no user attributes";
+    }
+    const Opened held = platform_.OpenDirectory(dir_.Path().string());
+    const Result<OpenFile> in = platform_.OpenToReplace(held.file, "f");
+    const Result<OpenFile> made = platform_.CreateReplacement(held.file, "r");
+    ASSERT_EQ(fsetxattr(made.value.file, "user.stray", "s", 1, 0), 0);
+    const Result<Unkept> kept =
+        platform_.KeepAccess(in.value.file, in.value.facts, made.value.file, made.value.facts);
+    EXPECT_EQ(kept.error, 0) << std::strerror(kept.error);
+    EXPECT_EQ(kept.value, Unkept::Nothing);
+    EXPECT_EQ(StatMode(dir_ / "r"), 0640U);
+    char value[4] = {};
+    EXPECT_EQ(getxattr((dir_ / "r").c_str(), "user.kept", value, sizeof value), 1);
+    EXPECT_EQ(getxattr((dir_ / "r").c_str(), "user.stray", value, sizeof value), -1);
+    for (const int fd : {in.value.file, made.value.file, held.file}) close(fd);
 }
 
 // In a child whose descriptors 0, 1 and 2 are first closed as given: the

@@ -42,20 +42,15 @@ TEST(AfterFirst, Cases) {
 
 TEST(Trim, OnlyBlanksAreRemoved) {
     struct Case {
-        std::string s, leading, trailing;
+        std::string s, leading;
     };
     const Case cases[] = {
-        {"", "", ""},
-        {" ", "", ""},
-        {std::string(255, ' '), "", ""},
-        {"  a b  ", "a b  ", "  a b"},
-        {"\tx ", "\tx ", "\tx"},
-        {" x\t", "x\t", " x\t"},
+        {"", ""},         {" ", ""},       {std::string(255, ' '), ""}, {"  a b  ", "a b  "},
+        {"\tx ", "\tx "}, {" x\t", "x\t"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("[" + c.s + "]");
         EXPECT_EQ(TrimLeading(Text::FirstBytesOf(c.s)).View(), c.leading);
-        EXPECT_EQ(TrimTrailing(Text::FirstBytesOf(c.s)).View(), c.trailing);
     }
 }
 

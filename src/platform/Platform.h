@@ -83,6 +83,12 @@ struct FileFacts {
     }
 };
 
+// A file opened for writing but not emptied, and whether it was made so.
+struct Unemptied {
+    FileHandle file = kNoFile;
+    bool created = false;
+};
+
 // An open file and the facts of the very file that is open.
 struct OpenFile {
     FileHandle file = kNoFile;
@@ -136,20 +142,16 @@ class Platform {
     // A Windows named pipe gives its bytes to the one client that connects:
     // what can fail about outfile is tried before such an infile is opened,
     // which connects to it. No name is such an infile on POSIX, where the
-    // other two calls are never made.
+    // calls after this one are never made.
     virtual bool ConnectsToServer(std::string_view name) {
         static_cast<void>(name);
         return false;
     }
     // Opens name for writing, creating it when it is not there, without
     // emptying it; created tells which.
-    struct OpenedUnemptied {
-        Opened opened;
-        bool created = false;
-    };
-    virtual OpenedUnemptied OpenUnemptied(std::string_view name) {
+    virtual Result<Unemptied> OpenUnemptied(std::string_view name) {
         static_cast<void>(name);
-        return {{kNoFile, ENOSYS}, false};
+        return {{}, ENOSYS};
     }
     // Empties a file that OpenUnemptied opened; 0, or the error code.
     virtual int Empty(FileHandle file) {

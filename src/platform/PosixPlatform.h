@@ -77,11 +77,12 @@ class PosixPlatform final : public Platform {
     // the process are caught.
     bool replacing_ = false;
     // The names of a file's extended attributes, of its replacement's, and
-    // one value: each at most what the system hands out (64 KiB).
+    // one value: each at most what the system hands out (64 KiB). Left
+    // uninitialised, so that a run touches only what the system writes.
     static constexpr std::size_t kAttributeBytes = 65536;
-    std::array<char, kAttributeBytes> fromNames_{};
-    std::array<char, kAttributeBytes> toNames_{};
-    std::array<char, kAttributeBytes> value_{};
+    std::array<char, kAttributeBytes> fromNames_;
+    std::array<char, kAttributeBytes> toNames_;
+    std::array<char, kAttributeBytes> value_;
     bool standardInputClosed_ = false;
 };
 

@@ -353,13 +353,13 @@ Opened WindowsPlatform::OpenRegularForReading(std::string_view name) {
 }
 
 Opened WindowsPlatform::CreateOrEmpty(std::string_view name) {
-    const OpenedUnemptied opened = OpenUnemptied(name);
-    if (opened.opened.file == kNoFile) return opened.opened;
-    if (const int error = Empty(opened.opened.file); error != 0) {
-        static_cast<void>(Close(opened.opened.file));
+    const Result<Unemptied> opened = OpenUnemptied(name);
+    if (opened.error != 0) return {kNoFile, opened.error};
+    if (const int error = Empty(opened.value.file); error != 0) {
+        static_cast<void>(Close(opened.value.file));
         return {kNoFile, error};
     }
-    return opened.opened;
+    return {opened.value.file, 0};
 }
 
 bool WindowsPlatform::ConnectsToServer(std::string_view name) {
@@ -367,17 +367,19 @@ bool WindowsPlatform::ConnectsToServer(std::string_view name) {
     return wide.Error() == 0 && ParsePipeName(wide.Written()).isPipe;
 }
 
-Platform::OpenedUnemptied WindowsPlatform::OpenUnemptied(std::string_view name) {
+Result<Unemptied> WindowsPlatform::OpenUnemptied(std::string_view name) {
     const WideName wide(name);
-    if (wide.Error() != 0) return {{kNoFile, wide.Error()}, false};
+    if (wide.Error() != 0) return {{}, wide.Error()};
     // Opened as it is, unlike CREATE_ALWAYS, an existing file keeps its
     // attributes (hidden, system) and is not refused for them. A pipe's
     // client end is only ever opened, never created.
     const bool pipe = ParsePipeName(wide.Written()).isPipe;
     const HANDLE handle = OpenName(wide, GENERIC_WRITE, pipe ? OPEN_EXISTING : OPEN_ALWAYS);
-    if (handle == INVALID_HANDLE_VALUE) return {{kNoFile, OpenError(wide)}, false};
+    if (handle == INVALID_HANDLE_VALUE) return {{}, OpenError(wide)};
     const bool created = !pipe && GetLastError() != ERROR_ALREADY_EXISTS;
-    return {Keep(handle), created};
+    const Opened kept = Keep(handle);
+    if (kept.file == kNoFile) return {{}, kept.error};
+    return {{kept.file, created}, 0};
 }
 
 int WindowsPlatform::Empty(FileHandle file) {

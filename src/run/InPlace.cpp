@@ -63,23 +63,11 @@ FileOutcome NotFoundOr(std::string_view name, int error) {
     return FailedAt(IoOperation::Open, name, error);
 }
 
-// The directory named as directory, held open: the one of the last file when
-// it was named alike.
-Opened HoldDirectory(Platform& platform, InPlaceStore& store, std::string_view directory) {
-    if (store.directory != kNoFile && store.directoryName.View() == directory) {
-        return {store.directory, 0};
-    }
-    ReleaseDirectory(platform, store);
-    if (!store.directoryName.TryAssign({directory})) return {kNoFile, ENAMETOOLONG};
-    const Opened opened = platform.OpenDirectory(directory);
-    store.directory = opened.file;
-    return opened;
-}
-
 // Where a name leads: the entry of a file (no link) in a directory held open.
 struct Located {
     FileOutcome outcome;
     FileHandle directory = kNoFile;
+    std::string_view directoryName;
     std::string_view entry;
     FileFacts facts;
 };
@@ -102,7 +90,8 @@ Located Locate(Platform& platform, InPlaceStore& store, std::string_view name) {
     for (int hop = 0;; ++hop) {
         const std::string_view directory = DirectoryOf(current);
         const std::string_view entry = current.substr(directory.size());
-        const Opened held = HoldDirectory(platform, store, directory);
+        std::string_view heldName;
+        const Opened held = store.directories.Hold(platform, directory, heldName);
         if (held.file == kNoFile) return Stopped(NotFoundOr(name, held.error));
         // "dir/": a directory, which opened as one.
         if (entry.empty()) return Stopped(Refused(InPlaceStop::Directory));
@@ -115,6 +104,7 @@ Located Locate(Platform& platform, InPlaceStore& store, std::string_view name) {
             }
             Located located;
             located.directory = held.file;
+            located.directoryName = heldName;
             located.entry = entry;
             located.facts = facts;
             return located;
@@ -165,8 +155,7 @@ Result<OpenFile> CreateBeside(Platform& platform, const Located& found, InPlaceS
         const Result<std::uint64_t> random = platform.RandomNumber();
         if (random.error != 0) return {{}, random.error};
         if (!FormReplacementName(found.entry, random.value, store.replacement) ||
-            !store.replacementShown.TryAssign(
-                {store.directoryName.View(), store.replacement.View()})) {
+            !store.replacementShown.TryAssign({found.directoryName, store.replacement.View()})) {
             return {{}, ENAMETOOLONG};
         }
         created = platform.CreateReplacement(found.directory, store.replacement.View());
@@ -329,10 +318,36 @@ bool FormReplacementName(std::string_view entry, std::uint64_t random,
     return into.TryAssign({entry, kReplacementMark, {digits, kRandomDigits}});
 }
 
-void ReleaseDirectory(Platform& platform, InPlaceStore& store) {
-    // A directory opened for reading only: letting it go changes nothing.
-    if (store.directory != kNoFile) static_cast<void>(platform.Close(store.directory));
-    store.directory = kNoFile;
+Opened HeldDirectories::Hold(Platform& platform, std::string_view name, std::string_view& held) {
+    if (count_ > 0 && NameOf(held_[last_]) == name) {
+        held = NameOf(held_[last_]);
+        return {held_[last_].handle, 0};
+    }
+    for (std::size_t i = 0; i < count_; ++i) {
+        if (NameOf(held_[i]) == name) {
+            last_ = i;
+            held = NameOf(held_[i]);
+            return {held_[i].handle, 0};
+        }
+    }
+    if (name.size() > kPoolBytes) return {kNoFile, ENAMETOOLONG};
+    if (count_ == kSlots || used_ + name.size() > kPoolBytes) ReleaseAll(platform);
+    const Opened opened = platform.OpenDirectory(name);
+    if (opened.file == kNoFile) return opened;
+    std::copy(name.begin(), name.end(), pool_.begin() + static_cast<std::ptrdiff_t>(used_));
+    held_[count_] = {opened.file, used_, name.size()};
+    used_ += name.size();
+    last_ = count_++;
+    held = NameOf(held_[last_]);
+    return opened;
+}
+
+void HeldDirectories::ReleaseAll(Platform& platform) {
+    // Directories opened for reading only: letting them go changes nothing.
+    for (std::size_t i = 0; i < count_; ++i) static_cast<void>(platform.Close(held_[i].handle));
+    count_ = 0;
+    last_ = 0;
+    used_ = 0;
 }
 
 FileOutcome TranslateInPlace(Platform& platform, const InPlaceRun& run, StreamState& stream,
@@ -468,7 +483,7 @@ int RunInPlace(Platform& platform, const Options& options, const Words& words, N
         PointToHelp(platform, report, options, step);
         if (outcome.leftOver) report.Take(Failed(*outcome.leftOver));
     }
-    ReleaseDirectory(platform, store);
+    store.directories.ReleaseAll(platform);
     if (options.check) return report.Status() != 0 ? 2 : checked;
     return report.Status();
 }

@@ -78,6 +78,44 @@ struct [[nodiscard]] FileOutcome {
     std::uint64_t changed = 0;
 };
 
+// The directories an in-place run holds open, by the names the files gave
+// them: files of one directory share its handle, however their names come
+// in turn. When the room is used up, every one is let go and the holding
+// starts anew.
+class HeldDirectories {
+   public:
+    // The directory named so, held open: the one held already under that
+    // name, or a new one; its name as held stays valid until the next Hold.
+    Opened Hold(Platform& platform, std::string_view name, std::string_view& held);
+    void ReleaseAll(Platform& platform);
+
+   private:
+    // A file descriptor each: far below the usual limit of 1024. Windows
+    // has room for few handles at once.
+#ifdef _WIN32
+    static constexpr std::size_t kSlots = 4;
+    static constexpr std::size_t kPoolBytes = kMaxPath + 1;
+#else
+    static constexpr std::size_t kSlots = 256;
+    static constexpr std::size_t kPoolBytes = 64 * 1024;
+#endif
+    struct Held {
+        FileHandle handle = kNoFile;
+        std::size_t at = 0;
+        std::size_t length = 0;
+    };
+    std::string_view NameOf(const Held& held) const {
+        return {pool_.data() + held.at, held.length};
+    }
+
+    std::array<Held, kSlots> held_{};
+    std::size_t count_ = 0;
+    std::size_t last_ = 0;  // the one found last, looked at first
+    // Left uninitialised: only the names held are ever read.
+    std::array<char, kPoolBytes> pool_;
+    std::size_t used_ = 0;
+};
+
 // The longest name of one directory entry most file systems take: 255
 // bytes (on Windows 255 UTF-16 units, which are never more than the bytes).
 inline constexpr std::size_t kMaxEntryName = 255;
@@ -85,11 +123,10 @@ inline constexpr std::size_t kMaxEntryName = 255;
 // The storage of an in-place run.
 struct InPlaceStore {
     // The names the links of a name lead to, in turn: each read into the
-    // buffer the name before it is not in.
-    std::array<std::array<char, kMaxPath + 1>, 2> followed{};
-    // The directory held open, and its name as the file's name gave it.
-    FileHandle directory = kNoFile;
-    BoundedString<kMaxPath> directoryName;
+    // buffer the name before it is not in. Left uninitialised: only what a
+    // link gave is ever read.
+    std::array<std::array<char, kMaxPath + 1>, 2> followed;
+    HeldDirectories directories;
     // The replacement's name in that directory, and with the directory.
     BoundedString<kMaxEntryName> replacement;
     BoundedString<kMaxPath + kMaxEntryName> replacementShown;
@@ -109,12 +146,9 @@ struct InPlaceRun {
 };
 
 // Translates the file name into itself; on every ending but Done, the file is
-// left as it was. The directory it was in may stay held for the next file.
+// left as it was. The directory it was in stays held for the next files.
 FileOutcome TranslateInPlace(Platform& platform, const InPlaceRun& run, StreamState& stream,
                              InPlaceStore& store, std::string_view name);
-
-// Lets the directory held for the last file go.
-void ReleaseDirectory(Platform& platform, InPlaceStore& store);
 
 // The name of a replacement for the directory entry entry, beside it:
 // entry, cut to leave room in one entry, then ".mirvo-partial-" and random

@@ -21,26 +21,24 @@ Opened OpenInfile(Platform& platform, const StreamFile& infile) {
 // was.
 OpenOutcome OpenServedInfile(Platform& platform, StreamState& state, StreamFile infile,
                              StreamFile outfile) {
-    Platform::OpenedUnemptied out{{platform.StandardOutput(), 0}, false};
-    if (!outfile.isStandardStream) out = platform.OpenUnemptied(outfile.name);
-    if (out.opened.file == kNoFile) {
-        return {IoFailure{IoOperation::Create, outfile.name, out.opened.error}};
-    }
+    Result<Unemptied> opened{{platform.StandardOutput(), false}, 0};
+    if (!outfile.isStandardStream) opened = platform.OpenUnemptied(outfile.name);
+    if (opened.error != 0) return {IoFailure{IoOperation::Create, outfile.name, opened.error}};
+    const Unemptied& out = opened.value;
     const auto letGo = [&] {
         // Nothing was written; failures to close or remove change nothing.
         if (outfile.isStandardStream) return;
-        static_cast<void>(out.created ? platform.Discard(out.opened.file, outfile.name)
-                                      : platform.Close(out.opened.file));
+        static_cast<void>(out.created ? platform.Discard(out.file, outfile.name)
+                                      : platform.Close(out.file));
     };
     const Opened in = platform.OpenForReading(infile.name);
     if (in.file == kNoFile) {
         letGo();
         return {IoFailure{IoOperation::Open, infile.name, in.error}};
     }
-    const Sameness sameness = platform.CompareFiles(in.file, out.opened.file);
-    const int emptied = sameness != Sameness::Different || outfile.isStandardStream
-                            ? 0
-                            : platform.Empty(out.opened.file);
+    const Sameness sameness = platform.CompareFiles(in.file, out.file);
+    const int emptied =
+        sameness != Sameness::Different || outfile.isStandardStream ? 0 : platform.Empty(out.file);
     if (sameness != Sameness::Different || emptied != 0) {
         static_cast<void>(platform.Close(in.file));
         letGo();
@@ -48,7 +46,7 @@ OpenOutcome OpenServedInfile(Platform& platform, StreamState& state, StreamFile 
         return {IoFailure{IoOperation::Create, outfile.name, emptied}};
     }
     state.Infile = in.file;
-    state.Outfile = out.opened.file;
+    state.Outfile = out.file;
     state.OutfileIsDevice = platform.IsCharacterDevice(state.Outfile);
     return {};
 }
@@ -122,8 +120,9 @@ std::optional<IoFailure> CloseFiles(Platform& platform, StreamState& state) {
         file = kNoFile;
     };
     close(state.Infile, state.InfileName);
-    if (state.Outfile != kNoFile && !FlushOutBuffer(platform, state) && !failure)
-        failure = state.Failure;
+    // A last write that failed lost bytes of outfile; a failed close of
+    // infile, which was only read, lost none: the write is the one told.
+    if (state.Outfile != kNoFile && !FlushOutBuffer(platform, state)) failure = state.Failure;
     close(state.Outfile, state.OutfileName);
     return failure;
 }

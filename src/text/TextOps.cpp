@@ -24,12 +24,6 @@ Text TrimLeading(const Text& s) {
     return Text::FirstBytesOf(text);
 }
 
-Text TrimTrailing(const Text& s) {
-    std::string_view text = s.View();
-    while (!text.empty() && text.back() == kBlank) text.remove_suffix(1);
-    return Text::FirstBytesOf(text);
-}
-
 PathParts SplitPath(std::string_view path) {
     std::size_t d = path.size();
     while (d > 0 && !EndsDirectory(path[d - 1])) --d;

@@ -18,9 +18,8 @@ using Text = BoundedString<kTextCapacity>;
 // non-empty s.
 Text AfterFirst(const Text& s, const Text& pattern);
 
-// s without the blanks (0x20 only) at its front, or at its end.
+// s without the blanks (0x20 only) at its front.
 Text TrimLeading(const Text& s);
-Text TrimTrailing(const Text& s);
 
 // The parts of a path, as views into it. The directory part runs up to and
 // including the last slash, backslash or colon; the name part from there to
