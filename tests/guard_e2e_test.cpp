@@ -79,7 +79,7 @@ TEST(Check, SaysWhatInPlaceWouldDoAndWritesNothing) {
 // The README's recipe over the tree: only the file that needed it changes;
 // each file left alone is named on standard error, and no such file fails
 // the run. --force translates them all.
-TEST(InPlace, TheBatchRecipeLeavesAloneWhatShouldNotChange) {
+TEST(LeftAlone, TheBatchRecipeChangesOnlyWhatNeedsIt) {
     TempDir dir;
     std::filesystem::create_directory(dir.Path() / "tree");
     WriteTree(dir);

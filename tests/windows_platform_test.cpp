@@ -105,6 +105,30 @@ TEST(WindowsNames, NamedPipesAreKnownByTheirNamespace) {
     }
 }
 
+// Where in place must not work: a pipe, or the pipes' namespace itself.
+TEST(WindowsNames, ThePipesNamespaceIsToldFromPaths) {
+    const struct {
+        std::wstring_view name;
+        bool inNamespace;
+    } cases[] = {
+        {L"\\\\.\\pipe\\x", true},
+        {L"\\\\.\\pipe\\", true},
+        {L"\\\\.\\pipe", true},
+        {L"//server/PIPE/", true},
+        {L"pipe", false},
+        {L"C:\\pipe", false},
+        {L"\\\\server\\share\\pipe", false},
+        {L"\\\\.\\pipes", false},
+        {L"", false},
+        // Shorter than the word pipe itself.
+        {L"\\\\.", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
+        EXPECT_EQ(IsPipeNamespace(c.name), c.inNamespace);
+    }
+}
+
 TEST(WindowsNames, ExtendedLengthFormKeepsTheNameAndItsShare) {
     const struct {
         std::wstring_view absolute;
