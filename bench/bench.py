@@ -508,21 +508,18 @@ def large_files(args, mirvo, kernel_of, capped):
             ("cp437 to TeX", m("tex", "cp437", "tx"), [dd("cp437.tex", path("dd-tx"))],
              "cp437.tex"),
         ]
-        for share in (10, 30):
-            name = f"cp437-{share}"
+        # The dense texts: code page, share of high bytes, table, tag, name.
+        for page, share, table, tag, label in (
+                ("cp437", 10, "utf437", "h", "10% high to UTF-8"),
+                ("cp437", 30, "utf437", "h", "30% high to UTF-8"),
+                ("cp1252", 3, "utf1252", "w", "1252 3% to UTF-8"),
+                ("cp1252", 30, "utf1252", "w", "1252 30% to UTF-8")):
+            name = f"{page}-{share}"
             workloads.append(
-                (f"{share}% high to UTF-8", m("utf437", name, f"h{share}"),
-                 [dd(name + ".utf8", path(f"dd-h{share}")),
-                  Command("iconv", ["iconv", "-f", "CP437", "-t", "UTF-8", name],
-                          path(f"iconv-h{share}"), None, True)],
-                 name + ".utf8"))
-        for share in (3, 30):
-            name = f"cp1252-{share}"
-            workloads.append(
-                (f"1252 {share}% to UTF-8", m("utf1252", name, f"w{share}"),
-                 [dd(name + ".utf8", path(f"dd-w{share}")),
-                  Command("iconv", ["iconv", "-f", "CP1252", "-t", "UTF-8", name],
-                          path(f"iconv-w{share}"), None, True)],
+                (label, m(table, name, f"{tag}{share}"),
+                 [dd(name + ".utf8", path(f"dd-{tag}{share}")),
+                  Command("iconv", ["iconv", "-f", page.upper(), "-t", "UTF-8", name],
+                          path(f"iconv-{tag}{share}"), None, True)],
                  name + ".utf8"))
         if args.only:
             workloads = [w for w in workloads if args.only in w[0]]

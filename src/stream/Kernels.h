@@ -163,11 +163,12 @@ struct Limits {
            PermuteBlock)                                                                           \
     /* every entry 0 or 1 byte: the byte map, the bytes kept packed by vpcompressb */              \
     KERNEL(Pack, (Needs{.longest = 1, .cpu = Cpu::Avx512}), (Limits{}), PackBlock)                 \
-    /* every byte itself or two bytes: both bytes put in place by vpexpandb */                     \
+    /* every byte itself or two bytes: both bytes put in place by vpexpandb; */                    \
+    /* one changed byte found by comparison, more through the planes */                            \
     KERNEL(                                                                                        \
         Expand,                                                                                    \
         (Needs{.longest = kExpandLongest, .changedShortest = kExpandLongest, .cpu = Cpu::Avx512}), \
-        (Limits{.byteBoundaries = {0x80}}), ExpandBlock)                                           \
+        (Limits{.changedCounts = {1}, .byteBoundaries = {0x80}}), ExpandBlock)                     \
     /* Scan 64 bytes a step, the class looked up as a plane, or the sign bit */                    \
     /* alone when only bytes from 0x80 up change */                                                \
     KERNEL(ScanAvx512, (Needs{.cpu = Cpu::Avx512}),                                                \
