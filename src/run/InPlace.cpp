@@ -390,11 +390,11 @@ FileOutcome TranslateInPlace(Platform& platform, const InPlaceRun& run, StreamSt
     // The pass of a translation to an outfile; its failures name the file
     // being translated.
     if (run.guard != nullptr) store.guard.Start(*run.guard);
-    StartPass(stream, {.infile = in.value.file,
-                       .outfile = out.value.file,
-                       .infileName = name,
-                       .outfileName = name,
-                       .guard = run.guard != nullptr ? &store.guard : nullptr});
+    StartPass(stream, {.Infile = in.value.file,
+                       .Outfile = out.value.file,
+                       .InfileName = name,
+                       .OutfileName = name,
+                       .Guard = run.guard != nullptr ? &store.guard : nullptr});
     const std::optional<IoFailure> passFailure = TranslateStream(platform, stream, run.table);
     const std::optional<IoFailure> closeFailure = CloseFiles(platform, stream);
     if (passFailure) return AbandonFailed(platform, directory, store, *passFailure);

@@ -9,9 +9,6 @@
 #include <span>
 #include <string_view>
 
-#include "platform/Platform.h"
-#include "run/Step.h"
-
 namespace mirvo {
 
 // The words of the command line, each exactly as delivered: a view of the
