@@ -17,13 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "E2eHelpers.h"
+#include "BuiltProgram.h"
 #include "TableModel.h"
 
 namespace mirvo::testing {
 namespace {
 
-const std::string kBinary = MIRVO_BINARY;
 // The full path of a tool on PATH, empty when there is none.
 std::string FindTool(const std::string& name) {
     const char* path = std::getenv("PATH");

@@ -5,21 +5,16 @@
 #include <sys/stat.h>
 #endif
 
-#include "E2eHelpers.h"
+#include "BuiltProgram.h"
 
 namespace mirvo::testing {
 namespace {
 
-const std::string kBinary = MIRVO_BINARY;
 #ifdef _WIN32
 const std::string kProgramFile = "mirvo.exe";
 #else
 const std::string kProgramFile = "mirvo";
 #endif
-
-Outcome Mirvo(const TempDir& dir, const std::vector<std::string>& arguments) {
-    return RunIn(dir.Path(), kBinary, arguments);
-}
 
 TEST(EndToEnd, IdentityCopiesAnyBytes) {
     for (const std::size_t size : {0UL, 1UL, 8192UL, 8193UL, 100000UL}) {

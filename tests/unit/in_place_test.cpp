@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "FakePlatform.h"
+#include "FakeRun.h"
 #include "run/HelpText.h"
 #include "run/InPlace.h"
 #include "run/Options.h"
@@ -19,17 +19,12 @@ namespace {
 
 using testing::Call;
 using testing::FakePlatform;
+using testing::RunMirvo;
 
 constexpr std::string_view kUnix2pc = "^J ^M^J\r\n";
 // Said of a table in the current directory by every in-place run, quiet or
 // not.
 const std::string kLocal = "Using local translation file.\r\n";
-
-int RunMirvo(FakePlatform& platform, const std::vector<std::string_view>& words) {
-    static RunState state;
-    state = RunState{};
-    return RunProgram(platform, state, words);
-}
 
 // The names of replacements the fake holds: none may be left after a run.
 std::vector<std::string> Replacements(const FakePlatform& platform) {

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "E2eHelpers.h"
-#include "windows_pipe_server.h"
+#include "WindowsPipeServer.h"
 
 namespace mirvo::testing {
 namespace {

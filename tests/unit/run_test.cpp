@@ -9,19 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "FakePlatform.h"
+#include "FakeRun.h"
 
 namespace mirvo {
 namespace {
 
 using testing::Call;
 using testing::FakePlatform;
-
-int RunMirvo(FakePlatform& platform, const std::vector<std::string_view>& words) {
-    static RunState state;
-    state = RunState{};
-    return RunProgram(platform, state, words);
-}
+using testing::RunMirvo;
 
 TEST(Run, TranslatesAndReportsSuccess) {
     FakePlatform platform;
