@@ -3,7 +3,11 @@
 // implementation is the real one; tests substitute a fake that fails any
 // call on demand. Every call answers with its value or an error code, which
 // only Reason() reads (on POSIX the errno; on Windows the system's own code
-// or an errno); the platform keeps no state of a run.
+// or an errno): no failure is kept on the side. What an implementation does
+// keep is its own: the program's path, what it knows of the directories it
+// opened, the random numbers for replacements' names, whether the signals
+// that end the process are caught, the handles it gave out (Windows), and
+// room for names and attribute lists.
 #pragma once
 
 #include <cerrno>
