@@ -10,9 +10,11 @@
 
 #include "FakePlatform.h"
 #include "run/HelpText.h"
-#include "run/InPlace.h"
 #include "run/Options.h"
 #include "run/Run.h"
+#include "run/inplace/Driver.h"
+#include "run/inplace/MadeFiles.h"
+#include "run/inplace/Replacement.h"
 
 namespace mirvo {
 namespace {
