@@ -45,7 +45,7 @@ FileOutcome Count(Platform& platform, const InPlaceRun& run, StreamState& stream
     const std::optional<IoFailure> failure =
         CountStream(platform, stream, run.pass, outcome.counted);
     static_cast<void>(platform.Close(opening.in.file));
-    stream.Infile = kNoFile;
+    stream.Files.Infile = kNoFile;
     if (failure) return {InPlaceStop::Failed, failure, std::nullopt, Unkept::Nothing, {}};
     if (opening.guard != nullptr && store.guard.Finish() != HoldBack::None) {
         return Refused(InPlaceStop::HeldBack);
