@@ -51,7 +51,7 @@ struct Options {
     bool inPlace = false;
     bool keepDate = false;
     bool quiet = false;
-    // --check: what -i would do, doing nothing (Check.h).
+    // --check: what -i would do, doing nothing (inplace/Driver.h).
     bool check = false;
     // -f, --force: under -i and --check, no file is left alone for what it
     // holds (FileGuard.h).

@@ -99,10 +99,34 @@ void StartPass(StreamState& state, const PassFiles& files) {
     state.Scratch.pairPass = {};
 }
 
+PassChoice ChoosePass(const TranslationTable& table) {
+    PassChoice choice;
+    choice.plan = PlanPass(table);
+    choice.kernel = ChooseKernel(choice.plan, RunCpu());
+    return choice;
+}
+
 std::optional<IoFailure> TranslateStream(Platform& platform, StreamState& state,
                                          const TranslationTable& table) {
-    const PassPlan plan = PlanPass(table);
-    TranslateWith({plan, table, platform, state}, ChooseKernel(plan, RunCpu()));
+    return TranslateStream(platform, state, table, ChoosePass(table));
+}
+
+std::optional<IoFailure> TranslateStream(Platform& platform, StreamState& state,
+                                         const TranslationTable& table, const PassChoice& choice) {
+    TranslateWith({choice.plan, table, platform, state}, choice.kernel);
+    return state.Failure;
+}
+
+std::optional<IoFailure> CountStream(Platform& platform, StreamState& state,
+                                     const PassChoice& choice, ChangeCount& count) {
+    const std::array<std::uint8_t, 256>& changes = choice.plan.changedClass;
+    ForEachBlock(platform, state, [&](std::span<const std::uint8_t> in) {
+        std::uint64_t changed = 0;
+        for (const std::uint8_t b : in) changed += changes[b];
+        count.changed += changed;
+        count.bytes += in.size();
+        return true;
+    });
     return state.Failure;
 }
 

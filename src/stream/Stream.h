@@ -3,11 +3,13 @@
 // byte's table entry is appended to outfile through an 8192-byte buffer.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include "platform/IoFailure.h"
 #include "platform/Platform.h"
+#include "stream/PassChoice.h"
 #include "stream/StreamState.h"
 #include "table/TranslationTable.h"
 
@@ -52,6 +54,24 @@ void StartPass(StreamState& state, const PassFiles& files);
 // failed read or write and returns it.
 [[nodiscard]] std::optional<IoFailure> TranslateStream(Platform& platform, StreamState& state,
                                                        const TranslationTable& table);
+
+// The same with the table's pass worked out before, once for many files.
+[[nodiscard]] std::optional<IoFailure> TranslateStream(Platform& platform, StreamState& state,
+                                                       const TranslationTable& table,
+                                                       const PassChoice& choice);
+
+// What a counting pass found: the bytes of infile, and those of them whose
+// entry is not the byte itself.
+struct ChangeCount {
+    std::uint64_t bytes = 0;
+    std::uint64_t changed = 0;
+};
+
+// Reads the rest of infile as the pass reads it, each block shown to the
+// guard, and counts instead of writing: nothing goes to outfile. Stops at
+// the first failed read and returns it.
+[[nodiscard]] std::optional<IoFailure> CountStream(Platform& platform, StreamState& state,
+                                                   const PassChoice& choice, ChangeCount& count);
 
 // Closes infile, then writes out what OutBuffer holds and closes outfile.
 // Both are closed whatever fails; the first failure is returned.
