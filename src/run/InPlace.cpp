@@ -210,7 +210,7 @@ Step StepOf(Platform& platform, InPlaceStore& store, std::string_view name,
     if (outcome.stop == InPlaceStop::HeldBack) {
         // What the file holds says why; it is no failure of the run.
         Step held = Ended(Outcome::LeftAlone, name);
-        held.why = store.guard.Why();
+        held.why = store.guard->Why();
         return held;
     }
     Step refused = Ended(Outcome::NotTranslated, name);
@@ -237,12 +237,12 @@ Step CheckFileWords(const Options& options, const Words& words, std::size_t firs
 FileOutcome CountInstead(Platform& platform, const InPlaceRun& run, StreamState& stream,
                          InPlaceStore& store, FileHandle file, std::string_view name,
                          const FileFacts& facts) {
-    if (run.guard != nullptr) store.guard.Start(*run.guard);
+    if (run.guard != nullptr) store.guard.emplace().Start(*run.guard);
     const Counted counted = CountChanges(platform, file, run.table,
-                                         run.guard != nullptr ? &store.guard : nullptr, stream);
+                                         run.guard != nullptr ? &*store.guard : nullptr, stream);
     static_cast<void>(platform.Close(file));
     if (counted.error != 0) return FailedAt(IoOperation::Read, name, counted.error);
-    if (run.guard != nullptr && store.guard.Finish() != HoldBack::None) {
+    if (run.guard != nullptr && store.guard->Finish() != HoldBack::None) {
         return Refused(InPlaceStop::HeldBack);
     }
     store.made.Add(facts);
@@ -389,19 +389,19 @@ FileOutcome TranslateInPlace(Platform& platform, const InPlaceRun& run, StreamSt
 
     // The pass of a translation to an outfile; its failures name the file
     // being translated.
-    if (run.guard != nullptr) store.guard.Start(*run.guard);
+    if (run.guard != nullptr) store.guard.emplace().Start(*run.guard);
     StartPass(stream, {.infile = in.value.file,
                        .outfile = out.value.file,
                        .infileName = name,
                        .outfileName = name,
-                       .guard = run.guard != nullptr ? &store.guard : nullptr});
+                       .guard = run.guard != nullptr ? &*store.guard : nullptr});
     const std::optional<IoFailure> passFailure = TranslateStream(platform, stream, run.table);
     const std::optional<IoFailure> closeFailure = CloseFiles(platform, stream);
     if (passFailure) return AbandonFailed(platform, directory, store, *passFailure);
     if (closeFailure) return AbandonFailed(platform, directory, store, *closeFailure);
     // A file held back is abandoned as a failed one is; the file stays as it
     // was.
-    if (run.guard != nullptr && store.guard.Finish() != HoldBack::None) {
+    if (run.guard != nullptr && store.guard->Finish() != HoldBack::None) {
         return Abandon(platform, directory, store,
                        {InPlaceStop::HeldBack, std::nullopt, std::nullopt, Unkept::Nothing});
     }

@@ -99,10 +99,12 @@ class HeldDirectories {
     static constexpr std::size_t kSlots = 256;
     static constexpr std::size_t kPoolBytes = 64 * 1024;
 #endif
+    // Only the first count_ are held; the rest are zero bytes, as the run's
+    // storage starts (RunState, Run.h).
     struct Held {
-        FileHandle handle = kNoFile;
-        std::size_t at = 0;
-        std::size_t length = 0;
+        FileHandle handle;
+        std::size_t at;
+        std::size_t length;
     };
     std::string_view NameOf(const Held& held) const {
         return {pool_.data() + held.at, held.length};
@@ -111,8 +113,8 @@ class HeldDirectories {
     std::array<Held, kSlots> held_{};
     std::size_t count_ = 0;
     std::size_t last_ = 0;  // the one found last, looked at first
-    // Left uninitialised: only the names held are ever read.
-    std::array<char, kPoolBytes> pool_;
+    // Only the names held are ever read.
+    std::array<char, kPoolBytes> pool_{};
     std::size_t used_ = 0;
 };
 
@@ -123,15 +125,17 @@ inline constexpr std::size_t kMaxEntryName = 255;
 // The storage of an in-place run.
 struct InPlaceStore {
     // The names the links of a name lead to, in turn: each read into the
-    // buffer the name before it is not in. Left uninitialised: only what a
-    // link gave is ever read.
-    std::array<std::array<char, kMaxPath + 1>, 2> followed;
+    // buffer the name before it is not in. Only what a link gave is ever
+    // read.
+    std::array<std::array<char, kMaxPath + 1>, 2> followed{};
     HeldDirectories directories;
     // The replacement's name in that directory, and with the directory.
     BoundedString<kMaxEntryName> replacement;
     BoundedString<kMaxPath + kMaxEntryName> replacementShown;
     MadeFiles made;
-    FileGuard guard;
+    // Made anew for each file the guard looks at; none until then, so that
+    // the store starts as zero bytes, with no pointer to a virtual table.
+    std::optional<FileGuard> guard;
 };
 
 // What the run knows before the first file.

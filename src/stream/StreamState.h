@@ -52,14 +52,28 @@ struct PassScratch {
     }
 };
 
+// A file channel of the pass: a handle, kNoFile when none is open. It is
+// kept as the handle plus one, so that zero bytes hold no file: a state that
+// starts as zero bytes (the run's, in static storage, which the program
+// never has to set at start) holds none.
+class Channel {
+   public:
+    constexpr Channel() = default;
+    constexpr Channel(FileHandle file) : plusOne_(file + 1) {}
+    constexpr operator FileHandle() const { return plusOne_ - 1; }
+
+   private:
+    FileHandle plusOne_ = 0;
+};
+
 // Its members are named as the program's own things, capitalised, as
 // InBuffer, OutBuffer, BytesRead and BufPos always were. StartPass
 // (Stream.h) sets every member but the buffers and the pair table: a new
 // member is set there too. OutBuffer comes last, so that the slack behind
 // it is the last thing a store past it could reach.
 struct StreamState {
-    FileHandle Infile = kNoFile;
-    FileHandle Outfile = kNoFile;
+    Channel Infile;
+    Channel Outfile;
     std::string_view InfileName;
     std::string_view OutfileName;
     // A character device gets, before each read of infile, all that the last
