@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FakePlatform.h"
+#include "LineEnd.h"
 #include "run/CommandLine.h"
 #include "run/FindFiles.h"
 #include "run/Options.h"
@@ -322,9 +323,18 @@ TEST(Messages, ControlBytesOfNamesAreShownEscaped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown.substr(0, 20));
         FakePlatform platform;
-        EXPECT_TRUE(Messages(platform, false).Line({"File not found: ", c.name}));
+        EXPECT_TRUE(Messages(platform, false).FormatLine({"File not found: ", c.name}));
         EXPECT_EQ(platform.out, "File not found: " + c.shown + "\r\n");
     }
+}
+
+TEST(Messages, OriginalLinesEndInCrLfAndOthersAsTheSystemsDo) {
+    FakePlatform platform;
+    EXPECT_TRUE(Messages(platform, false).FormatLine({"Translation succesful!"}));
+    EXPECT_TRUE(Messages(platform, false).Line({"a: no byte would change"}));
+    EXPECT_TRUE(Messages(platform, true).Line({"Warning: w"}));
+    EXPECT_EQ(platform.out, "Translation succesful!\r\na: no byte would change" EOL);
+    EXPECT_EQ(platform.err, "Warning: w" EOL);
 }
 
 TEST(Usage, ScreenIsExact) {

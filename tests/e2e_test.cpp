@@ -6,6 +6,7 @@
 #endif
 
 #include "E2eHelpers.h"
+#include "LineEnd.h"
 
 namespace mirvo::testing {
 namespace {
@@ -77,7 +78,7 @@ TEST(EndToEnd, UsageScreenAndStopsHaveTheirStatus) {
     for (const char* word : {"--version", "-V"}) {
         const Outcome version = Mirvo(dir, {word});
         EXPECT_EQ(version.status, 0);
-        EXPECT_EQ(version.out, "mirvo " MIRVO_VERSION "\r\n");
+        EXPECT_EQ(version.out, "mirvo " MIRVO_VERSION EOL);
     }
 
     const Outcome noFile = Mirvo(dir, {"@unix2pc"});
@@ -132,16 +133,10 @@ TEST(EndToEnd, ListsTheTablesARunFindsInItsOrder) {
     const std::string beside = (std::filesystem::canonical(programDir.Path()) / "").string();
     const Outcome o = RunIn(work.Path(), copy, {"--list"});
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out,
-              "@mine  mine.XL\r\n"
-              "@up    up.XL\r\n"
-              "@tab   " +
-                  beside +
-                  "tab.XL  shows tabs\r\n"
-                  "@up    " +
-                  beside +
-                  "up.XL   upper-cases a (hidden by the one in the "
-                  "current directory)\r\n");
+    EXPECT_EQ(o.out, "@mine  mine.XL" EOL "@up    up.XL" EOL "@tab   " + beside +
+                         "tab.XL  shows tabs" EOL "@up    " + beside +
+                         "up.XL   upper-cases a (hidden by the one in the "
+                         "current directory)" EOL);
     EXPECT_EQ(o.err, "");
 }
 
@@ -156,7 +151,7 @@ TEST(EndToEnd, ListsEveryShippedTableWithWhatItDoes) {
         const std::string name = table.substr(0, table.size() - 3);
         const std::size_t at = o.out.find("@" + name + " ");
         ASSERT_NE(at, std::string::npos) << o.out;
-        const std::string line = o.out.substr(at, o.out.find("\r\n", at) - at);
+        const std::string line = o.out.substr(at, o.out.find(EOL, at) - at);
         const std::size_t file = line.find(beside + table + "  ");
         ASSERT_NE(file, std::string::npos) << line;
         EXPECT_GT(line.size(), file + beside.size() + table.size() + 2) << "a description";
@@ -171,7 +166,7 @@ TEST(EndToEnd, ATableWithLfLineEndsIsNamedAndReadAsOneLine) {
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, "Using local translation file.\r\nTranslation succesful!\r\n");
     EXPECT_EQ(o.err,
-              "Warning: t.XL has LF line ends but no CR: it is read as one single line.\r\n");
+              "Warning: t.XL has LF line ends but no CR: it is read as one single line." EOL);
     EXPECT_EQ(dir.Read("out"), "b\nc d\nc");
 }
 
@@ -193,7 +188,7 @@ TEST(EndToEnd, ANearMissOfAShippedTableIsAnswered) {
                                       ".XL in the "
                                       "current directory and in "))
             << o.err;
-        EXPECT_TRUE(o.err.ends_with(" (beside the program): did you mean @utf437?\r\n")) << o.err;
+        EXPECT_TRUE(o.err.ends_with(" (beside the program): did you mean @utf437?" EOL)) << o.err;
     }
 }
 
@@ -204,7 +199,7 @@ TEST(EndToEnd, SwappedWordsCreateNoFileNamedLikeATable) {
     EXPECT_EQ(swapped.status, 1);
     EXPECT_EQ(swapped.out,
               "Only the first word can name a table: @utf437 (a file of that name is "
-              "./@utf437)\r\n");
+              "./@utf437)" EOL);
     EXPECT_FALSE(dir.Exists("@utf437"));
     EXPECT_FALSE(dir.Exists("DOS.XLT"));
     const Outcome named = Mirvo(dir, {"DOS.TXT", "./@utf437"});

@@ -71,7 +71,7 @@ TEST(Fault, FileSizeLimitKeepsTheAcceptedPrefix) {
         const std::string expected = ThroughXyz(input);
         ASSERT_GT(expected.size(), c.limit);
         EXPECT_EQ(o.status, 1);
-        EXPECT_EQ(o.out, kLocal + "Write error in file: out (File too large)\r\n");
+        EXPECT_EQ(o.out, kLocal + "Write error in file: out (File too large)\n");
         EXPECT_EQ(dir.Read("out"), expected.substr(0, c.limit));
         EXPECT_EQ(dir.Read("in"), input);
     }
@@ -93,7 +93,7 @@ TEST(Fault, AFullDeviceIsAWriteError) {
         dir.Write("in", input);
         const Outcome o = Mirvo(dir, {"@t", "in", "full"});
         EXPECT_EQ(o.status, 1);
-        EXPECT_EQ(o.out, kLocal + "Write error in file: full (No space left on device)\r\n");
+        EXPECT_EQ(o.out, kLocal + "Write error in file: full (No space left on device)\n");
         EXPECT_EQ(dir.Read("in"), input);
     }
 }
@@ -173,7 +173,7 @@ TEST(Fault, AnOutfileThatCannotBeCreatedIsReported) {
 
         const Outcome o = RunIn(dir.Path(), program, {"@t", "in", c.outfile}, DropPrivileges);
         EXPECT_EQ(o.status, 1);
-        EXPECT_EQ(o.out, kLocal + "Cannot create file: " + c.outfile + " (" + c.reason + ")\r\n");
+        EXPECT_EQ(o.out, kLocal + "Cannot create file: " + c.outfile + " (" + c.reason + ")\n");
         EXPECT_EQ(dir.Read("in"), "xyz");
         EXPECT_EQ(dir.Read("readonly"), kKeep);
         EXPECT_FALSE(dir.Exists("locked/out"));
@@ -200,16 +200,16 @@ TEST(Fault, FilesThatAreThereButMayNotBeReadAreReportedWithTheirReason) {
     const Case cases[] = {
         {"local table",
          {"@unix2pc", "in", "out"},
-         "Cannot open file: unix2pc.XL (Permission denied)\r\n",
+         "Cannot open file: unix2pc.XL (Permission denied)\n",
          ""},
         {"local table, --show",
          {"--show", "@unix2pc"},
          "",
-         "Cannot open file: unix2pc.XL (Permission denied)\r\n"},
+         "Cannot open file: unix2pc.XL (Permission denied)\n"},
         {"infile",
          {"@t", "secret", "out"},
          "File not found: secret\r\n",
-         "Cannot open file: secret (Permission denied)\r\n"},
+         "Cannot open file: secret (Permission denied)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -302,7 +302,7 @@ TEST(Fault, InfileIsNeverItsOwnOutfile) {
         SCOPED_TRACE(c.what);
         const Outcome o = Mirvo(dir, c.arguments);
         EXPECT_EQ(o.status, 1);
-        EXPECT_EQ(o.out, kLocal + "Infile and outfile are the same file: " + c.named + "\r\n");
+        EXPECT_EQ(o.out, kLocal + "Infile and outfile are the same file: " + c.named + "\n");
         EXPECT_EQ(dir.Read("in"), input);
         EXPECT_EQ(dir.Read("a.XLT"), input);
     }
@@ -337,8 +337,8 @@ TEST(Fault, FailuresBeforeOutfileIsCreatedLeaveItUntouched) {
          "No translation file found! Program aborted.\r\n"},
         {"table cannot be read",
          {"@memtable", "in", "out"},
-         kLocal + "Read error in file: memtable.XL (Input/output error)\r\n"},
-        {"a word too many", {"@t", "in", "out", "extra"}, "Too many arguments: extra\r\n"},
+         kLocal + "Read error in file: memtable.XL (Input/output error)\n"},
+        {"a word too many", {"@t", "in", "out", "extra"}, "Too many arguments: extra\n"},
         {"an empty infile word", {"@t", "", "out"}, "File not found: \r\n"},
     };
     for (const EarlyCase& c : cases) {
@@ -361,14 +361,13 @@ TEST(Fault, FailuresAfterOutfileIsCreatedAreReported) {
 
     const Outcome toDirectory = Mirvo(dir, {"@t", "in", "adir"});
     EXPECT_EQ(toDirectory.status, 1);
-    EXPECT_EQ(toDirectory.out, kLocal + "Cannot create file: adir (Is a directory)\r\n");
+    EXPECT_EQ(toDirectory.out, kLocal + "Cannot create file: adir (Is a directory)\n");
     EXPECT_TRUE(std::filesystem::is_empty(dir / "adir"));
 
     // An infile that opens but cannot be read: outfile is created by then.
     const Outcome unreadable = Mirvo(dir, {"@t", "/proc/self/mem", "out"});
     EXPECT_EQ(unreadable.status, 1);
-    EXPECT_EQ(unreadable.out,
-              kLocal + "Read error in file: /proc/self/mem (Input/output error)\r\n");
+    EXPECT_EQ(unreadable.out, kLocal + "Read error in file: /proc/self/mem (Input/output error)\n");
     EXPECT_EQ(dir.Read("out"), "");
     EXPECT_EQ(dir.Read("in"), "xyz");
 }
@@ -418,7 +417,7 @@ TEST(Fault, ATableThatIsNoRegularFileIsRefusedUnopened) {
         std::vector<std::string> arguments;
         std::string out, err;
     };
-    const std::string refused = "Cannot open file: t.XL (not a regular file)\r\n";
+    const std::string refused = "Cannot open file: t.XL (not a regular file)\n";
     const Case cases[] = {
         {{"@t", "in", "out"}, refused, ""},
         {{"-i", "@t", "in"}, "", refused},

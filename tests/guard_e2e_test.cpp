@@ -46,11 +46,11 @@ TEST(Check, SaysWhatInPlaceWouldDoAndWritesNothing) {
     const Outcome o = Mirvo(dir, words);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out,
-              "cp437.txt: 2 of 6 bytes would change\r\n"
-              "utf8.txt: would be left alone (already UTF-8)\r\n"
-              "img.png: would be left alone (looks binary: a NUL byte at offset 8)\r\n"
-              "dos.txt: no byte would change\r\n"
-              "unix.txt: no byte would change\r\n");
+              "cp437.txt: 2 of 6 bytes would change\n"
+              "utf8.txt: would be left alone (already UTF-8)\n"
+              "img.png: would be left alone (looks binary: a NUL byte at offset 8)\n"
+              "dos.txt: no byte would change\n"
+              "unix.txt: no byte would change\n");
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(dir.Read("utf8.txt"),
               "Gr\xc3\xbc\xc3\x9f"
@@ -59,20 +59,20 @@ TEST(Check, SaysWhatInPlaceWouldDoAndWritesNothing) {
     const Outcome lines = Mirvo(dir, {"--check", "@unix2pc", "dos.txt", "unix.txt"});
     EXPECT_EQ(lines.status, 1);
     EXPECT_EQ(lines.out,
-              "dos.txt: would be left alone (looks translated already: CR LF at offset 3)\r\n"
-              "unix.txt: 2 of 8 bytes would change\r\n");
+              "dos.txt: would be left alone (looks translated already: CR LF at offset 3)\n"
+              "unix.txt: 2 of 8 bytes would change\n");
 
     const Outcome none = Mirvo(dir, {"--check", "@unix2pc", "dos.txt"});
     EXPECT_EQ(none.status, 0);
     const Outcome forced = Mirvo(dir, {"--check", "-f", "@unix2pc", "dos.txt", "img.png"});
     EXPECT_EQ(forced.status, 1);
     EXPECT_EQ(forced.out,
-              "dos.txt: 2 of 10 bytes would change\r\n"
-              "img.png: 2 of 16 bytes would change\r\n");
+              "dos.txt: 2 of 10 bytes would change\n"
+              "img.png: 2 of 16 bytes would change\n");
 
     const Outcome missing = Mirvo(dir, {"--check", "@unix2pc", "nosuch", "unix.txt"});
     EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(missing.out, "unix.txt: 2 of 8 bytes would change\r\n");
+    EXPECT_EQ(missing.out, "unix.txt: 2 of 8 bytes would change\n");
     EXPECT_EQ(missing.err, "File not found: nosuch\r\n");
 }
 
@@ -96,8 +96,8 @@ TEST(LeftAlone, TheBatchRecipeChangesOnlyWhatNeedsIt) {
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err,
-              "Not translated: tree/img.png (looks binary: a NUL byte at offset 8)\r\n"
-              "Not translated: tree/utf8.txt (already UTF-8)\r\n");
+              "Not translated: tree/img.png (looks binary: a NUL byte at offset 8)\n"
+              "Not translated: tree/utf8.txt (already UTF-8)\n");
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         if (name == "cp437.txt" || name == "latin1.txt") {
@@ -119,7 +119,7 @@ TEST(LeftAlone, TheBatchRecipeChangesOnlyWhatNeedsIt) {
     const Outcome lines = Mirvo(dir, {"-i", "@unix2pc", "tree/dos.txt", "tree/unix.txt"});
     EXPECT_EQ(lines.status, 0);
     EXPECT_EQ(lines.err,
-              "Not translated: tree/dos.txt (looks translated already: CR LF at offset 3)\r\n");
+              "Not translated: tree/dos.txt (looks translated already: CR LF at offset 3)\n");
     EXPECT_EQ(dir.Read("tree/dos.txt"), "one\r\ntwo\r\n");
     EXPECT_EQ(dir.Read("tree/unix.txt"), "one\r\ntwo\r\n");
 
@@ -151,14 +151,14 @@ TEST(Check, ForetellsWhatInPlaceDoes) {
     const Outcome foretold = Mirvo(dir, check);
     EXPECT_EQ(foretold.status, 2);
     EXPECT_EQ(foretold.out,
-              "cp437.txt: 2 of 6 bytes would change\r\n"
-              "utf8.txt: would be left alone (already UTF-8)\r\n"
-              "img.png: would be left alone (looks binary: a NUL byte at offset 8)\r\n"
-              "dos.txt: no byte would change\r\n"
-              "unix.txt: no byte would change\r\n"
-              "sub: would be left alone (Is a directory)\r\n"
+              "cp437.txt: 2 of 6 bytes would change\n"
+              "utf8.txt: would be left alone (already UTF-8)\n"
+              "img.png: would be left alone (looks binary: a NUL byte at offset 8)\n"
+              "dos.txt: no byte would change\n"
+              "unix.txt: no byte would change\n"
+              "sub: would be left alone (Is a directory)\n"
               "link.txt: would be left alone (translated already in this run, under another "
-              "name)\r\n");
+              "name)\n");
     EXPECT_EQ(foretold.err, "File not found: gone\r\n");
 
     std::vector<std::string> inPlace = {"-i", "@utf437"};
@@ -166,10 +166,10 @@ TEST(Check, ForetellsWhatInPlaceDoes) {
     const Outcome done = Mirvo(dir, inPlace);
     EXPECT_EQ(done.status, 1);
     EXPECT_EQ(done.err,
-              "Not translated: utf8.txt (already UTF-8)\r\n"
-              "Not translated: img.png (looks binary: a NUL byte at offset 8)\r\n"
-              "Not translated: sub (Is a directory)\r\n"
-              "Not translated: link.txt (translated already in this run, under another name)\r\n"
+              "Not translated: utf8.txt (already UTF-8)\n"
+              "Not translated: img.png (looks binary: a NUL byte at offset 8)\n"
+              "Not translated: sub (Is a directory)\n"
+              "Not translated: link.txt (translated already in this run, under another name)\n"
               "File not found: gone\r\n");
     EXPECT_EQ(dir.Read("cp437.txt"),
               "Gr\xc3\xbc\xc3\x9f"
@@ -189,7 +189,7 @@ TEST(Check, ATableAloneIsCheckedForItsTraps) {
     EXPECT_EQ(bad.out, "");
     EXPECT_EQ(bad.err,
               "Warning: bad.XL line 2 begins with #, which is no comment: the line maps byte "
-              "0x23.\r\n");
+              "0x23.\n");
     EXPECT_EQ(Mirvo(dir, {"--check", "@nosuch"}).status, 2);
 }
 

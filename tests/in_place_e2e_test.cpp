@@ -220,7 +220,7 @@ TEST(InPlaceRun, ALinkOfAnotherUserIsNotFollowed) {
     ASSERT_EQ(lchown((dir / "own").c_str(), 1234, 1234), 0);
     const Outcome o = Mirvo(dir, {"-i", "@unix2pc", "evil", "own"});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, kLocal + "Not translated: evil (a link of another user)\r\n");
+    EXPECT_EQ(o.err, kLocal + "Not translated: evil (a link of another user)\n");
     EXPECT_EQ(dir.Read("roots"), "r\n");
     EXPECT_EQ(dir.Read("theirs"), "t\r\n");
     EXPECT_EQ(StatOf(dir / "theirs").st_uid, 1234U);
@@ -243,7 +243,7 @@ TEST(InPlaceRun, AnotherUsersFileIsNotTakenOverAndSetIdBitsStay) {
     const Outcome o = Mirvo(dir, {"-i", "@unix2pc", "theirs", "mine"}, AsNobody);
     if (o.status == 125) GTEST_SKIP() << "cannot run as nobody";
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, kLocal + "Not translated: theirs (cannot keep its owner)\r\n");
+    EXPECT_EQ(o.err, kLocal + "Not translated: theirs (cannot keep its owner)\n");
     EXPECT_EQ(dir.Read("theirs"), "t\n");
     EXPECT_EQ(StatOf(dir / "theirs").st_uid, 1234U);
     EXPECT_EQ(dir.Read("mine"), "m\r\n");
@@ -302,17 +302,17 @@ TEST(InPlaceRun, RefusesWhatItCannotReplaceWithOneLineEach) {
     EXPECT_EQ(
         o.err,
         kLocal +
-            "Not translated: a (it has other names, which would keep the old bytes)\r\n"
-            "Not translated: fifo (not a regular file)\r\n"
-            "Not translated: dir (Is a directory)\r\n"
-            "Not translated: table-link (it is the translation table)\r\n"
+            "Not translated: a (it has other names, which would keep the old bytes)\n"
+            "Not translated: fifo (not a regular file)\n"
+            "Not translated: dir (Is a directory)\n"
+            "Not translated: table-link (it is the translation table)\n"
             "File not found: dangling\r\n" +
-            (device ? "Not translated: null (not a regular file)\r\n" : "") +
+            (device ? "Not translated: null (not a regular file)\n" : "") +
             std::string(
-                "Not translated: sock (not a regular file)\r\n"
-                "Cannot open file: loop1 (Too many levels of symbolic links)\r\n"
-                "Not translated: ./b (translated already in this run, under another name)\r\n"
-                "Not translated: b-link (translated already in this run, under another name)\r\n"
+                "Not translated: sock (not a regular file)\n"
+                "Cannot open file: loop1 (Too many levels of symbolic links)\n"
+                "Not translated: ./b (translated already in this run, under another name)\n"
+                "Not translated: b-link (translated already in this run, under another name)\n"
                 "File not found: file.txt/x\r\n"));
     if (device) {
         EXPECT_TRUE(S_ISCHR(StatOf(dir / "null").st_mode));
@@ -341,7 +341,7 @@ TEST(InPlaceRun, AFifoIsRefusedWithoutReleasingItsWriter) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const Outcome o = Mirvo(dir, {"-i", "@unix2pc", "fifo"});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, kLocal + "Not translated: fifo (not a regular file)\r\n");
+    EXPECT_EQ(o.err, kLocal + "Not translated: fifo (not a regular file)\n");
     int status = 0;
     ASSERT_EQ(waitpid(writer, &status, WNOHANG), 0) << "the writer was let through";
     const int reader = open(fifo.c_str(), O_RDONLY);
@@ -369,7 +369,7 @@ TEST(InPlaceRun, AFullDiskMidwayLeavesTheFileAsItWas) {
         setrlimit(RLIMIT_FSIZE, &r);
     });
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, kLocal + "Write error in file: big (File too large)\r\n");
+    EXPECT_EQ(o.err, kLocal + "Write error in file: big (File too large)\n");
     EXPECT_EQ(dir.Read("big"), big);
     EXPECT_EQ(dir.Read("small"), "s\r\n");
     EXPECT_TRUE(Replacements(dir.Path()).empty());
@@ -446,7 +446,7 @@ TEST(InPlaceRun, ManyFilesAreTranslatedOnceEach) {
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(
         o.err,
-        kLocal + "Not translated: ./f0 (translated already in this run, under another name)\r\n");
+        kLocal + "Not translated: ./f0 (translated already in this run, under another name)\n");
     EXPECT_EQ(dir.Read("f0"), "x\r\n");
     EXPECT_EQ(dir.Read("f4999"), "x\r\n");
 }
@@ -469,27 +469,27 @@ TEST(InPlaceRun, OptionsComeFirstAndDoubleDashEndsThem) {
         {"an unknown option",
          {"-z", "out"},
          "File not found: -z\r\n",
-         "No such option: -z (mirvo --help lists the options)\r\n",
+         "No such option: -z (mirvo --help lists the options)\n",
          1},
         {"an option after the table",
          {"@unix2pc", "-q", "out"},
-         "Options come first: -q (a file of that name is ./-q or follows --)\r\n",
+         "Options come first: -q (a file of that name is ./-q or follows --)\n",
          "",
          1},
         {"an option after the files",
          {"@unix2pc", "a", "-q"},
-         "Options come first: -q (a file of that name is ./-q or follows --)\r\n",
+         "Options come first: -q (a file of that name is ./-q or follows --)\n",
          "",
          1},
         {"in place, an option after the files",
          {"-i", "@unix2pc", "a", "-k"},
          "",
-         "Options come first: -k (a file of that name is ./-k or follows --)\r\n",
+         "Options come first: -k (a file of that name is ./-k or follows --)\n",
          1},
         {"in place, a table named last",
          {"-i", "a", "@unix2pc"},
          "",
-         "Only the first word can name a table: @unix2pc (a file of that name is ./@unix2pc)\r\n",
+         "Only the first word can name a table: @unix2pc (a file of that name is ./@unix2pc)\n",
          1},
     };
     for (const Case& c : cases) {

@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "FakePlatform.h"
+#include "LineEnd.h"
 #include "run/HelpText.h"
-#include "run/InPlace.h"
 #include "run/Options.h"
 #include "run/Run.h"
+#include "run/inplace/Driver.h"
+#include "run/inplace/MadeFiles.h"
+#include "run/inplace/Replacement.h"
 
 namespace mirvo {
 namespace {
@@ -71,24 +74,24 @@ TEST(InPlace, RefusesWhatCannotBeReplacedAndGoesOnWithTheNext) {
     };
     const Case cases[] = {
         {"a name that does not exist", {"gone"}, "File not found: gone\r\n"},
-        {"standard input", {"-"}, "Not translated: - (standard input is no file to replace)\r\n"},
-        {"a directory", {"dir"}, "Not translated: dir (Is a directory)\r\n"},
-        {"a device", {"tty"}, "Not translated: tty (not a regular file)\r\n"},
+        {"standard input", {"-"}, "Not translated: - (standard input is no file to replace)" EOL},
+        {"a directory", {"dir"}, "Not translated: dir (Is a directory)" EOL},
+        {"a device", {"tty"}, "Not translated: tty (not a regular file)" EOL},
         {"a file with another hard link",
          {"linked"},
-         "Not translated: linked (it has other names, which would keep the old bytes)\r\n"},
+         "Not translated: linked (it has other names, which would keep the old bytes)" EOL},
         {"the table itself",
          {"unix2pc.XL"},
-         "Not translated: unix2pc.XL (it is the translation table)\r\n"},
+         "Not translated: unix2pc.XL (it is the translation table)" EOL},
         {"the table through a link",
          {"table-link"},
-         "Not translated: table-link (it is the translation table)\r\n"},
+         "Not translated: table-link (it is the translation table)" EOL},
         {"a file given twice",
          {"b.txt", "b.txt"},
-         "Not translated: b.txt (translated already in this run, under another name)\r\n"},
+         "Not translated: b.txt (translated already in this run, under another name)" EOL},
         {"a file given again under a link",
          {"b.txt", "b-link"},
-         "Not translated: b-link (translated already in this run, under another name)\r\n"},
+         "Not translated: b-link (translated already in this run, under another name)" EOL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,37 +148,37 @@ TEST(InPlace, AFailureLeavesTheFileAsItWasAndNoReplacement) {
     const Case cases[] = {
         {"the file cannot be opened",
          {Call::OpenForReading, 2, EACCES},
-         "Cannot open file: big (Permission denied)\r\n"},
+         "Cannot open file: big (Permission denied)" EOL},
         {"the first read fails",
          {Call::Read, 3, EIO},
-         "Read error in file: big (Input/output error)\r\n"},
+         "Read error in file: big (Input/output error)" EOL},
         {"a read midway fails",
          {Call::Read, 4, EIO},
-         "Read error in file: big (Input/output error)\r\n"},
+         "Read error in file: big (Input/output error)" EOL},
         {"the disk is full midway",
          {Call::Write, 2, ENOSPC, 100},
-         "Write error in file: big (No space left on device)\r\n"},
+         "Write error in file: big (No space left on device)" EOL},
         {"the last write fails",
          {Call::Write, 3, ENOSPC},
-         "Write error in file: big (No space left on device)\r\n"},
+         "Write error in file: big (No space left on device)" EOL},
         {"closing the replacement fails",
          {Call::Close, 2, EIO},
-         "Cannot close file: big (Input/output error)\r\n"},
+         "Cannot close file: big (Input/output error)" EOL},
         {"the replacement cannot be made",
          {Call::CreateReplacement, 1, EACCES},
-         "Not translated: big (cannot create " + partial + ": Permission denied)\r\n"},
+         "Not translated: big (cannot create " + partial + ": Permission denied)" EOL},
         {"its directory cannot be opened",
          {Call::OpenDirectory, 1, EACCES},
-         "Cannot open file: big (Permission denied)\r\n"},
+         "Cannot open file: big (Permission denied)" EOL},
         {"the set-id bits cannot be given",
          {Call::SetMode, 1, EPERM},
-         "Not translated: big (cannot keep its permission bits)\r\n"},
+         "Not translated: big (cannot keep its permission bits)" EOL},
         {"the replacement cannot take the file's place",
          {Call::MoveOver, 1, EXDEV},
-         "Cannot replace file: big (Invalid cross-device link)\r\n"},
+         "Cannot replace file: big (Invalid cross-device link)" EOL},
         {"the times cannot be kept",
          {Call::CopyTimes, 1, EPERM},
-         "Cannot set the times of file: " + partial + " (Operation not permitted)\r\n"},
+         "Cannot set the times of file: " + partial + " (Operation not permitted)" EOL},
     };
     // Three blocks in, each line end doubled: three writes out. The table
     // takes the first open and the first two reads.
@@ -216,7 +219,7 @@ TEST(InPlace, TheLastWriteFailingIsToldBeforeInfilesCloseFailing) {
                     : std::vector<std::string_view>{"@unix2pc", "a", "out"};
         EXPECT_EQ(RunMirvo(platform, words), 1);
         const std::string told = std::string("Write error in file: ") + (inPlace ? "a" : "out") +
-                                 " (No space left on device)\r\n";
+                                 " (No space left on device)" EOL;
         EXPECT_EQ(inPlace ? platform.err : platform.out, kLocal + told);
         EXPECT_EQ(platform.Contents("a"), "a\n");
     }
@@ -253,9 +256,8 @@ TEST(InPlace, AReplacementThatCannotBeRemovedIsNamed) {
     EXPECT_EQ(platform.Contents("a"), "a\n");
     EXPECT_EQ(
         platform.err,
-        kLocal +
-            "Write error in file: a (No space left on device)\r\n"
-            "Cannot remove file: a.mirvo-partial-0000000000001 (Device or resource busy)\r\n");
+        kLocal + "Write error in file: a (No space left on device)" EOL
+                 "Cannot remove file: a.mirvo-partial-0000000000001 (Device or resource busy)" EOL);
 }
 
 TEST(InPlace, ANameTakenByAnEarlierReplacementIsPassedBy) {
@@ -340,7 +342,7 @@ TEST(InPlace, WithoutFilesOrTableTheRunStopsOnStandardError) {
         {{"-i", "@none", "a"},
          "No translation file found! Program aborted.\r\n"
          "Looked for none.XL in the current directory only: the program's own directory is not "
-         "known.\r\n"},
+         "known." EOL},
         // A name too long for any file name is not named.
         {{"-i", tooLong, "a"}, "No translation file found! Program aborted.\r\n"},
     };
@@ -380,7 +382,7 @@ TEST(InPlace, AFileWhoseAccessCannotBeKeptIsNotTranslated) {
         platform.facts["a"].group = c.group;
         platform.refused = c.refused;
         EXPECT_EQ(RunMirvo(platform, {"-i", "@unix2pc", "a"}), 1);
-        EXPECT_EQ(platform.err, kLocal + "Not translated: a (" + c.why + ")\r\n");
+        EXPECT_EQ(platform.err, kLocal + "Not translated: a (" + c.why + ")" EOL);
         EXPECT_EQ(platform.Contents("a"), "a\n");
         EXPECT_TRUE(Replacements(platform).empty());
         EXPECT_EQ(platform.openHandles, 0);
@@ -418,14 +420,14 @@ TEST(InPlace, ALinkIsFollowedOnlyWhenItIsTheUsersOrTheFileOwners) {
         const int status = RunMirvo(platform, {"-i", "@unix2pc", "first"});
         if (!c.followed) {
             EXPECT_EQ(status, 1);
-            EXPECT_EQ(platform.err, kLocal + "Not translated: first (a link of another user)\r\n");
+            EXPECT_EQ(platform.err, kLocal + "Not translated: first (a link of another user)" EOL);
             EXPECT_EQ(platform.Contents("real"), "r\n");
         } else if (mayGive) {
             EXPECT_EQ(status, 0) << platform.err;
             EXPECT_EQ(platform.Contents("real"), "r\r\n");
         } else {
             // Followed, and then refused for the owner it cannot keep.
-            EXPECT_EQ(platform.err, kLocal + "Not translated: first (cannot keep its owner)\r\n");
+            EXPECT_EQ(platform.err, kLocal + "Not translated: first (cannot keep its owner)" EOL);
         }
         EXPECT_EQ(platform.openHandles, 0);
     }
@@ -438,7 +440,7 @@ TEST(InPlace, ALinkThatCannotBeReadIsAFailureNamingIt) {
     platform.symlinks.insert("l");
     platform.Fail(Call::ReadLink, 1, EIO);
     EXPECT_EQ(RunMirvo(platform, {"-i", "@unix2pc", "l"}), 1);
-    EXPECT_EQ(platform.err, kLocal + "Cannot open file: l (Input/output error)\r\n");
+    EXPECT_EQ(platform.err, kLocal + "Cannot open file: l (Input/output error)" EOL);
     EXPECT_EQ(platform.Contents("real"), "r\n");
     EXPECT_EQ(platform.openHandles, 0);
 }
@@ -477,7 +479,7 @@ TEST(InPlace, AFileSwappedBetweenTheLookAndTheOpenIsRefused) {
         EXPECT_EQ(RunMirvo(platform, {"-i", "@unix2pc", "a"}), 1);
         EXPECT_EQ(
             platform.err,
-            kLocal + "Not translated: a (replaced by another file while it was looked at)\r\n");
+            kLocal + "Not translated: a (replaced by another file while it was looked at)" EOL);
         EXPECT_NE(platform.Contents("a"), "a\r\n");
         if (platform.files.count("elsewhere")) {
             EXPECT_EQ(platform.Contents("elsewhere"), "e\n");
@@ -498,23 +500,23 @@ TEST(InPlace, TheCommandLineIsCheckedBeforeAnyFileIsTouched) {
     const Case cases[] = {
         {{"-i", "a", "@unix2pc"},
          "",
-         "Only the first word can name a table: @unix2pc (a file of that name is ./@unix2pc)\r\n",
+         "Only the first word can name a table: @unix2pc (a file of that name is ./@unix2pc)" EOL,
          1},
         {{"-i", "@unix2pc", "a", "-q"},
          "",
-         "Options come first: -q (a file of that name is ./-q or follows --)\r\n",
+         "Options come first: -q (a file of that name is ./-q or follows --)" EOL,
          1},
         {{"-i", "@unix2pc", "--help"},
          "",
-         "Options come first: --help (a file of that name is ./--help or follows --)\r\n",
+         "Options come first: --help (a file of that name is ./--help or follows --)" EOL,
          1},
         {{"--in-place=x", "a"},
          "",
-         "No such option: --in-place=x (mirvo --help lists the options)\r\n",
+         "No such option: --in-place=x (mirvo --help lists the options)" EOL,
          1},
         {{"-i", "--keep-date=no", "a"},
          "",
-         "No such option: --keep-date=no (mirvo --help lists the options)\r\n",
+         "No such option: --keep-date=no (mirvo --help lists the options)" EOL,
          1},
     };
     for (const Case& c : cases) {
@@ -604,7 +606,7 @@ TEST(InPlace, AFileNamedAgainAfterManyOthersIsTranslatedOnce) {
     EXPECT_EQ(RunMirvo(platform, words), 1);
     EXPECT_EQ(platform.err,
               "Using local translation file.\r\n"
-              "Not translated: again (translated already in this run, under another name)\r\n");
+              "Not translated: again (translated already in this run, under another name)" EOL);
     EXPECT_EQ(platform.Contents("f0"), "x\r\n");
     EXPECT_EQ(platform.Contents("f4999"), "x\r\n");
 }
@@ -673,7 +675,7 @@ TEST(Options, QuietDropsTheNotesAndKeepsTheFailures) {
     EXPECT_EQ(RunMirvo(platform, {"--quiet", "@unix2pc", "a.txt", "c.txt"}), 1);
     // On standard error, so that standard output holds only data.
     EXPECT_EQ(platform.out, "");
-    EXPECT_EQ(platform.err, "Write error in file: c.txt (No space left on device)\r\n");
+    EXPECT_EQ(platform.err, "Write error in file: c.txt (No space left on device)" EOL);
 }
 
 TEST(Options, AnUnknownOptionThatNamesNoFilePointsToHelp) {
@@ -684,7 +686,7 @@ TEST(Options, AnUnknownOptionThatNamesNoFilePointsToHelp) {
         std::string err;
         int status;
     };
-    const std::string hint = "No such option: -x (mirvo --help lists the options)\r\n";
+    const std::string hint = "No such option: -x (mirvo --help lists the options)" EOL;
     const Case cases[] = {
         {"an unknown option", {"-x", "a.txt"}, "File not found: -x\r\n", hint, 1},
         {"after other options", {"-q", "-x"}, "", "File not found: -x\r\n" + hint, 1},
@@ -692,8 +694,8 @@ TEST(Options, AnUnknownOptionThatNamesNoFilePointsToHelp) {
         {"a directory named like one",
          {"-d"},
          "File not found: -d\r\n",
-         "Cannot open file: -d (Is a directory)\r\n"
-         "No such option: -d (mirvo --help lists the options)\r\n",
+         "Cannot open file: -d (Is a directory)" EOL
+         "No such option: -d (mirvo --help lists the options)" EOL,
          1},
         {"a file of that name",
          {"@unix2pc", "-y"},
@@ -732,7 +734,7 @@ TEST(Options, KeepDateNeedsInPlace) {
     EXPECT_EQ(RunMirvo(platform, {"-k", "@unix2pc", "a.txt", "b.txt"}), 1);
     EXPECT_EQ(platform.out,
               "-k (--keep-date) needs -i (--in-place): it keeps the dates of files translated "
-              "in place.\r\n");
+              "in place." EOL);
     EXPECT_FALSE(platform.files.count("b.txt"));
 }
 

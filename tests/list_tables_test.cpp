@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FakePlatform.h"
+#include "LineEnd.h"
 #include "run/ListTables.h"
 #include "run/Run.h"
 
@@ -55,11 +56,9 @@ TEST(ListTables, CurrentDirectoryFirstThenBesideTheProgramEachSorted) {
     platform.unreadable.insert("locked.XL");
     const Listed listed = List(platform);
     EXPECT_EQ(listed.status, 0);
-    EXPECT_EQ(listed.out,
-              "@mine    mine.XL\r\n"
-              "@zed     zed.XL\r\n"
-              "@MIRVO   /prog/MIRVO.XL   the default table\r\n"
-              "@utf437  /prog/utf437.XL  code page 437 (DOS Latin US) to UTF-8\r\n");
+    EXPECT_EQ(listed.out, "@mine    mine.XL" EOL "@zed     zed.XL" EOL
+                          "@MIRVO   /prog/MIRVO.XL   the default table" EOL
+                          "@utf437  /prog/utf437.XL  code page 437 (DOS Latin US) to UTF-8" EOL);
     EXPECT_EQ(listed.err, "");
 }
 
@@ -74,15 +73,11 @@ TEST(ListTables, NumbersSortAsNumbersAndColumnsCountCharacters) {
     const Listed listed = List(platform);
     EXPECT_EQ(listed.status, 0);
     EXPECT_EQ(listed.out,
-              "@caf\xc3\xa9s       caf\xc3\xa9s.XL\r\n"
-              "@utf8859-1   utf8859-1.XL\r\n"
-              "@utf8859-2   utf8859-2.XL\r\n"
-              "@utf8859-10  utf8859-10.XL\r\n"
-              "@v9          v9.XL\r\n"
-              "@v010        v010.XL\r\n"
-              "@v10         v10.XL\r\n"
-              "@MIRVO       /prog/MIRVO.XL   the default table\r\n"
-              "@utf437      /prog/utf437.XL  code page 437 (DOS Latin US) to UTF-8\r\n");
+              "@caf\xc3\xa9s       caf\xc3\xa9s.XL" EOL "@utf8859-1   utf8859-1.XL" EOL
+              "@utf8859-2   utf8859-2.XL" EOL "@utf8859-10  utf8859-10.XL" EOL
+              "@v9          v9.XL" EOL "@v010        v010.XL" EOL "@v10         v10.XL" EOL
+              "@MIRVO       /prog/MIRVO.XL   the default table" EOL
+              "@utf437      /prog/utf437.XL  code page 437 (DOS Latin US) to UTF-8" EOL);
 }
 
 TEST(ListTables, ATableOfTheCurrentDirectoryHidesTheShippedOne) {
@@ -91,19 +86,17 @@ TEST(ListTables, ATableOfTheCurrentDirectoryHidesTheShippedOne) {
     const Listed listed = List(platform);
     EXPECT_EQ(listed.status, 0);
     EXPECT_EQ(listed.out,
-              "@utf437  utf437.XL\r\n"
-              "@MIRVO   /prog/MIRVO.XL   the default table\r\n"
+              "@utf437  utf437.XL" EOL "@MIRVO   /prog/MIRVO.XL   the default table" EOL
               "@utf437  /prog/utf437.XL  code page 437 (DOS Latin US) to UTF-8 (hidden by the one "
-              "in the current directory)\r\n");
+              "in the current directory)" EOL);
 }
 
 TEST(ListTables, TheProgramsOwnDirectoryIsListedOnceAsShipped) {
     FakePlatform platform = WithProgramIn("");
     const Listed listed = List(platform);
     EXPECT_EQ(listed.status, 0);
-    EXPECT_EQ(listed.out,
-              "@MIRVO   MIRVO.XL   the default table\r\n"
-              "@utf437  utf437.XL  code page 437 (DOS Latin US) to UTF-8\r\n");
+    EXPECT_EQ(listed.out, "@MIRVO   MIRVO.XL   the default table" EOL
+                          "@utf437  utf437.XL  code page 437 (DOS Latin US) to UTF-8" EOL);
 }
 
 TEST(ListTables, WithoutTheProgramsPathOnlyTheCurrentDirectory) {
@@ -112,15 +105,14 @@ TEST(ListTables, WithoutTheProgramsPathOnlyTheCurrentDirectory) {
     platform.AddFile("tables.lst", "mine what it is not\r\n");
     const Listed listed = List(platform);
     EXPECT_EQ(listed.status, 0);
-    EXPECT_EQ(listed.out, "@mine  mine.XL\r\n");
+    EXPECT_EQ(listed.out, "@mine  mine.XL" EOL);
 }
 
 TEST(ListTables, ADescriptionsFileWithLfLineEndsServesToo) {
     FakePlatform platform = WithProgramIn("/prog/");
     platform.AddFile("/prog/tables.lst", "utf437 one\nMIRVO two");
     EXPECT_EQ(List(platform).out,
-              "@MIRVO   /prog/MIRVO.XL   two\r\n"
-              "@utf437  /prog/utf437.XL  one\r\n");
+              "@MIRVO   /prog/MIRVO.XL   two" EOL "@utf437  /prog/utf437.XL  one" EOL);
 }
 
 TEST(ListTables, ADirectoryThatCannotBeReadIsReportedWithStatusOne) {
@@ -129,8 +121,8 @@ TEST(ListTables, ADirectoryThatCannotBeReadIsReportedWithStatusOne) {
     platform.AddFile("mine.XL", "");
     const Listed listed = List(platform);
     EXPECT_EQ(listed.status, 1);
-    EXPECT_EQ(listed.out, "@mine  mine.XL\r\n");
-    EXPECT_EQ(listed.err, "Cannot read directory: /gone/ (No such file or directory)\r\n");
+    EXPECT_EQ(listed.out, "@mine  mine.XL" EOL);
+    EXPECT_EQ(listed.err, "Cannot read directory: /gone/ (No such file or directory)" EOL);
 }
 
 TEST(ListTables, NoTableAnywhereIsSaid) {
@@ -141,7 +133,7 @@ TEST(ListTables, NoTableAnywhereIsSaid) {
     EXPECT_EQ(listed.status, 0);
     EXPECT_EQ(listed.out, "");
     EXPECT_EQ(listed.err,
-              "No translation table in the current directory or beside the program.\r\n");
+              "No translation table in the current directory or beside the program." EOL);
 }
 
 TEST(TableFiles, KeepsAsManyNamesAsItHoldsAndSaysWhenMoreCame) {

@@ -14,7 +14,7 @@
 #include "PassRun.h"
 #include "TestData.h"
 #include "stream/Kernels.h"
-#include "stream/parts/PairTable.h"
+#include "stream/PairTable.h"
 
 namespace mirvo {
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FakePlatform.h"
+#include "LineEnd.h"
 
 namespace mirvo {
 namespace {
@@ -39,14 +40,14 @@ TEST(Run, CommandStopsWriteTheirLineAndStatus) {
         int status;
     };
     const Case cases[] = {
-        {{"--version"}, "mirvo " MIRVO_VERSION "\r\n", 0},
+        {{"--version"}, "mirvo " MIRVO_VERSION EOL, 0},
         {{"@t"}, "No file to translate!\r\n", 1},
-        {{"@t", "a", "b", "c\x1b"}, "Too many arguments: c^[\r\n", 1},
+        {{"@t", "a", "b", "c\x1b"}, "Too many arguments: c^[" EOL, 1},
         {{"a", "@t"},
-         "Only the first word can name a table: @t (a file of that name is ./@t)\r\n",
+         "Only the first word can name a table: @t (a file of that name is ./@t)" EOL,
          1},
         {{"@t", "a", "@b"},
-         "Only the first word can name a table: @b (a file of that name is ./@b)\r\n",
+         "Only the first word can name a table: @b (a file of that name is ./@b)" EOL,
          1},
     };
     for (const Case& c : cases) {
@@ -68,13 +69,13 @@ TEST(Run, CommandStopsWriteTheirLineAndStatus) {
         EXPECT_TRUE(help.out.starts_with("mirvo - ")) << help.out;
         EXPECT_NE(help.out.find("mirvo --list "), std::string::npos);
         // It ends with where the manual is, which differs on Windows.
-        EXPECT_NE(help.out.find("\r\nSee mirvo"), std::string::npos);
-        EXPECT_TRUE(help.out.ends_with("the exit status.\r\n"));
+        EXPECT_NE(help.out.find(EOL "See mirvo"), std::string::npos);
+        EXPECT_TRUE(help.out.ends_with("the exit status." EOL));
         EXPECT_EQ(help.err, "");
     }
     FakePlatform version;
     EXPECT_EQ(RunMirvo(version, {"-V"}), 0);
-    EXPECT_EQ(version.out, "mirvo " MIRVO_VERSION "\r\n");
+    EXPECT_EQ(version.out, "mirvo " MIRVO_VERSION EOL);
 }
 
 // Hints on standard error that leave the messages as they are.
@@ -83,7 +84,7 @@ TEST(Run, HintsGoToStandardError) {
     noFile.AddFile("t.XL", "");
     EXPECT_EQ(RunMirvo(noFile, {"@t"}), 1);
     EXPECT_EQ(noFile.out, "No file to translate!\r\n");
-    EXPECT_EQ(noFile.err, "(give - to read standard input)\r\n");
+    EXPECT_EQ(noFile.err, "(give - to read standard input)" EOL);
 
     // A derived outfile keeps 8 bytes of infile's name: a second infile of
     // the same first 8 bytes replaces the first one's translation.
@@ -96,7 +97,7 @@ TEST(Run, HintsGoToStandardError) {
     EXPECT_EQ(RunMirvo(cut, {"@utf", "report-2024.txt"}), 0);
     EXPECT_EQ(cut.err,
               "Warning: report-2.utf (the name of report-2024.txt cut short) is there already "
-              "and is replaced.\r\n");
+              "and is replaced." EOL);
     EXPECT_EQ(cut.Contents("report-2.utf"), "bb");
     // A name that is not cut, and an outfile given, say nothing.
     cut.err.clear();
@@ -137,7 +138,7 @@ TEST(Run, FileFailuresEndWithTheirMessageAndStatusOne) {
         platform.AddFile("in", "abc");
         platform.Fail(c.call, c.nth, c.error);
         EXPECT_EQ(RunMirvo(platform, {"@t", "in", "out"}), 1);
-        EXPECT_EQ(platform.out, "Using local translation file.\r\n" + c.message + "\r\n");
+        EXPECT_EQ(platform.out, "Using local translation file.\r\n" + c.message + EOL);
         EXPECT_EQ(platform.files.count("out") == 1, c.outfileExists);
         EXPECT_EQ(platform.Contents("in"), "abc");
         EXPECT_EQ(platform.openHandles, 0);
@@ -150,7 +151,7 @@ TEST(Run, RefusesToWriteOverInfile) {
     platform.AddFile("a.XLT", "keep");
     EXPECT_EQ(RunMirvo(platform, {"a.XLT"}), 1);
     EXPECT_EQ(platform.out,
-              "Using local translation file.\r\nInfile and outfile are the same file: a.XLT\r\n");
+              "Using local translation file.\r\nInfile and outfile are the same file: a.XLT" EOL);
     EXPECT_EQ(platform.Contents("a.XLT"), "keep");
 }
 
@@ -175,7 +176,7 @@ TEST(Run, StandardStreams) {
     EXPECT_EQ(onInfile.out, "");
     EXPECT_EQ(onInfile.err,
               "Using local translation file.\r\n"
-              "Infile and outfile are the same file: /dev/stdout\r\n");
+              "Infile and outfile are the same file: /dev/stdout" EOL);
     EXPECT_EQ(onInfile.Contents("in"), "abc");
     EXPECT_EQ(onInfile.writeSizes.count("in"), 0U);
 
@@ -187,7 +188,7 @@ TEST(Run, StandardStreams) {
     EXPECT_EQ(RunMirvo(full, {"@t", "in", "-"}), 1);
     EXPECT_EQ(
         full.err,
-        "Using local translation file.\r\nWrite error in file: - (No space left on device)\r\n");
+        "Using local translation file.\r\nWrite error in file: - (No space left on device)" EOL);
 }
 
 TEST(Run, StandardInputThatCannotBeReadIsRefusedBeforeOutfileIsTouched) {
@@ -200,7 +201,7 @@ TEST(Run, StandardInputThatCannotBeReadIsRefusedBeforeOutfileIsTouched) {
         EXPECT_EQ(RunMirvo(platform, {"@t", "-", "out"}), 1);
         EXPECT_EQ(platform.out, "File not found: -\r\n");
         EXPECT_EQ(platform.err,
-                  "Cannot open file: - (" + std::string(std::strerror(error)) + ")\r\n");
+                  "Cannot open file: - (" + std::string(std::strerror(error)) + ")" EOL);
         EXPECT_EQ(platform.Contents("out"), "keep");
         EXPECT_EQ(platform.calls[Call::CreateOrEmpty], 0);
     }
@@ -211,10 +212,10 @@ TEST(Run, AnInfileThatIsThereButCannotBeOpenedGivesTheReasonOnStandardError) {
         std::string outfile, out, err;
     };
     const Case cases[] = {
-        {"out", "File not found: in\r\n", "Cannot open file: in (Permission denied)\r\n"},
+        {"out", "File not found: in\r\n", "Cannot open file: in (Permission denied)" EOL},
         // With the translation bound for standard output, both lines go to
         // standard error.
-        {"-", "", "File not found: in\r\nCannot open file: in (Permission denied)\r\n"},
+        {"-", "", "File not found: in\r\nCannot open file: in (Permission denied)" EOL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.outfile);
@@ -242,11 +243,11 @@ TEST(Run, ATableThatIsThereButCannotBeReadStopsTheRun) {
         std::string out, err;
     };
     const Case cases[] = {
-        {"local", {"@t", "in", "out"}, "Cannot open file: t.XL (Permission denied)\r\n", ""},
-        {"--show", {"--show", "@t"}, "", "Cannot open file: t.XL (Permission denied)\r\n"},
+        {"local", {"@t", "in", "out"}, "Cannot open file: t.XL (Permission denied)" EOL, ""},
+        {"--show", {"--show", "@t"}, "", "Cannot open file: t.XL (Permission denied)" EOL},
         {"beside the program",
          {"@p", "in", "out"},
-         "Cannot open file: /opt/p.XL (Permission denied)\r\n",
+         "Cannot open file: /opt/p.XL (Permission denied)" EOL,
          ""},
     };
     for (const Case& c : cases) {
@@ -289,23 +290,23 @@ TEST(Run, AnOutfileThatIsTheTableIsRefused) {
         {"derived",
          {"@XL", "XL.foo"},
          false,
-         local + "Outfile is the translation file: XL.XL\r\n",
+         local + "Outfile is the translation file: XL.XL" EOL,
          ""},
         {"given",
          {"@XL", "in", "XL.XL"},
          false,
-         local + "Outfile is the translation file: XL.XL\r\n",
+         local + "Outfile is the translation file: XL.XL" EOL,
          ""},
         {"another name",
          {"@XL", "in", "link"},
          false,
-         local + "Outfile is the translation file: link\r\n",
+         local + "Outfile is the translation file: link" EOL,
          ""},
         {"standard output",
          {"@XL", "in", "-"},
          true,
          "",
-         local + "Outfile is the translation file: -\r\n"},
+         local + "Outfile is the translation file: -" EOL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -332,7 +333,7 @@ TEST(Run, InfileAndOutfileThatCannotBeToldApartAreRefused) {
     EXPECT_EQ(RunMirvo(platform, {"@t", "in", "out"}), 1);
     EXPECT_EQ(platform.out,
               "Using local translation file.\r\n"
-              "Cannot tell whether infile and outfile are the same file: out\r\n");
+              "Cannot tell whether infile and outfile are the same file: out" EOL);
     EXPECT_EQ(platform.Contents("out"), "keep");
     EXPECT_EQ(platform.calls[Call::CreateOrEmpty], 0);
     EXPECT_EQ(platform.openHandles, 0);
@@ -346,7 +347,7 @@ TEST(Run, OneFileGivenTwiceIsRefusedBeforeEitherIsOpened) {
     platform.links["./p"] = "p";
     EXPECT_EQ(RunMirvo(platform, {"@t", "p", "./p"}), 1);
     EXPECT_EQ(platform.out,
-              "Using local translation file.\r\nInfile and outfile are the same file: ./p\r\n");
+              "Using local translation file.\r\nInfile and outfile are the same file: ./p" EOL);
     EXPECT_EQ(platform.calls[Call::OpenForReading], 1) << "the table alone";
     EXPECT_EQ(platform.calls[Call::CreateOrEmpty], 0);
 }
@@ -402,10 +403,10 @@ TEST(Run, ANewOutfileTakesThePermissionsOfInfile) {
 
 TEST(Run, TheTrapsOfATableAreNamedOnStandardErrorOnceEach) {
     const std::string w = "Warning: t.XL ";
-    const std::string lf = w + "has LF line ends but no CR: it is read as one single line.\r\n";
+    const std::string lf = w + "has LF line ends but no CR: it is read as one single line." EOL;
     const std::string mixed = w +
                               "mixes CR LF and LF line ends: an LF without a CR before it is "
-                              "read as a byte of its line.\r\n";
+                              "read as a byte of its line." EOL;
     struct Case {
         std::string name;
         std::string table;
@@ -435,7 +436,7 @@ TEST(Run, TheTrapsOfATableAreNamedOnStandardErrorOnceEach) {
          "\n",
          local + done,
          w + "line 1 maps byte 0x61 to blanks only, which are trimmed: the byte is removed (2 "
-             "such lines in all).\r\n"},
+             "such lines in all)." EOL},
         {"all three kinds but one, to standard output",
          "a  \r\nc d\n",
          {"@t", "in", "-"},
@@ -443,7 +444,7 @@ TEST(Run, TheTrapsOfATableAreNamedOnStandardErrorOnceEach) {
          "",
          local + mixed + w +
              "line 1 maps byte 0x61 to blanks only, which are trimmed: the byte is "
-             "removed.\r\n" +
+             "removed." EOL +
              done},
     };
     for (const Case& c : cases) {
@@ -469,29 +470,29 @@ TEST(Run, ATableNotFoundIsFollowedByWhereItWasLookedFor) {
         {{"@UTF437", "in", "out"},
          notFound,
          "Looked for UTF437.XL in the current directory and in /prog/ (beside the program): did "
-         "you mean @utf437?\r\n"},
+         "you mean @utf437?" EOL},
         {{"@utf437.XL", "in", "out"},
          notFound,
          "Looked for utf437.XL.XL in the current directory and in /prog/ (beside the program): "
-         "did you mean @utf437?\r\n"},
+         "did you mean @utf437?" EOL},
         {{"@mine", "in", "out"},
          notFound,
          "Looked for mine.XL in the current directory and in /prog/ (beside the program); mirvo "
-         "--list shows the tables.\r\n"},
+         "--list shows the tables." EOL},
         {{"@dir/mine", "in", "out"},
          notFound,
          "Looked for dir/mine.XL in the current directory and in /prog/ (beside the program); "
-         "mirvo --list shows the tables.\r\n"},
+         "mirvo --list shows the tables." EOL},
         // The run's own line goes where its messages go; this one always to
         // standard error.
         {{"@cp437", "in", "-"},
          "",
          notFound + "Looked for cp437.XL in the current directory and in /prog/ (beside the "
-                    "program): did you mean @utf437?\r\n"},
+                    "program): did you mean @utf437?" EOL},
         {{"in", "out"},
          notFound,
          "Looked for MIRVO.XL in the current directory and in /prog/ (beside the program); mirvo "
-         "--list shows the tables.\r\n"},
+         "--list shows the tables." EOL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words[0]);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FakePlatform.h"
+#include "LineEnd.h"
 #include "TestData.h"
 #include "run/Run.h"
 #include "run/ShowTable.h"
@@ -247,42 +248,42 @@ TEST(ShowTable, WarnsOfEachMistakeOnce) {
     const Case cases[] = {
         {"clean", "a b\r\n^M\r\n", ""},
         {"LF line ends", "a b\nc d\n",
-         w + "has LF line ends but no CR: it is read as one single line.\r\n"},
+         w + "has LF line ends but no CR: it is read as one single line." EOL},
         {"an LF inside a CR LF file", "a b\nc\r\n",
          w + "mixes CR LF and LF line ends: an LF without a CR before it is read as a byte of "
-             "its line.\r\n"},
+             "its line." EOL},
         {"blanks only, twice", "a    \r\nb c\r\n^M  \r\n",
          w + "line 1 maps byte 0x61 to blanks only, which are trimmed: the byte is removed (2 such "
-             "lines in all).\r\n"},
+             "lines in all)." EOL},
         {"a line given twice and LF line ends, each told", "a  \r\na b\r\nc d\n",
          w +
              "mixes CR LF and LF line ends: an LF without a CR before it is read as a byte of "
-             "its line.\r\n" +
-             w + "gives byte 0x61 on line 1 and again on line 2: the later line wins.\r\n" + w +
-             "line 1 maps byte 0x61 to blanks only, which are trimmed: the byte is removed.\r\n"},
+             "its line." EOL +
+             w + "gives byte 0x61 on line 1 and again on line 2: the later line wins." EOL + w +
+             "line 1 maps byte 0x61 to blanks only, which are trimmed: the byte is removed." EOL},
         {"byte order mark",
          "\xef\xbb\xbf"
          "a b\r\n",
-         w + "starts with a UTF-8 byte order mark: its first line maps byte 0xEF.\r\n"},
+         w + "starts with a UTF-8 byte order mark: its first line maps byte 0xEF." EOL},
         // Not on the first line, it is a line for 0xEF without its blank.
         {"byte order mark, not on the first line",
          "x y\r\n\xef\xbb\xbf"
          "a b\r\n",
          w + "line 2 maps byte 0xEF to what follows its first blank, not to the bytes right after "
-             "it (a line without a blank removes its byte).\r\n"},
+             "it (a line without a blank removes its byte)." EOL},
         {"a tab after the source", "a\tb\r\n",
          w + "line 1 maps byte 0x61 with a tab after it, but only a blank separates: the tab and "
-             "what follows up to a blank are ignored.\r\n"},
+             "what follows up to a blank are ignored." EOL},
         {"a # line", "# note\r\n",
-         w + "line 1 begins with #, which is no comment: the line maps byte 0x23.\r\n"},
+         w + "line 1 begins with #, which is no comment: the line maps byte 0x23." EOL},
         {"a caret before a digit", "a ^1\r\n",
          w + "line 1 has a caret before byte 0x31, which no caret pair names: the pair is read as "
-             "that byte AND 0x1F.\r\n"},
+             "that byte AND 0x1F." EOL},
         {"line of 256 bytes", "x y\r\na" + std::string(205, ' ') + std::string(50, 'z') + "\r\n",
-         w + "line 2 is longer than 255 bytes: the rest of the line is ignored.\r\n"},
+         w + "line 2 is longer than 255 bytes: the rest of the line is ignored." EOL},
         {"line of 255 bytes", "a" + std::string(204, ' ') + std::string(50, 'z') + "\r\n", ""},
         {"entry of 51 bytes", "a " + std::string(51, 'b') + "\r\n",
-         w + "line 1 gives byte 0x61 more than 50 bytes: the entry keeps the first 50.\r\n"},
+         w + "line 1 gives byte 0x61 more than 50 bytes: the entry keeps the first 50." EOL},
         {"entry of 50 bytes", "a " + std::string(50, 'b') + "\r\n", ""},
         {"50 caret pairs",
          "a " +
@@ -295,13 +296,13 @@ TEST(ShowTable, WarnsOfEachMistakeOnce) {
          ""},
         {"byte given thrice", "a 1\r\nb 2\r\n^a 3\r\na 4\r\n\r\na\r\n^A\r\n",
          w + "gives byte 0x61 on line 1 and again on line 4: the later line wins (3 such lines in "
-             "all).\r\n"},
+             "all)." EOL},
         {"0x1A before the end",
          "a b\r\n\x1a"
          "c d\r\n",
-         "Warning: A 0x1A ends t.XL before its last bytes: what follows it is ignored.\r\n"},
+         "Warning: A 0x1A ends t.XL before its last bytes: what follows it is ignored." EOL},
         {"0x1A inside a line", "a b\x1a\r\n",
-         "Warning: A 0x1A ends t.XL before its last bytes: what follows it is ignored.\r\n"},
+         "Warning: A 0x1A ends t.XL before its last bytes: what follows it is ignored." EOL},
         {"0x1A last", "a b\r\n\x1a", ""},
     };
     for (const Case& c : cases) {
@@ -336,7 +337,7 @@ TEST(ShowTable, AFileThatCannotBeReadEndsWithStatusOne) {
     EXPECT_FALSE(TakeTable(platform, report, names, {store, shipped}, table, traps));
     EXPECT_EQ(report.Status(), 1);
     EXPECT_EQ(platform.out, "");
-    EXPECT_EQ(platform.err, "Read error in file: t.XL (Input/output error)\r\n");
+    EXPECT_EQ(platform.err, "Read error in file: t.XL (Input/output error)" EOL);
     EXPECT_EQ(platform.openHandles, 0);
 }
 
@@ -359,15 +360,15 @@ TEST(ShowTable, FromTheCommandLine) {
          1,
          "",
          "No translation file found! Program aborted.\r\nLooked for none.XL in the current "
-         "directory and in /opt/mirvo/ (beside the program); mirvo --list shows the tables.\r\n"},
+         "directory and in /opt/mirvo/ (beside the program); mirvo --list shows the tables." EOL},
         {"a near miss",
          {"--show", "@P"},
          1,
          "",
          "No translation file found! Program aborted.\r\nLooked for P.XL in the current "
-         "directory and in /opt/mirvo/ (beside the program): did you mean @p?\r\n"},
-        {"a word too many", {"--show", "@t", "x"}, 1, "Too many arguments: x\r\n", ""},
-        {"no @ before the name", {"--show", "t"}, 1, "Too many arguments: t\r\n", ""},
+         "directory and in /opt/mirvo/ (beside the program): did you mean @p?" EOL},
+        {"a word too many", {"--show", "@t", "x"}, 1, "Too many arguments: x" EOL, ""},
+        {"no @ before the name", {"--show", "t"}, 1, "Too many arguments: t" EOL, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

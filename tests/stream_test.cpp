@@ -244,7 +244,7 @@ TEST(Stream, StartPassLeavesNothingOfTheLastPass) {
         const int readsBefore = platform.calls[Call::Read];
         StartPass(
             state,
-            {.infile = in.file, .outfile = out.file, .infileName = name, .outfileName = name});
+            {.Infile = in.file, .Outfile = out.file, .InfileName = name, .OutfileName = name});
         const std::optional<IoFailure> failure = TranslateStream(platform, state, Identity());
         const std::optional<IoFailure> closing = CloseFiles(platform, state);
         if (std::string(name) == "first") {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "FakePlatform.h"
+#include "LineEnd.h"
 #include "run/TableHint.h"
 
 namespace mirvo {
@@ -95,13 +96,13 @@ TEST(TableHint, NamesTheFileAndTheDirectoriesLookedIn) {
     const Case cases[] = {
         {"/prog/mirvo", "cp437",
          "Looked for cp437.XL in the current directory and in /prog/ (beside the program): did "
-         "you mean @utf437?\r\n"},
+         "you mean @utf437?" EOL},
         {"/prog/mirvo", "mine",
          "Looked for mine.XL in the current directory and in /prog/ (beside the program); mirvo "
-         "--list shows the tables.\r\n"},
+         "--list shows the tables." EOL},
         {"", "cp437",
          "Looked for cp437.XL in the current directory only: the program's own directory is not "
-         "known.\r\n"},
+         "known." EOL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -592,7 +592,7 @@ TEST(ShippedTables, ShowWarnsOnStandardErrorOnly) {
     EXPECT_EQ(shown.out, "a b^Jc d^J\r\n");
     EXPECT_EQ(dir.Read("err"),
               "Using local translation file.\r\n"
-              "Warning: mine.XL has LF line ends but no CR: it is read as one single line.\r\n");
+              "Warning: mine.XL has LF line ends but no CR: it is read as one single line.\n");
     const Outcome missing = Show(dir, "none");
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");

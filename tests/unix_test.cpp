@@ -125,7 +125,7 @@ TEST_F(Streams, StandardOutputOnInfileIsRefusedAndInfileKept) {
         const Outcome o = Shell(dir_, line);
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(dir_.Read("in"), "axbx\n");
-        EXPECT_TRUE(o.err.ends_with("\r\n") &&
+        EXPECT_TRUE(o.err.ends_with("\n") &&
                     o.err.find("Infile and outfile are the same file: ") != std::string::npos)
             << o.err;
     }
@@ -148,7 +148,7 @@ TEST_F(Streams, StandardInputThatCannotBeReadLeavesOutfileAlone) {
         const Outcome o = Shell(dir_, c.line);
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(o.out, "File not found: " + c.name + "\r\n");
-        EXPECT_EQ(o.err, "Cannot open file: " + c.name + " (" + c.reason + ")\r\n");
+        EXPECT_EQ(o.err, "Cannot open file: " + c.name + " (" + c.reason + ")\n");
         EXPECT_EQ(dir_.Read("k"), "OLD\n");
     }
 }
@@ -171,7 +171,7 @@ TEST_F(Streams, OneFifoPipeOrSocketGivenTwiceIsRefused) {
             RunIn(dir_.Path(), "/bin/sh", {"-c", "M=" + kBinary + "; " + c.line}, {}, 10);
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(o.out + o.err,
-                  kLocal + "Infile and outfile are the same file: " + c.named + "\r\n");
+                  kLocal + "Infile and outfile are the same file: " + c.named + "\n");
     }
     // A socket as both standard input and standard output.
     const Outcome socket = Mirvo(dir_, {"@t", "-", "-"}, [] {
@@ -181,7 +181,7 @@ TEST_F(Streams, OneFifoPipeOrSocketGivenTwiceIsRefused) {
         dup2(pair[0], STDOUT_FILENO);
     });
     EXPECT_EQ(socket.status, 1);
-    EXPECT_EQ(socket.err, kLocal + "Infile and outfile are the same file: -\r\n");
+    EXPECT_EQ(socket.err, kLocal + "Infile and outfile are the same file: -\n");
 }
 
 // A device node of the test's own (made by root), never the machine's: a
@@ -211,7 +211,7 @@ TEST_F(Streams, AClosedStandardOutputIsNeverAFile) {
         const Outcome o =
             RunIn(dir_.Path(), "/bin/sh", {"-c", "M=" + kBinary + "; " + c.line}, {}, 10);
         EXPECT_EQ(o.status, 1);
-        EXPECT_EQ(o.err, kLocal + "Write error in file: " + c.named + " (Bad file descriptor)\r\n");
+        EXPECT_EQ(o.err, kLocal + "Write error in file: " + c.named + " (Bad file descriptor)\n");
         EXPECT_EQ(dir_.Read("in"), "axbx\n");
     }
 }
@@ -222,7 +222,7 @@ TEST_F(Streams, OutputThatIsLostMakesTheStatusOne) {
         bool translated;  // out holds the translation all the same
         std::string err;  // what standard error says of it
     };
-    const std::string lost = "Write error on standard output.\r\n";
+    const std::string lost = "Write error on standard output.\n";
     const Case cases[] = {
         {"exec $M @t in out >/dev/full", true, lost},
         {"exec $M @t in out >&-", true, lost},
@@ -338,7 +338,7 @@ TEST(WholeNames, LongNamesAreUsedWhole) {
     const std::string tooLong = std::string(300, 'o');
     const Outcome refused = RunIn(dir.Path(), kBinary, {"@t", infile, tooLong});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.out, kLocal + "Cannot create file: " + tooLong + " (File name too long)\r\n");
+    EXPECT_EQ(refused.out, kLocal + "Cannot create file: " + tooLong + " (File name too long)\n");
 }
 
 TEST(WholeNames, AProgramInADeepDirectoryFindsItsTables) {
@@ -364,8 +364,8 @@ TEST(Words, ExtraAndEmptyWordsChangeNothing) {
         std::string out;
     };
     const Case cases[] = {
-        {{"@t", "a.txt", "b.txt", "c.txt"}, "Too many arguments: c.txt\r\n"},
-        {{"a.txt", "b.txt", "c.txt"}, "Too many arguments: c.txt\r\n"},
+        {{"@t", "a.txt", "b.txt", "c.txt"}, "Too many arguments: c.txt\n"},
+        {{"a.txt", "b.txt", "c.txt"}, "Too many arguments: c.txt\n"},
         {{"@t", "", "report.txt"}, "File not found: \r\n"},
         {{""}, "File not found: \r\n"},
         {{"@t", "  ", "report.txt"}, "File not found:   \r\n"},
@@ -412,10 +412,10 @@ TEST(Words, AnOutfileThatIsTheTableIsRefused) {
     };
     const std::string refused = "Outfile is the translation file: ";
     const Case cases[] = {
-        {"exec $M @XL XL.foo", kLocal + refused + "XL.XL\r\n", ""},
-        {"exec $M @XL XL.foo XL.XL", kLocal + refused + "XL.XL\r\n", ""},
-        {"exec $M @XL XL.foo link", kLocal + refused + "link\r\n", ""},
-        {"exec $M @XL XL.foo - >> XL.XL", "", kLocal + refused + "-\r\n"},
+        {"exec $M @XL XL.foo", kLocal + refused + "XL.XL\n", ""},
+        {"exec $M @XL XL.foo XL.XL", kLocal + refused + "XL.XL\n", ""},
+        {"exec $M @XL XL.foo link", kLocal + refused + "link\n", ""},
+        {"exec $M @XL XL.foo - >> XL.XL", "", kLocal + refused + "-\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

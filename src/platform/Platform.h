@@ -30,6 +30,17 @@ inline constexpr std::size_t kMaxPath = 3 * 32767;
 inline constexpr std::size_t kMaxPath = 4095;
 #endif
 
+// How many directories a run over many files may hold open at once, and the
+// bytes their names take together. A descriptor each: far below the usual
+// limit of 1024. Windows has room for few handles at once.
+#ifdef _WIN32
+inline constexpr std::size_t kMaxHeldDirectories = 4;
+inline constexpr std::size_t kHeldDirectoryNameBytes = kMaxPath + 1;
+#else
+inline constexpr std::size_t kMaxHeldDirectories = 256;
+inline constexpr std::size_t kHeldDirectoryNameBytes = 64 * 1024;
+#endif
+
 // The answer of a call that gives something: its value, or the error code
 // (then value is left as it was made).
 template <class Value>

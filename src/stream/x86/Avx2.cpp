@@ -12,7 +12,7 @@
 #include <span>
 
 #include "stream/Buffers.h"
-#include "stream/parts/PairTable.h"
+#include "stream/parts/Pairs.h"
 #include "stream/parts/WindowLoop.h"
 #include "stream/x86/Avx2Finders.h"
 #include "stream/x86/X86Kernels.h"

@@ -16,7 +16,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <span>
 
 #include "table/TranslationTable.h"
 
@@ -55,18 +54,4 @@ struct PairPass {
     std::size_t scanBlocks = 0;  // blocks still to go through the scan
 };
 
-struct PassContext;
-
-namespace kernels {
-
-// The pair table in the pass's scratch, built from the pass's table when
-// first asked for.
-const PairTable& BuiltPairTable(const PassContext& pass);
-
-// Translates in through pairs, writing every block that fills; false once a
-// write has failed. Where every byte below 0x80 stays, windows of 8 such
-// bytes go out whole.
-bool PutPairs(const PairTable& pairs, const PassContext& pass, std::span<const std::uint8_t> in);
-
-}  // namespace kernels
 }  // namespace mirvo
