@@ -99,7 +99,7 @@ FileOutcome Replace(Platform& platform, const InPlaceRun& run, StreamState& stre
     if (closeFailure) return AbandonFailed(platform, directory, store, *closeFailure);
     // A file held back is abandoned as a failed one is; the file stays as it
     // was.
-    if (opening.guard != nullptr && store.guard.Finish() != HoldBack::None) {
+    if (opening.guard != nullptr && store.guard->Finish() != HoldBack::None) {
         return Abandon(platform, directory, store, Refused(InPlaceStop::HeldBack));
     }
     const std::string_view replacement = store.replacement.View();
