@@ -14,7 +14,7 @@
 #include "FakePlatform.h"
 #include "PassRun.h"
 #include "TestData.h"
-#include "stream/back/BackKernels.h"
+#include "stream/BackKernels.h"
 #include "table/TableLoader.h"
 
 namespace mirvo {
