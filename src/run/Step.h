@@ -41,6 +41,9 @@ enum class Outcome {
     LeftAlone,       // the same, for a file held back for what it holds: status 0
     NotReplaced,     // "Not translated: ", the file, and the replacement that could not be made
     Translated,      // "Translation succesful!"
+    CannotReadBack,  // "Cannot read the table back: ", the table and why (-r, --mend)
+    Unmatched,       // "Cannot translate back: ", the file and why (-r)
+    ReadsBack,       // "Can be read back: " and the table (--check -r)
     // "No outfile can be derived from a pipe: give outfile"
     PipeNeedsOutfile,
 };
@@ -54,6 +57,7 @@ struct [[nodiscard]] Step {
     std::optional<IoFailure> failure;
     int status = 0;
     // NotTranslated, LeftAlone: the rule that refused the file.
+    // CannotReadBack, Unmatched: what stands in the way.
     std::string_view why;
 
     bool GoesOn() const { return outcome == Outcome::GoOn || outcome == Outcome::LocalTable; }
