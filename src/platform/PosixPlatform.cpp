@@ -131,6 +131,21 @@ PosixPlatform::PosixPlatform(const char* argv0) {
         programPathLength_ = std::min(std::strlen(argv0), programPath_.size() - 1);
         std::memcpy(programPath_.data(), argv0, programPathLength_);
     }
+    // The base directory of configuration as the XDG rules give it: a
+    // relative $XDG_CONFIG_HOME is ignored.
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    const bool fromConfig = config != nullptr && config[0] == '/';
+    const char* base = fromConfig ? config : home;
+    if (base == nullptr || base[0] == '\0') return;
+    const std::string_view parts[] = {base, fromConfig ? "" : "/.config", "/mirvo/"};
+    std::size_t length = 0;
+    for (const std::string_view part : parts) {
+        if (part.size() > userTables_.size() - 1 - length) return;
+        std::memcpy(userTables_.data() + length, part.data(), part.size());
+        length += part.size();
+    }
+    userTablesLength_ = length;
 }
 
 Opened PosixPlatform::OpenForReading(std::string_view name) {
@@ -292,6 +307,10 @@ bool PosixPlatform::WriteStandardError(std::string_view bytes) {
 
 std::string_view PosixPlatform::ProgramPath() {
     return {programPath_.data(), programPathLength_};
+}
+
+std::string_view PosixPlatform::UserTableDirectory() {
+    return {userTables_.data(), userTablesLength_};
 }
 
 std::string_view PosixPlatform::Reason(int error) {

@@ -47,6 +47,7 @@ class PosixPlatform final : public Platform {
     bool WriteStandardOutput(std::string_view bytes) override;
     bool WriteStandardError(std::string_view bytes) override;
     std::string_view ProgramPath() override;
+    std::string_view UserTableDirectory() override;
     std::string_view Reason(int error) override;
 
     Result<FileFacts> LookAt(std::string_view name) override;
@@ -74,6 +75,8 @@ class PosixPlatform final : public Platform {
    private:
     std::array<char, kMaxPath + 1> programPath_{};
     std::size_t programPathLength_ = 0;
+    std::array<char, kMaxPath + 1> userTables_{};
+    std::size_t userTablesLength_ = 0;
     // Set once the first replacement is made, when the signals that end
     // the process are caught.
     bool replacing_ = false;
