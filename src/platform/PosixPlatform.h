@@ -73,9 +73,16 @@ class PosixPlatform final : public Platform {
     std::uint32_t User() override;
 
    private:
-    std::array<char, kMaxPath + 1> programPath_{};
+    // The program's path, looked up when it is first asked for: a run that
+    // finds its table in the current directory never needs it. Only the
+    // path's own bytes are ever read.
+    const char* argv0_;
+    bool programPathKnown_ = false;
     std::size_t programPathLength_ = 0;
-    std::array<char, kMaxPath + 1> userTables_{};
+    std::array<char, kMaxPath + 1> programPath_;
+    // The user's directory of tables, formed when first asked for.
+    bool userTablesKnown_ = false;
+    std::array<char, kMaxPath + 1> userTables_;
     std::size_t userTablesLength_ = 0;
     // Set once the first replacement is made, when the signals that end
     // the process are caught.

@@ -86,7 +86,7 @@ bool Reporter::Take(const Step& step) {
             }
             break;
         case Outcome::OutputLost: line({"Write error on standard output."}); break;
-        // "succesful" is spelled as it always was: scripts compare this line.
+        // "succesful" is spelled so on purpose: scripts compare this line.
         case Outcome::Translated:
             if (!quiet_) formatLine({"Translation succesful!"});
             break;
