@@ -60,6 +60,8 @@ FileOutcome FailedAt(IoOperation operation, std::string_view name, int error) {
 // no file.
 FileOutcome NotFoundOr(std::string_view name, int error) {
     if (error == ENOENT || error == ENOTDIR) return Refused(InPlaceStop::NotFound);
+    // A name in a namespace of no files (Windows' pipes).
+    if (error == kNotRegularFile) return Refused(InPlaceStop::NotRegular);
     return FailedAt(IoOperation::Open, name, error);
 }
 
@@ -429,6 +431,9 @@ FileOutcome TranslateInPlace(Platform& platform, const InPlaceRun& run, StreamSt
         }
     }
     if (const int error = platform.MoveOver(directory, replacement, found.entry); error != 0) {
+        // The file is no longer under its name: its translation stays, and
+        // the message says where each is.
+        if (error == kFileSetAside) return FailedAt(IoOperation::Replace, name, error);
         return AbandonFailed(platform, directory, store, {IoOperation::Replace, name, error});
     }
     store.made.Add(out.value.facts);
