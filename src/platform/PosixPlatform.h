@@ -72,8 +72,13 @@ class PosixPlatform final : public Platform {
     std::uint32_t User() override;
 
    private:
-    std::array<char, kMaxPath + 1> programPath_{};
+    // The program's path, looked up when it is first asked for: a run that
+    // finds its table in the current directory never needs it. Only the
+    // path's own bytes are ever read.
+    const char* argv0_;
+    bool programPathKnown_ = false;
     std::size_t programPathLength_ = 0;
+    std::array<char, kMaxPath + 1> programPath_;
     // Set once the first replacement is made, when the signals that end
     // the process are caught.
     bool replacing_ = false;

@@ -119,7 +119,12 @@ int TableFiles::Gather(Platform& platform, std::string_view directory) {
     used_ = 0;
     count_ = 0;
     overflowed_ = false;
-    const int error = platform.ListDirectory(directory, *this);
+    struct Visitor final : DirectoryVisitor {
+        explicit Visitor(TableFiles& files) : files(files) {}
+        void Entry(std::string_view name) override { files.Entry(name); }
+        TableFiles& files;
+    } visitor(*this);
+    const int error = platform.ListDirectory(directory, visitor);
     // Only what a run could open counts: no directory named like a table.
     FormedName path;
     std::size_t kept = 0;

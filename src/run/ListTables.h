@@ -17,8 +17,10 @@ namespace mirvo {
 // blank, and what it does.
 inline constexpr std::string_view kDescriptionsFile = "tables.lst";
 
-// The table files of one directory, sorted by name, in fixed storage.
-class TableFiles final : public DirectoryVisitor {
+// The table files of one directory, sorted by name, in fixed storage. It
+// holds no pointer to a virtual table, so that its storage starts as zero
+// bytes (RunState, Run.h).
+class TableFiles {
    public:
     // More than any directory of tables holds; names past them are left out.
     static constexpr std::size_t kMaxTables = 1024;
@@ -36,7 +38,8 @@ class TableFiles final : public DirectoryVisitor {
     // Some names did not fit and are left out.
     bool Overflowed() const { return overflowed_; }
 
-    void Entry(std::string_view name) override;
+    // One name the directory holds, as the listing hands it over.
+    void Entry(std::string_view name);
 
    private:
     std::string_view directory_;

@@ -9,9 +9,6 @@
 #include <span>
 #include <string_view>
 
-#include "platform/Platform.h"
-#include "run/Step.h"
-
 namespace mirvo {
 
 // The words of the command line, each exactly as delivered: a view of the
@@ -54,7 +51,7 @@ struct Options {
     bool inPlace = false;
     bool keepDate = false;
     bool quiet = false;
-    // --check: what -i would do, doing nothing (Check.h).
+    // --check: what -i would do, doing nothing (inplace/Driver.h).
     bool check = false;
     // -f, --force: under -i and --check, no file is left alone for what it
     // holds (FileGuard.h).

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <array>
 
-#include "run/Check.h"
 #include "run/FindFiles.h"
 #include "run/Hints.h"
 #include "run/ListTables.h"
 #include "run/ShowTable.h"
 #include "run/Step.h"
 #include "run/TableStep.h"
+#include "run/inplace/Driver.h"
 #include "table/TableTraps.h"
 #include "text/TextOps.h"
 
@@ -97,14 +97,10 @@ int RunProgram(Platform& platform, RunState& state, const Words& words) {
         refusal.Take(Ended(Outcome::NoSuchOption, rest[0]));
         return refusal.Status();
     }
-    if (options.check) {
-        return RunCheck(
+    if (options.check || options.inPlace) {
+        return RunInPlace(
             platform, options, rest,
             {state.Names, state.Listing.besideProgram, state.Table, state.Stream, state.InPlace});
-    }
-    if (options.inPlace) {
-        return RunInPlace(platform, options, rest, state.Names, state.Table, state.Stream,
-                          state.InPlace, state.Listing.besideProgram);
     }
     Reporter report(platform, false);
     report.Quiet(options.quiet);

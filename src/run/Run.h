@@ -6,9 +6,9 @@
 
 #include "platform/Platform.h"
 #include "run/CommandLine.h"
-#include "run/InPlace.h"
 #include "run/ListTables.h"
 #include "run/Options.h"
+#include "run/inplace/Store.h"
 #include "stream/Stream.h"
 #include "table/TranslationTable.h"
 
