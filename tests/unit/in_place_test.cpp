@@ -208,7 +208,7 @@ TEST(InPlace, AReplacementThatCannotBeUndoneStays) {
     platform.Fail(Call::MoveOver, 1, kFileSetAside);
     EXPECT_EQ(RunMirvo(platform, {"-i", "@unix2pc", "a"}), 1);
     EXPECT_EQ(platform.err, kLocal + "Cannot replace file: a (" +
-                                std::string(platform.Reason(kFileSetAside)) + ")\r\n");
+                                std::string(platform.Reason(kFileSetAside)) + ")" EOL);
     const std::vector<std::string> left = Replacements(platform);
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(platform.Contents(left[0]), "a\r\n");
