@@ -109,6 +109,9 @@ class WindowsPlatform final : public Platform {
     // error.
     int EntryName(FileHandle directory, std::string_view entry, std::string_view& name);
     Opened CreateOrEmpty(std::string_view name);
+    // What Reason(kFileSetAside) says: why the replacement failed, and the
+    // names the file and its replacement are under.
+    void KeepSetAside(unsigned long error, const wchar_t* aside, std::string_view replacement);
 
     std::array<void*, kMaxOpenFiles> handles_{};
     std::array<char, kMaxPath + 1> programPath_{};
@@ -126,6 +129,8 @@ class WindowsPlatform final : public Platform {
     std::array<char, 3 * 512> reason_{};
     std::array<wchar_t, kMaxPath + 1> directoryUnits_{};
     std::array<char, kMaxPath + 1> entryName_{};
+    std::array<char, 3 * 512 + 2 * 3 * kMaxEntryUnits + 64> setAside_{};
+    std::size_t setAsideLength_ = 0;
 };
 
 }  // namespace mirvo
