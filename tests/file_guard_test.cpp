@@ -8,7 +8,8 @@
 
 #include "FakePlatform.h"
 #include "TestData.h"
-#include "run/FileGuard.h"
+#include "run/GuardWords.h"
+#include "stream/guard/FileGuard.h"
 #include "table/TableLoader.h"
 
 namespace mirvo {
@@ -43,7 +44,8 @@ Verdict Guard(const GuardPlan& plan, const std::string& bytes, std::size_t size)
         if (!guard.Look({p + at, std::min(size, bytes.size() - at)})) break;
     }
     const HoldBack reason = guard.Finish();
-    return {reason, std::string(guard.Why())};
+    BoundedString<255> words;
+    return {reason, std::string(WhyHeldBack(guard, words))};
 }
 
 TEST(GuardPlan, FromTheTable) {
@@ -136,14 +138,44 @@ TEST(FileGuard, HoldsBackWhatTheTableWouldSpoil) {
     }
 }
 
-// The vector scan of the UTF-8 tables finds a character at every offset of a
-// block and across the end of one.
-TEST(FileGuard, FindsAReplacementAtEveryOffset) {
+// The guard under each level of the processor; a level it lacks is skipped.
+class GuardLevels : public ::testing::TestWithParam<Cpu> {
+   protected:
+    void SetUp() override {
+        if (GetParam() > ProcessorCpu()) {
+            GTEST_SKIP() << "this processor (level " << CpuName(ProcessorCpu()) << ") lacks the "
+                         << CpuName(GetParam()) << " level: its scans are not run";
+        }
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Levels, GuardLevels,
+                         ::testing::Values(Cpu::Portable, Cpu::Sse2, Cpu::Ssse3, Cpu::Avx2,
+                                           Cpu::Avx512),
+                         [](const ::testing::TestParamInfo<Cpu>& info) {
+                             return std::string(CpuName(info.param));
+                         });
+
+// The scan of each level for a UTF-8 character finds one at every offset of
+// a block, at the edges of its 16- and 32-byte steps (which need one byte
+// more than the step) and one past them, and across the end of a block.
+TEST_P(GuardLevels, FindsAReplacementAtEveryOffset) {
     const TranslationTable utf437 = Shipped("utf437");
-    const GuardPlan plan = PlanGuard(utf437);
+    const GuardPlan plan = PlanGuard(utf437, GetParam());
+    for (const std::size_t length : {3, 16, 17, 18, 32, 33, 34, 48, 49, 50, 64, 65, 66, 80}) {
+        for (std::size_t at = 0; at + 2 <= length; ++at) {
+            SCOPED_TRACE("at " + std::to_string(at) + " of " + std::to_string(length));
+            std::string bytes(length, '\x81');  // code page 437, no UTF-8
+            bytes.replace(at, 2, "\xc3\xbc");   // "ü", as utf437 writes 0x81
+            const Verdict verdict = Guard(plan, bytes, length);
+            EXPECT_EQ(verdict.reason, HoldBack::Translated);
+            EXPECT_EQ(verdict.why,
+                      "looks translated already: \"\xc3\xbc\" at offset " + std::to_string(at));
+        }
+    }
     for (std::size_t at = 0; at < 70; ++at) {
         SCOPED_TRACE(at);
-        std::string bytes(80, '\x81');         // code page 437, no UTF-8
+        std::string bytes(80, '\x81');
         bytes.replace(at, 3, "\xe2\x95\x90");  // "═", as utf437 writes 0xCD
         const Verdict verdict = Guard(plan, bytes, 64);
         EXPECT_EQ(verdict.reason, HoldBack::Translated);
@@ -152,7 +184,7 @@ TEST(FileGuard, FindsAReplacementAtEveryOffset) {
     }
     const TranslationTable unix2pc = Shipped("unix2pc");
     const std::string across = std::string(8191, 'x') + "\r\n";
-    EXPECT_EQ(Guard(PlanGuard(unix2pc), across, 8192).why,
+    EXPECT_EQ(Guard(PlanGuard(unix2pc, GetParam()), across, 8192).why,
               "looks translated already: CR LF at offset 8191");
 }
 

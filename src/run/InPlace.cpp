@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "run/Check.h"
+#include "run/GuardWords.h"
 #include "run/Hints.h"
 #include "run/Step.h"
 #include "run/TableNames.h"
@@ -210,7 +211,7 @@ Step StepOf(Platform& platform, InPlaceStore& store, std::string_view name,
     if (outcome.stop == InPlaceStop::HeldBack) {
         // What the file holds says why; it is no failure of the run.
         Step held = Ended(Outcome::LeftAlone, name);
-        held.why = store.guard.Why();
+        held.why = WhyHeldBack(store.guard, store.heldBackWhy);
         return held;
     }
     Step refused = Ended(Outcome::NotTranslated, name);

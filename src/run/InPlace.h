@@ -17,10 +17,10 @@
 #include "platform/IoFailure.h"
 #include "platform/Platform.h"
 #include "run/CommandLine.h"
-#include "run/FileGuard.h"
 #include "run/ListTables.h"
 #include "run/Options.h"
 #include "stream/Stream.h"
+#include "stream/guard/FileGuard.h"
 #include "table/TranslationTable.h"
 
 namespace mirvo {
@@ -60,7 +60,7 @@ enum class InPlaceStop {
     TableFile,
     Repeated,     // made by this run: given before under another name
     Moved,        // replaced by another file while it was looked at
-    HeldBack,     // binary or translated already (FileGuard.h); no failure
+    HeldBack,     // binary or translated already (stream/guard/FileGuard.h); no failure
     ForeignLink,  // a link of neither the user nor the file's owner
     Unkept,       // the replacement could not be given unkept
     Failed,       // a file call failed; failure says which
@@ -132,6 +132,8 @@ struct InPlaceStore {
     BoundedString<kMaxPath + kMaxEntryName> replacementShown;
     MadeFiles made;
     FileGuard guard;
+    // Why the guard held the last file back, in words.
+    BoundedString<255> heldBackWhy;
 };
 
 // What the run knows before the first file.

@@ -57,7 +57,7 @@ struct Options {
     // --check: what -i would do, doing nothing (Check.h).
     bool check = false;
     // -f, --force: under -i and --check, no file is left alone for what it
-    // holds (FileGuard.h).
+    // holds (stream/guard/FileGuard.h).
     bool force = false;
     // "--" was given: no word after it is an option or a command word.
     bool ended = false;

@@ -4,6 +4,7 @@
 // instructions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -29,5 +30,12 @@ bool PermuteBlock(const PassContext& pass, std::span<const std::uint8_t> in);
 bool PackBlock(const PassContext& pass, std::span<const std::uint8_t> in);
 bool ExpandBlock(const PassContext& pass, std::span<const std::uint8_t> in);
 bool ScanAvx512Block(const PassContext& pass, std::span<const std::uint8_t> in);
+
+// The guard's scan for a lead byte of a UTF-8 character followed by a
+// continuation byte, from at on, below n - 1: the first such i, or the
+// first i the vector steps did not cover, from which the caller goes on
+// byte by byte. Sse2.cpp, Avx2.cpp.
+std::size_t LeadPairStepsSse2(const std::uint8_t* p, std::size_t at, std::size_t n);
+std::size_t LeadPairStepsAvx2(const std::uint8_t* p, std::size_t at, std::size_t n);
 
 }  // namespace mirvo::kernels::x86

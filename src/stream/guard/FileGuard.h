@@ -1,5 +1,5 @@
-// What leaves a file alone under -i: a rule drawn from the table itself, so
-// that it holds for every table, shipped or a user's.
+// What leaves a file alone under -i: a rule drawn from the table
+// (GuardPlan.h).
 //
 // - Binary: a NUL byte, where the table leaves NUL as it is. (A table that
 //   changes NUL is meant for binary data.)
@@ -26,45 +26,17 @@
 #include <string_view>
 
 #include "stream/BlockGuard.h"
+#include "stream/guard/GuardPlan.h"
 #include "table/TranslationTable.h"
-#include "text/BoundedString.h"
 
 namespace mirvo {
 
-// What the table says a file to hold back looks like, worked out once a run.
-struct GuardPlan {
-    const TranslationTable* table = nullptr;
-    bool nulStays = false;
-    bool utf8Table = false;
-    // The replacements the table would change again, by their source bytes,
-    // ordered by their first byte: those of first byte f are
-    // patterns[firstStart[f]] up to patterns[firstStart[f + 1]].
-    std::size_t patternCount = 0;
-    std::array<std::uint8_t, 256> patterns{};
-    std::array<std::uint16_t, 257> firstStart{};
-    std::array<std::uint8_t, 256> isFirst{};
-    // Bit (a << 8 | b): some pattern begins with the bytes a, b.
-    std::array<std::uint64_t, 65536 / 64> pairs{};
-    // All first bytes: how many, the one when there is one, and whether all
-    // are lead bytes of UTF-8 characters of two or more bytes.
-    int firstCount = 0;
-    std::uint8_t onlyFirst = 0;
-    bool firstsAreLeads = false;
-    std::size_t longest = 0;
-    // The processor scans 32 bytes at a time (AVX2).
-    bool wide = false;
-
-    // Whether the guard has anything to look for.
-    bool Active() const { return nulStays || utf8Table || patternCount > 0; }
-};
-
-GuardPlan PlanGuard(const TranslationTable& table);
-
+// Why a file is left alone (the words: run/GuardWords.h).
 enum class HoldBack {
     None,
-    Binary,      // "looks binary: a NUL byte at offset N"
-    Translated,  // "looks translated already: X at offset N"
-    Utf8,        // "already UTF-8"
+    Binary,      // a NUL byte at Offset
+    Translated,  // Replacement at Offset
+    Utf8,        // well-formed UTF-8 beyond ASCII
 };
 
 class FileGuard final : public BlockGuard {
@@ -75,9 +47,13 @@ class FileGuard final : public BlockGuard {
     // After the pass has read the whole file, or stopped at Look's word: why
     // the file is held back, or None.
     HoldBack Finish();
-    // Why, in words, for "Not translated: NAME (...)"; valid until the next
-    // Start.
-    std::string_view Why();
+
+    // What was found: the reason (as Finish gives it), the offset of the
+    // find in the file, and for Translated the replacement found, as the
+    // table writes it.
+    HoldBack Reason() const { return reason_; }
+    std::uint64_t Offset() const { return offset_; }
+    std::string_view Replacement() const;
 
    private:
     bool Found(HoldBack reason, std::uint64_t offset, std::uint8_t pattern);
@@ -103,7 +79,6 @@ class FileGuard final : public BlockGuard {
     // The last bytes before the block, for replacements across its start.
     std::array<std::uint8_t, TranslationTable::kMaxEntry> carry_{};
     std::size_t carryLength_ = 0;
-    BoundedString<255> why_;
 };
 
 }  // namespace mirvo
