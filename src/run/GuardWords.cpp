@@ -61,6 +61,17 @@ std::string_view WhyHeldBack(const FileGuard& guard, BoundedString<255>& into) {
             static_cast<void>(into.TryAppend(offset.View()));
             break;
         case HoldBack::Utf8: static_cast<void>(into.TryAssign({"already UTF-8"})); break;
+        case HoldBack::ByteOrderMark:
+            static_cast<void>(
+                into.TryAssign({"looks binary: a UTF-16 byte-order mark at offset 0"}));
+            break;
+        case HoldBack::MostlyUtf8:
+            static_cast<void>(
+                into.TryAssign({"mostly UTF-8: a malformed byte at offset ", offset.View()}));
+            break;
+        case HoldBack::CrLines:
+            static_cast<void>(into.TryAssign({"lines end in CR alone at offset ", offset.View()}));
+            break;
     }
     return into.View();
 }

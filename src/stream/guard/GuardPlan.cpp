@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include "text/Utf8.h"
-
 #if MIRVO_X86
 #include "stream/x86/X86Kernels.h"
 #endif
@@ -13,14 +11,21 @@ namespace mirvo {
 
 namespace {
 
-LeadPairSteps StepsFor(Cpu level) {
+// The vector steps of the guard's scans for a processor of this level: those
+// of AVX2 serve AVX-512 too.
+void ChooseSteps(Cpu level, GuardPlan& plan) {
 #if MIRVO_X86
-    if (level >= Cpu::Avx2) return &kernels::x86::LeadPairStepsAvx2;
-    if (level >= Cpu::Sse2) return &kernels::x86::LeadPairStepsSse2;
+    if (level >= Cpu::Avx2) {
+        plan.leadPairSteps = &kernels::x86::LeadPairStepsAvx2;
+        plan.utf8TallySteps = &kernels::x86::Utf8TallyStepsAvx2;
+    } else if (level >= Cpu::Sse2) {
+        plan.leadPairSteps = &kernels::x86::LeadPairStepsSse2;
+        plan.utf8TallySteps = &kernels::x86::Utf8TallyStepsSse2;
+    }
 #else
     static_cast<void>(level);
+    static_cast<void>(plan);
 #endif
-    return nullptr;
 }
 
 }  // namespace
@@ -71,19 +76,11 @@ GuardPlan PlanGuard(const TranslationTable& table, Cpu level) {
     }
     plan.patternCount = count;
 
-    // Every changed byte from 0x80 up becomes one UTF-8 character, some of
-    // them beyond ASCII.
-    bool everyOne = true;
-    bool beyondAscii = false;
     for (int b = 0x80; b < 256; ++b) {
-        const auto byte = static_cast<std::uint8_t>(b);
-        if (table.MapsToItself(byte)) continue;
-        const std::string_view entry = table.Lookup(byte);
-        everyOne = everyOne && !entry.empty() && Utf8CharacterLength(entry) == entry.size();
-        beyondAscii = beyondAscii || entry.size() > 1;
+        plan.utf8Rule = plan.utf8Rule || !table.MapsToItself(static_cast<std::uint8_t>(b));
     }
-    plan.utf8Table = everyOne && beyondAscii;
-    plan.leadPairSteps = StepsFor(level);
+    plan.crRule = table.Lookup('\r').empty() && table.MapsToItself('\n');
+    ChooseSteps(level, plan);
     return plan;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "stream/Cpu.h"
+#include "stream/parts/Utf8Tally.h"
 #include "table/TranslationTable.h"
 
 namespace mirvo {
@@ -20,8 +21,14 @@ using LeadPairSteps = std::size_t (*)(const std::uint8_t* p, std::size_t at, std
 
 struct GuardPlan {
     const TranslationTable* table = nullptr;
+    // The table keeps NUL: a file with NUL, or a UTF-16 byte-order mark at
+    // its start, is binary to it.
     bool nulStays = false;
-    bool utf8Table = false;
+    // The table changes some byte from 0x80 up: a UTF-8 file is spoilt by it.
+    bool utf8Rule = false;
+    // The table deletes CR and keeps LF: lines ended by CR alone lose their
+    // ends under it.
+    bool crRule = false;
     // The replacements the table would change again, by their source bytes,
     // ordered by their first byte: those of first byte f are
     // patterns[firstStart[f]] up to patterns[firstStart[f + 1]].
@@ -37,11 +44,13 @@ struct GuardPlan {
     std::uint8_t onlyFirst = 0;
     bool firstsAreLeads = false;
     std::size_t longest = 0;
-    // The processor's steps of the lead-byte search, or none (byte by byte).
+    // The processor's steps of the lead-byte search and of the count of
+    // UTF-8, or none (byte by byte).
     LeadPairSteps leadPairSteps = nullptr;
+    Utf8TallySteps utf8TallySteps = nullptr;
 
     // Whether the guard has anything to look for.
-    bool Active() const { return nulStays || utf8Table || patternCount > 0; }
+    bool Active() const { return nulStays || utf8Rule || crRule || patternCount > 0; }
 };
 
 // The plan of a table, its scans chosen for a processor of this level.

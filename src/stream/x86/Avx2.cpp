@@ -187,4 +187,29 @@ template <class Finder>
     return LeadPairSteps16(p, i, n);
 }
 
+// 32 bytes a step while 33 are left, then 16 (Sse.h).
+[[gnu::target("avx2,popcnt")]] std::size_t Utf8TallyStepsAvx2(const std::uint8_t* p, std::size_t at,
+                                                              std::size_t end, Utf8Tally& tally) {
+    const __m256i aboveLeads = _mm256_set1_epi8(static_cast<char>(0xC1));
+    const __m256i belowLeads = _mm256_set1_epi8(static_cast<char>(0xF5));
+    const __m256i belowContinuations = _mm256_set1_epi8(static_cast<char>(0xC0));
+    std::size_t i = at;
+    for (; i + 33 <= end; i += 32) {
+        const __m256i v = Load32(p + i);
+        const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
+        if (high == 0) continue;
+        tally.high += static_cast<std::uint64_t>(std::popcount(high));
+        const __m256i w = Load32(p + i + 1);
+        const __m256i lead =
+            _mm256_and_si256(_mm256_cmpgt_epi8(v, aboveLeads), _mm256_cmpgt_epi8(belowLeads, v));
+        const __m256i continued = _mm256_cmpgt_epi8(belowContinuations, w);
+        for (auto pairs = static_cast<std::uint32_t>(
+                 _mm256_movemask_epi8(_mm256_and_si256(lead, continued)));
+             pairs != 0; pairs &= pairs - 1) {
+            TallyCharacterAt(p, i + static_cast<std::size_t>(std::countr_zero(pairs)), end, tally);
+        }
+    }
+    return Utf8TallySteps16(p, i, end, tally);
+}
+
 }  // namespace mirvo::kernels::x86

@@ -141,4 +141,9 @@ std::size_t LeadPairStepsSse2(const std::uint8_t* p, std::size_t at, std::size_t
     return LeadPairSteps16(p, at, n);
 }
 
+std::size_t Utf8TallyStepsSse2(const std::uint8_t* p, std::size_t at, std::size_t end,
+                               Utf8Tally& tally) {
+    return Utf8TallySteps16(p, at, end, tally);
+}
+
 }  // namespace mirvo::kernels::x86

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "stream/PassContext.h"
+#include "stream/parts/Utf8Tally.h"
 
 namespace mirvo::kernels::x86 {
 
@@ -37,5 +38,12 @@ bool ScanAvx512Block(const PassContext& pass, std::span<const std::uint8_t> in);
 // byte by byte. Sse2.cpp, Avx2.cpp.
 std::size_t LeadPairStepsSse2(const std::uint8_t* p, std::size_t at, std::size_t n);
 std::size_t LeadPairStepsAvx2(const std::uint8_t* p, std::size_t at, std::size_t n);
+
+// The guard's count of UTF-8 (parts/Utf8Tally.h), a window at a time.
+// Sse2.cpp, Avx2.cpp.
+std::size_t Utf8TallyStepsSse2(const std::uint8_t* p, std::size_t at, std::size_t end,
+                               Utf8Tally& tally);
+std::size_t Utf8TallyStepsAvx2(const std::uint8_t* p, std::size_t at, std::size_t end,
+                               Utf8Tally& tally);
 
 }  // namespace mirvo::kernels::x86
