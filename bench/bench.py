@@ -271,6 +271,27 @@ def dd(infile, out):
                                       "status=none"], out)
 
 
+def build_floor(directory):
+    """bench/floor.c, linked statically, in directory; None without a C compiler."""
+    compiler = shutil.which("cc") or shutil.which("gcc")
+    if not compiler:
+        return None
+    floor = os.path.join(directory, "floor")
+    subprocess.run([compiler, "-O2", "-static", "-o", floor,
+                    os.path.join(os.path.dirname(os.path.abspath(__file__)), "floor.c")],
+                   check=True)
+    return floor
+
+
+def floor_of(floor, infile, out, out_size=None):
+    """The floor program reading infile and writing out_size bytes (infile's
+    size when None) to out; [] without it."""
+    if floor is None:
+        return []
+    return [Command("floor", [floor, infile, out] + ([] if out_size is None else [str(out_size)]),
+                    out)]
+
+
 def measure(commands, directory, reps):
     for round_number in range(reps + 1):
         order = commands if round_number % 2 == 0 else commands[::-1]
@@ -530,9 +551,24 @@ def large_files(args, mirvo, kernel_of, capped):
             return [Command(f"mirvo {CAPPED} cap", mine.argv[:3] + ["c-" + mine.argv[3]],
                             path("c-" + mine.argv[3]), env={ISA_CAP: CAPPED})]
 
+        def with_floor(mine, peers):
+            """The floor beside dd: it reads mirvo's infile and writes as many
+            bytes as dd does, the output's size."""
+            at = next((n for n, p in enumerate(peers) if p.name.startswith("dd ")), None)
+            if at is None:
+                return peers
+            out_size = os.path.getsize(path(peers[at].argv[1][len("if="):]))
+            in_size = os.path.getsize(path(mine.argv[2]))
+            tag = mine.out.rsplit("-", 1)[1]
+            return (peers[:at + 1] +
+                    floor_of(floor, mine.argv[2], path("fl-" + tag),
+                             None if out_size == in_size else out_size) + peers[at + 1:])
+
+        floor = build_floor(directory)
         workloads = [(name, mine,
                       capped_run(mine) +
-                      also(mine.argv[1], mine.argv[2], mine.out.rsplit("-", 1)[1]) + peers,
+                      also(mine.argv[1], mine.argv[2], mine.out.rsplit("-", 1)[1]) +
+                      with_floor(mine, peers),
                       expected)
                      for name, mine, peers, expected in workloads]
         tables = sorted({mine.argv[1][1:] for _, mine, _, _ in workloads})
@@ -550,10 +586,11 @@ def large_files(args, mirvo, kernel_of, capped):
             medians = {id(command): [] for command in commands}
             ratios = {id(peer): [] for peer in peers}
             run_ratios = {id(peer): [] for peer in peers}
-            # The capped run against dd, in the same rounds.
+            # The capped run against dd and the floor, in the same rounds.
             capped_run_of = next((p for p in peers if p.name.endswith(" cap")), None)
-            dd_of = next((p for p in peers if p.name.startswith("dd ")), None)
-            cap_ratios, cap_run_ratios = [], []
+            bases = [p for p in peers if p.name.startswith("dd ") or p.name == "floor"]
+            cap_ratios = {id(base): [] for base in bases}
+            cap_run_ratios = {id(base): [] for base in bases}
             for _ in range(runs):
                 for command in commands:
                     command.times = []
@@ -564,15 +601,18 @@ def large_files(args, mirvo, kernel_of, capped):
                     round_ratios = [a / b for a, b in zip(mine.times, peer.times)]
                     ratios[id(peer)] += round_ratios
                     run_ratios[id(peer)].append(statistics.median(round_ratios))
-                if capped_run_of and dd_of:
-                    round_ratios = [a / b for a, b in zip(capped_run_of.times, dd_of.times)]
-                    cap_ratios += round_ratios
-                    cap_run_ratios.append(statistics.median(round_ratios))
+                for base in bases if capped_run_of else []:
+                    round_ratios = [a / b for a, b in zip(capped_run_of.times, base.times)]
+                    cap_ratios[id(base)] += round_ratios
+                    cap_run_ratios[id(base)].append(statistics.median(round_ratios))
             same = ""
             if expected is not None:
                 for command in [mine] + [p for p in peers if p.name.startswith("mirvo ")]:
                     if not filecmp.cmp(command.out, path(expected), shallow=False):
                         same += f"   OUTPUT OF {command.name} DIFFERS from {expected}"
+            for base in bases[1:]:
+                if os.path.getsize(base.out) != os.path.getsize(bases[0].out):
+                    same += f"   {base.name} WROTE ANOTHER SIZE than {bases[0].name}"
             table = mine.argv[1][1:]
             kernel = f"   kernel {chosen[table]}" if table in chosen else ""
             if capped and table in chosen_capped:
@@ -586,11 +626,13 @@ def large_files(args, mirvo, kernel_of, capped):
                     each = "   " + " ".join(f"{r:.2f}" for r in run_ratios[id(peer)])
                 print(f"{'':18} {peer.name:16} {statistics.median(medians[id(peer)]):9.3f} "
                       f"{statistics.median(run_ratios[id(peer)]):11.2f} {spread:>11}{each}")
-            if cap_ratios:
-                spread = f"{min(cap_ratios):.2f}-{max(cap_ratios):.2f}"
-                each = "   " + " ".join(f"{r:.2f}" for r in cap_run_ratios) if runs > 1 else ""
-                print(f"{'':18} {CAPPED + ' cap / dd':16} {'':9} "
-                      f"{statistics.median(cap_run_ratios):11.2f} {spread:>11}{each}")
+            for base in bases if capped_run_of else []:
+                got, each_run = cap_ratios[id(base)], cap_run_ratios[id(base)]
+                spread = f"{min(got):.2f}-{max(got):.2f}"
+                each = "   " + " ".join(f"{r:.2f}" for r in each_run) if runs > 1 else ""
+                label = CAPPED + " cap / " + base.name.split()[0]
+                print(f"{'':18} {label:16} {'':9} "
+                      f"{statistics.median(each_run):11.2f} {spread:>11}{each}")
             for command in commands:
                 if os.path.exists(command.out):
                     os.remove(command.out)

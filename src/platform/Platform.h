@@ -3,7 +3,11 @@
 // implementation is the real one; tests substitute a fake that fails any
 // call on demand. Every call answers with its value or an error code, which
 // only Reason() reads (on POSIX the errno; on Windows the system's own code
-// or an errno); the platform keeps no state of a run.
+// or an errno): no failure is kept on the side. What an implementation does
+// keep is its own: the program's path, what it knows of the directories it
+// opened, the random numbers for replacements' names, whether the signals
+// that end the process are caught, the handles it gave out (Windows), and
+// room for names and attribute lists.
 #pragma once
 
 #include <cerrno>
@@ -28,6 +32,17 @@ inline constexpr FileHandle kNoFile = -1;
 inline constexpr std::size_t kMaxPath = 3 * 32767;
 #else
 inline constexpr std::size_t kMaxPath = 4095;
+#endif
+
+// How many directories a run over many files may hold open at once, and the
+// bytes their names take together. A descriptor each: far below the usual
+// limit of 1024. Windows has room for few handles at once.
+#ifdef _WIN32
+inline constexpr std::size_t kMaxHeldDirectories = 4;
+inline constexpr std::size_t kHeldDirectoryNameBytes = kMaxPath + 1;
+#else
+inline constexpr std::size_t kMaxHeldDirectories = 256;
+inline constexpr std::size_t kHeldDirectoryNameBytes = 64 * 1024;
 #endif
 
 // The answer of a call that gives something: its value, or the error code

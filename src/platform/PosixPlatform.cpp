@@ -118,19 +118,12 @@ int WriteAllTo(int fd, const void* data, std::size_t size) {
 
 }  // namespace
 
-PosixPlatform::PosixPlatform(const char* argv0) {
+PosixPlatform::PosixPlatform(const char* argv0) : argv0_(argv0) {
     // In order, so that each stand-in comes from descriptors above the
     // standard ones already held.
     standardInputClosed_ = HoldIfClosed(STDIN_FILENO);
     HoldIfClosed(STDOUT_FILENO);
     HoldIfClosed(STDERR_FILENO);
-    const ssize_t n = readlink("/proc/self/exe", programPath_.data(), programPath_.size() - 1);
-    if (n > 0) {
-        programPathLength_ = static_cast<std::size_t>(n);
-    } else if (argv0 != nullptr) {
-        programPathLength_ = std::min(std::strlen(argv0), programPath_.size() - 1);
-        std::memcpy(programPath_.data(), argv0, programPathLength_);
-    }
 }
 
 Opened PosixPlatform::OpenForReading(std::string_view name) {
@@ -291,6 +284,16 @@ bool PosixPlatform::WriteStandardError(std::string_view bytes) {
 }
 
 std::string_view PosixPlatform::ProgramPath() {
+    if (!programPathKnown_) {
+        programPathKnown_ = true;
+        const ssize_t n = readlink("/proc/self/exe", programPath_.data(), programPath_.size() - 1);
+        if (n > 0) {
+            programPathLength_ = static_cast<std::size_t>(n);
+        } else if (argv0_ != nullptr) {
+            programPathLength_ = std::min(std::strlen(argv0_), programPath_.size() - 1);
+            std::memcpy(programPath_.data(), argv0_, programPathLength_);
+        }
+    }
     return {programPath_.data(), programPathLength_};
 }
 

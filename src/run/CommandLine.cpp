@@ -64,6 +64,14 @@ StreamFile Named(std::string_view word) {
 
 }  // namespace
 
+void NameTable(std::string_view base, RunNames& names, NameStore& store) {
+    names.base = base;
+    // A base name too long for any file name leaves the local name empty,
+    // which names no file.
+    static_cast<void>(store.localTable.TryAssign({base, kTableExtension}));
+    names.transfile = store.localTable.View();
+}
+
 std::span<const std::string_view> UsageLines() {
     return kUsage;
 }
@@ -86,22 +94,14 @@ Settled SettleNames(const Words& words, NameStore& store, bool optionsEnded) {
     } else if (command && words[0] == kShow) {
         // --show [@transfile]: the table alone, found as a run finds it.
         settled.show = true;
-        RunNames& names = settled.names;
-        names.base = kDefaultTable;
-        if (words.size() > 1 && words[1].starts_with(kTablePrefix)) {
-            names.base = words[1].substr(1);
-            takes = 2;
-        }
-        store.localTable.TryAssign({names.base, kTableExtension});
-        names.transfile = store.localTable.View();
+        const TableWord table = words.size() > 1 ? TableWordOf(words[1]) : TableWord{};
+        takes = 1 + table.words;
+        NameTable(table.base, settled.names, store);
     } else {
-        std::size_t index = 0;
+        const TableWord table = TableWordOf(words[0]);
+        const std::size_t index = table.words;
         RunNames& names = settled.names;
-        names.base = kDefaultTable;
-        if (words[0].starts_with(kTablePrefix)) {
-            names.base = words[0].substr(1);
-            index = 1;
-        }
+        names.base = table.base;
         takes = index + 2;
         if (index >= words.size()) {
             settled.stop = CommandStop::NoInfile;
@@ -113,10 +113,7 @@ Settled SettleNames(const Words& words, NameStore& store, bool optionsEnded) {
             names.outfile = names.outfileDerived
                                 ? DeriveOutfile(names.infile, names.base, store.derivedOutfile)
                                 : Named(words[index + 1]);
-            // A base name too long for any file name leaves the local name
-            // empty, which names no file.
-            store.localTable.TryAssign({names.base, kTableExtension});
-            names.transfile = store.localTable.View();
+            NameTable(names.base, names, store);
         }
     }
     // A word after the first that is an option was meant as one: a run
@@ -136,7 +133,7 @@ Settled SettleNames(const Words& words, NameStore& store, bool optionsEnded) {
     // Only the first word names a table. A later word that looks like one is
     // most likely two words swapped; ./@name still names a file so called.
     for (std::size_t i = 1; i < words.size() && !settled.show; ++i) {
-        if (words[i].starts_with(kTablePrefix)) {
+        if (IsTableWord(words[i])) {
             settled.stop = CommandStop::LateTable;
             settled.extra = words[i];
             break;

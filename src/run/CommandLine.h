@@ -71,6 +71,10 @@ struct Settled {
 // is a later one such as -q; before it, a later option word is refused.
 Settled SettleNames(const Words& words, NameStore& store, bool optionsEnded = false);
 
+// Names the table of base: names.base, and names.transfile its local name,
+// base and ".XL", formed in store.
+void NameTable(std::string_view base, RunNames& names, NameStore& store);
+
 // The usage screen, one line a entry.
 std::span<const std::string_view> UsageLines();
 

@@ -23,6 +23,24 @@ namespace mirvo {
 // infile, when the read fails, or when a device could not take what waited.
 bool ReadBlock(Platform& platform, StreamState& state);
 
+// The pass's block loop: block(in) gets the rest of each block, InBuffer from
+// BufPos up to BytesRead, with one read a block and a new one only when the
+// current block is used up, the reads NextByte makes; it answers false to
+// stop. The loop ends at the end of infile, at a failed read, and once a
+// write has failed.
+template <class Block>
+[[gnu::always_inline]] inline void ForEachBlock(Platform& platform, StreamState& state,
+                                                Block block) {
+    while (!state.WriteFailed) {
+        if (state.BufPos >= state.BytesRead && !ReadBlock(platform, state)) return;
+        if (!block(std::span<const std::uint8_t>(state.InBuffer)
+                       .subspan(state.BufPos, state.BytesRead - state.BufPos))) {
+            return;
+        }
+        state.BufPos = state.BytesRead;
+    }
+}
+
 // The next byte of infile, reading a new block when the current one is used
 // up; false at the end of infile or when a read fails.
 bool NextByte(Platform& platform, StreamState& state, std::uint8_t& b);

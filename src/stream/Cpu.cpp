@@ -5,7 +5,16 @@
 #include <iterator>
 
 #if MIRVO_X86
+// The C library of GNU systems has looked the processor up at its start,
+// with what the system keeps of its registers; elsewhere the program asks
+// the processor itself.
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define MIRVO_CPU_FROM_LIBRARY 1
+#else
 #include <cpuid.h>
+#define MIRVO_CPU_FROM_LIBRARY 0
+#endif
 #endif
 
 namespace mirvo {
@@ -15,6 +24,22 @@ namespace {
 constexpr const char* kCpuNames[] = {"portable", "sse2", "ssse3", "avx2", "avx512"};
 static_assert(std::size(kCpuNames) == static_cast<std::size_t>(Cpu::Avx512) + 1);
 
+#if MIRVO_X86 && MIRVO_CPU_FROM_LIBRARY
+// Each feature counts only where the system lets the program use it: the
+// AVX ones where it keeps the ymm registers, the AVX-512 ones the zmm and
+// mask registers too; and none the library's tunables turned off
+// (the tunable glibc.cpu.hwcaps in GLIBC_TUNABLES).
+Cpu LookUpProcessor() {
+    if (!CPU_FEATURE_ACTIVE(SSSE3) || !CPU_FEATURE_ACTIVE(POPCNT)) return Cpu::Sse2;
+    if (!CPU_FEATURE_ACTIVE(AVX2) || !CPU_FEATURE_ACTIVE(BMI1)) return Cpu::Ssse3;
+    if (!CPU_FEATURE_ACTIVE(AVX512F) || !CPU_FEATURE_ACTIVE(AVX512BW) ||
+        !CPU_FEATURE_ACTIVE(AVX512VL) || !CPU_FEATURE_ACTIVE(AVX512_VBMI) ||
+        !CPU_FEATURE_ACTIVE(AVX512_VBMI2) || !CPU_FEATURE_ACTIVE(BMI2)) {
+        return Cpu::Avx2;
+    }
+    return Cpu::Avx512;
+}
+#else
 #if MIRVO_X86
 // Whether the operating system saves and restores the mask registers and
 // all 512 bits of the zmm registers (XCR0: SSE, AVX, opmask, ZMM_Hi256,
@@ -48,6 +73,7 @@ Cpu LookUpProcessor() {
     return Cpu::Portable;
 #endif
 }
+#endif
 
 }  // namespace
 

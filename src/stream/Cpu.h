@@ -1,6 +1,5 @@
-// The instruction-set levels of x86-64 that the pass chooses its kernels
-// (and the guard its scans) for, the processor's own, and the cap of the
-// environment.
+// The instruction-set levels the kernels are chosen by, and the level of
+// the processor running the program.
 #pragma once
 
 #include <optional>

@@ -104,18 +104,8 @@ void TranslateWith(const PassContext& pass, Kernel kernel) {
         TranslateByteByByte(pass);
         return;
     }
-    StreamState& state = pass.state;
-    // The same reads as NextByte makes: one per block, a new one only when
-    // the current block is used up.
-    while (!state.WriteFailed) {
-        if (state.BufPos >= state.BytesRead && !ReadBlock(pass.platform, state)) return;
-        if (!info.block(
-                pass,
-                std::span(state.InBuffer).subspan(state.BufPos, state.BytesRead - state.BufPos))) {
-            return;
-        }
-        state.BufPos = state.BytesRead;
-    }
+    ForEachBlock(pass.platform, pass.state,
+                 [&](std::span<const std::uint8_t> in) { return info.block(pass, in); });
 }
 
 bool Fits(Kernel kernel, const TranslationTable& table, Cpu cpu) {

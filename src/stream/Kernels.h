@@ -34,10 +34,10 @@
 #include "platform/IoFailure.h"
 #include "platform/Platform.h"
 #include "stream/Cpu.h"
+#include "stream/PairTable.h"
 #include "stream/PassContext.h"
 #include "stream/PassPlan.h"
 #include "stream/StreamState.h"
-#include "stream/parts/PairTable.h"
 #include "table/TranslationTable.h"
 
 namespace mirvo {
@@ -159,11 +159,6 @@ struct Limits {
 // Up to this many changed bytes, text is mostly made of bytes that stay, and
 // ChooseKernel prefers a Scan to the slot copies.
 inline constexpr int kScanMostChanged = 128;
-
-// The longest entries of Compress, whose four-byte slots hold an entry and
-// its length, and of Expand, which puts out each byte's first and second.
-inline constexpr std::size_t kCompressLongest = 3;
-inline constexpr std::size_t kExpandLongest = 2;
 
 #define MIRVO_KERNEL_NAME(Name, needs, limits, block) Name,
 enum class Kernel {

@@ -45,9 +45,9 @@ OpenOutcome OpenServedInfile(Platform& platform, StreamState& state, StreamFile 
         if (sameness != Sameness::Different) return {std::nullopt, sameness};
         return {IoFailure{IoOperation::Create, outfile.name, emptied}};
     }
-    state.Infile = in.file;
-    state.Outfile = out.file;
-    state.OutfileIsDevice = platform.IsCharacterDevice(state.Outfile);
+    state.Files.Infile = in.file;
+    state.Files.Outfile = out.file;
+    state.Files.OutfileIsDevice = platform.IsCharacterDevice(state.Files.Outfile);
     return {};
 }
 
@@ -55,7 +55,7 @@ OpenOutcome OpenServedInfile(Platform& platform, StreamState& state, StreamFile 
 
 OpenOutcome OpenFiles(Platform& platform, StreamState& state, StreamFile infile,
                       StreamFile outfile) {
-    StartPass(state, {.infileName = infile.name, .outfileName = outfile.name});
+    StartPass(state, {.InfileName = infile.name, .OutfileName = outfile.name});
     if (!infile.isStandardStream && !outfile.isStandardStream &&
         platform.CompareNames(infile.name, outfile.name) == Sameness::Same) {
         return {std::nullopt, Sameness::Same};
@@ -82,21 +82,16 @@ OpenOutcome OpenFiles(Platform& platform, StreamState& state, StreamFile infile,
         if (sameness != Sameness::Different) return {std::nullopt, sameness};
         return {IoFailure{IoOperation::Create, outfile.name, out.error}};
     }
-    state.Infile = in.file;
-    state.Outfile = out.file;
-    state.OutfileIsDevice = platform.IsCharacterDevice(state.Outfile);
+    state.Files.Infile = in.file;
+    state.Files.Outfile = out.file;
+    state.Files.OutfileIsDevice = platform.IsCharacterDevice(state.Files.Outfile);
     return {};
 }
 
-void StartPass(StreamState& state, const PassStart& start) {
-    state.Infile = start.infile;
-    state.Outfile = start.outfile;
-    state.InfileName = start.infileName;
-    state.OutfileName = start.outfileName;
-    state.OutfileIsDevice = start.outfileIsDevice;
+void StartPass(StreamState& state, const PassFiles& files) {
+    state.Files = files;
     state.WriteFailed = false;
     state.InfileAtEnd = false;
-    state.Guard = start.guard;
     state.Failure.reset();
     state.BytesRead = 0;
     state.BufPos = 0;
@@ -104,26 +99,50 @@ void StartPass(StreamState& state, const PassStart& start) {
     state.Scratch.pairPass = {};
 }
 
+PassChoice ChoosePass(const TranslationTable& table) {
+    PassChoice choice;
+    choice.plan = PlanPass(table);
+    choice.kernel = ChooseKernel(choice.plan, RunCpu());
+    return choice;
+}
+
 std::optional<IoFailure> TranslateStream(Platform& platform, StreamState& state,
                                          const TranslationTable& table) {
-    const PassPlan plan = PlanPass(table);
-    TranslateWith({plan, table, platform, state}, ChooseKernel(plan, RunCpu()));
+    return TranslateStream(platform, state, table, ChoosePass(table));
+}
+
+std::optional<IoFailure> TranslateStream(Platform& platform, StreamState& state,
+                                         const TranslationTable& table, const PassChoice& choice) {
+    TranslateWith({choice.plan, table, platform, state}, choice.kernel);
+    return state.Failure;
+}
+
+std::optional<IoFailure> CountStream(Platform& platform, StreamState& state,
+                                     const PassChoice& choice, ChangeCount& count) {
+    const std::array<std::uint8_t, 256>& changes = choice.plan.changedClass;
+    ForEachBlock(platform, state, [&](std::span<const std::uint8_t> in) {
+        std::uint64_t changed = 0;
+        for (const std::uint8_t b : in) changed += changes[b];
+        count.changed += changed;
+        count.bytes += in.size();
+        return true;
+    });
     return state.Failure;
 }
 
 std::optional<IoFailure> CloseFiles(Platform& platform, StreamState& state) {
     std::optional<IoFailure> failure;
-    const auto close = [&](FileHandle& file, std::string_view name) {
+    const auto close = [&](Channel& file, std::string_view name) {
         if (file == kNoFile) return;
         const int error = platform.Close(file);
         if (error != 0 && !failure) failure = IoFailure{IoOperation::Close, name, error};
         file = kNoFile;
     };
-    close(state.Infile, state.InfileName);
+    close(state.Files.Infile, state.Files.InfileName);
     // A last write that failed lost bytes of outfile; a failed close of
     // infile, which was only read, lost none: the write is the one told.
-    if (state.Outfile != kNoFile && !FlushOutBuffer(platform, state)) failure = state.Failure;
-    close(state.Outfile, state.OutfileName);
+    if (state.Files.Outfile != kNoFile && !FlushOutBuffer(platform, state)) failure = state.Failure;
+    close(state.Files.Outfile, state.Files.OutfileName);
     return failure;
 }
 

@@ -3,11 +3,13 @@
 // byte's table entry is appended to outfile through an 8192-byte buffer.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include "platform/IoFailure.h"
 #include "platform/Platform.h"
+#include "stream/PassChoice.h"
 #include "stream/StreamState.h"
 #include "table/TranslationTable.h"
 
@@ -42,27 +44,34 @@ struct [[nodiscard]] OpenOutcome {
 OpenOutcome OpenFiles(Platform& platform, StreamState& state, StreamFile infile,
                       StreamFile outfile);
 
-// Where a pass starts: its two files, open, and what is known of them.
-struct PassStart {
-    FileHandle infile = kNoFile;
-    FileHandle outfile = kNoFile;
-    std::string_view infileName;
-    std::string_view outfileName;
-    bool outfileIsDevice = false;
-    // Looks at each block before it is translated, or nothing.
-    BlockGuard* guard = nullptr;
-};
-
 // Starts a pass over files opened elsewhere (OpenFiles starts its own): the
 // state holds them, nothing read, nothing waiting, no failure. The buffers'
 // bytes are left as they are: nothing reads them before it has put them
 // there.
-void StartPass(StreamState& state, const PassStart& start);
+void StartPass(StreamState& state, const PassFiles& files);
 
 // Appends the entry of every byte of infile to outfile. Stops at the first
 // failed read or write and returns it.
 [[nodiscard]] std::optional<IoFailure> TranslateStream(Platform& platform, StreamState& state,
                                                        const TranslationTable& table);
+
+// The same with the table's pass worked out before, once for many files.
+[[nodiscard]] std::optional<IoFailure> TranslateStream(Platform& platform, StreamState& state,
+                                                       const TranslationTable& table,
+                                                       const PassChoice& choice);
+
+// What a counting pass found: the bytes of infile, and those of them whose
+// entry is not the byte itself.
+struct ChangeCount {
+    std::uint64_t bytes = 0;
+    std::uint64_t changed = 0;
+};
+
+// Reads the rest of infile as the pass reads it, each block shown to the
+// guard, and counts instead of writing: nothing goes to outfile. Stops at
+// the first failed read and returns it.
+[[nodiscard]] std::optional<IoFailure> CountStream(Platform& platform, StreamState& state,
+                                                   const PassChoice& choice, ChangeCount& count);
 
 // Closes infile, then writes out what OutBuffer holds and closes outfile.
 // Both are closed whatever fails; the first failure is returned.

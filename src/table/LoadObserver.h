@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "table/TableLoader.h"
+#include "table/TableLine.h"
 
 namespace mirvo {
 

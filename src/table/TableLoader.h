@@ -13,6 +13,7 @@
 
 #include "platform/IoFailure.h"
 #include "platform/Platform.h"
+#include "table/TableLine.h"
 #include "table/TranslationTable.h"
 #include "text/TextOps.h"
 
@@ -30,11 +31,6 @@ std::uint8_t CaretCode(std::uint8_t c);
 // "_", "?", "@" to "^" and "a" to "z". Any other byte still makes a pair, of
 // its code AND 0x1F, but most likely not the byte its writer meant.
 bool IsCaretPair(std::uint8_t c);
-
-struct TableLine {
-    std::uint8_t source = 0;
-    Text replacement;
-};
 
 // The source and decoded replacement of one line (without its line end).
 // An empty line, and a caret alone, name no source and give nothing.
