@@ -47,7 +47,8 @@ foreach(case
     messages-to-a-console-are-text
     infile-from-the-shell-is-not-emptied
     outfile-that-the-shell-opened-is-written-once
-    ctrl-c-in-place-leaves-the-file-as-it-was)
+    ctrl-c-in-place-leaves-the-file-as-it-was
+    replace-that-fails-keeps-the-file-and-its-translation)
   string(REPLACE "-" ";" words "${case}")
   set(name "")
   foreach(word IN LISTS words)

@@ -212,7 +212,7 @@ int ListTables(Platform& platform, const Messages& out, const Messages& errors, 
     // A table that cannot be loaded is no table -r reads back.
     const auto readsBack = [&](std::string_view directory, std::string_view name) {
         return store.name.TryAssign({directory, name}) &&
-               !LoadTable(platform, store.name.View(), store.table).has_value() &&
+               !LoadTable(platform, store.name.View(), store.tableFile, store.table).has_value() &&
                AnalyseReadBack(store.table).readsBack;
     };
     const auto line = [&](std::string_view directory, std::string_view name,

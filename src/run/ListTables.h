@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 #include "run/CommandLine.h"
 #include "run/Messages.h"
+#include "table/TableLoader.h"
 #include "table/TranslationTable.h"
 
 namespace mirvo {
@@ -59,6 +60,7 @@ struct ListStore {
     std::size_t descriptionsLength = 0;
     FormedName name;
     // Each table in turn, loaded to tell whether it can be read back.
+    TableFileBuffer tableFile;
     TranslationTable table;
 };
 

@@ -32,6 +32,7 @@ enum class Outcome {
     TooMany,         // "Too many arguments: " and the first word too many
     InfileNotFound,  // "File not found: " and infile; why it cannot be opened, if it exists
     NoTable,         // "No translation file found! Program aborted."
+    TableTooLarge,   // "Translation file too large: " and the table file
     SameFile,        // "Infile and outfile are the same file: " and outfile
     CannotTellSame,  // "Cannot tell whether infile and outfile are the same file: " and outfile
     OutfileIsTable,  // "Outfile is the translation file: " and outfile
