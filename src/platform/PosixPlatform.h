@@ -47,6 +47,7 @@ class PosixPlatform final : public Platform {
     bool WriteStandardOutput(std::string_view bytes) override;
     bool WriteStandardError(std::string_view bytes) override;
     std::string_view ProgramPath() override;
+    std::string_view UserTableDirectory() override;
     std::string_view Reason(int error) override;
 
     Result<FileFacts> LookAt(std::string_view name) override;
@@ -81,6 +82,9 @@ class PosixPlatform final : public Platform {
     const char* argv0_;
     bool programPathKnown_ = false;
     std::size_t programPathLength_ = 0;
+    // The user's directory of tables, formed when first asked for.
+    bool userTablesKnown_ = false;
+    std::size_t userTablesLength_ = 0;
     // Set once the first replacement is made, when the signals that end
     // the process are caught.
     bool replacing_ = false;
@@ -95,6 +99,7 @@ class PosixPlatform final : public Platform {
     std::array<std::uint64_t, 16> random_;
     // Only the path's own bytes are ever read.
     std::array<char, kMaxPath + 1> programPath_;
+    std::array<char, kMaxPath + 1> userTables_;
     // The names of a file's extended attributes, of its replacement's, and
     // one value: each at most what the system hands out (64 KiB).
     static constexpr std::size_t kAttributeBytes = 65536;
