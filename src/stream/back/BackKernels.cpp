@@ -67,7 +67,7 @@ std::size_t DropMark(BackPass& pass, std::span<const std::uint8_t> block) {
         return block.size();
     }
     pass.markDropped = true;
-    ++pass.changes;
+    pass.changed = true;
     return sizeof kMark;
 }
 
@@ -95,7 +95,7 @@ bool ReadSeam(const BackContext& c, std::span<const std::uint8_t> block, bool mo
         }
         if (length >= sizeof kMark) {
             pass.markDropped = true;
-            ++pass.changes;
+            pass.changed = true;
             pos = sizeof kMark;
         }
     }
