@@ -120,6 +120,11 @@ void BackTable::Build(const TranslationTable& table) {
         }
     }
     BuildDirect();
+    utf8Direct_ = true;
+    for (int f = 0x80; f < 256; ++f) {
+        const std::size_t lead = f >= 0xC0 && f < 0xE0 ? 2 : f >= 0xE0 && f < 0xF0 ? 3 : 0;
+        utf8Direct_ = utf8Direct_ && (lengths_[f] == 0 || (lead != 0 && direct_[f] == lead));
+    }
     lowSelf_ = true;
     stopsLow_.fill(0);
     stopsHigh_.fill(0);

@@ -97,15 +97,20 @@ class BackTable {
     static constexpr std::uint16_t kFound = 0x100;
     static constexpr std::uint16_t kSole = 0x200;
     std::size_t Direct(const std::uint8_t* p, std::uint16_t& value) const {
+        value = DirectValue(p[0], p[1], p[2]);
+        return direct_[p[0]];
+    }
+    std::uint16_t DirectValue(std::uint8_t a, std::uint8_t b, std::uint8_t c) const {
         // Both looked up, one taken: a code page's text mixes entries of two
         // and three bytes at random, which a branch would guess wrong.
-        const std::size_t length = direct_[p[0]];
-        const std::uint16_t pair = byPair_[p[0] << 8 | p[1]];
-        const std::uint16_t third = third_[(pair & 0xFF) << 8 | p[2]];
-        const auto three = static_cast<std::uint16_t>(-static_cast<int>(length == 3));
-        value = static_cast<std::uint16_t>(pair ^ ((pair ^ third) & three));
-        return length;
+        const std::uint16_t pair = byPair_[a << 8 | b];
+        const std::uint16_t third = third_[(pair & 0xFF) << 8 | c];
+        const auto three = static_cast<std::uint16_t>(-static_cast<int>(direct_[a] == 3));
+        return static_cast<std::uint16_t>(pair ^ ((pair ^ third) & three));
     }
+    // Every entry that begins with a byte from 0x80 up is looked up by
+    // Direct, with the length that byte announces as a UTF-8 lead byte.
+    bool Utf8Direct() const { return utf8Direct_; }
 
    private:
     static constexpr std::size_t kSlots = 1024;
@@ -133,6 +138,7 @@ class BackTable {
     std::array<std::uint16_t, 65536> byPair_;
     std::array<std::uint16_t, 256 * kPages> third_;
     bool lowSelf_ = false;
+    bool utf8Direct_ = false;
     alignas(16) std::array<std::uint8_t, 16> stopsLow_{};
     alignas(16) std::array<std::uint8_t, 16> stopsHigh_{};
 };
