@@ -41,6 +41,8 @@ enum class Outcome {
     Translated,      // "Translation succesful!"
     // "No outfile can be derived from a pipe: give outfile"
     PipeNeedsOutfile,
+    // "No outfile can be derived from an alternate data stream: give outfile"
+    StreamNeedsOutfile,
 };
 
 struct [[nodiscard]] Step {

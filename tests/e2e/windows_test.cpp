@@ -161,6 +161,27 @@ TEST(WindowsEndToEnd, TheNameOfTheFileStandardOutputGoesToIsWrittenThroughIt) {
     }
 }
 
+// As Windows programs take them, /? and -? ask for the help, in each mode.
+TEST(WindowsEndToEnd, SlashQuestionMarkAndDashQuestionMarkGiveTheHelp) {
+    TempDir dir;
+    // A file the words would match as patterns.
+    dir.Write("-a", "a");
+    const Outcome help = RunIn(dir.Path(), kProgram, {"--help"});
+    ASSERT_EQ(help.status, 0);
+    ASSERT_TRUE(help.out.starts_with("mirvo - ")) << help.out;
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+             {"/?"}, {"-?"}, {"-i", "/?"}, {"--check", "-?"}, {"-q", "-?"}}) {
+        SCOPED_TRACE(words.back());
+        const Outcome o = RunIn(dir.Path(), kProgram, words);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.out, help.out);
+    }
+    // After the first word it is an option out of place, not a pattern.
+    const Outcome late = RunIn(dir.Path(), kProgram, {"-i", "@t", "x", "-?"});
+    EXPECT_EQ(late.status, 1);
+    EXPECT_EQ(late.err, "Options come first: -? (a file of that name is ./-? or follows --)\r\n");
+}
+
 TEST(WindowsEndToEnd, TheCommandLineIsSplitAsTheCRuntimeSplitsIt) {
     TempDir dir;
     dir.Write("t.XL", "a A\r\n");
