@@ -11,9 +11,10 @@
 int main(int argc, char** argv) {
     static mirvo::PosixPlatform platform(argv[0]);
     static mirvo::TranslationTable table;
+    static mirvo::TableFileBuffer file;
     int status = 0;
     for (int i = 1; i < argc; ++i) {
-        if (mirvo::LoadTable(platform, argv[i], table)) {
+        if (mirvo::LoadTable(platform, argv[i], file, table)) {
             std::fprintf(stderr, "kernel_of: cannot read %s\n", argv[i]);
             status = 1;
             continue;

@@ -240,6 +240,11 @@ class Platform {
     virtual bool WriteStandardError(std::string_view bytes) = 0;
     // The path of the running program's file; empty when none is known.
     virtual std::string_view ProgramPath() = 0;
+    // The directory of the user's own tables, ending in its separator: on
+    // POSIX $XDG_CONFIG_HOME/mirvo/ where that is an absolute path, else
+    // $HOME/.config/mirvo/; on Windows %APPDATA%\mirvo\. Empty when the
+    // environment gives none.
+    virtual std::string_view UserTableDirectory() { return {}; }
 
     // The system's own words for an error that a call above answered with,
     // as one line without its line end.

@@ -297,6 +297,27 @@ std::string_view PosixPlatform::ProgramPath() {
     return {programPath_.data(), programPathLength_};
 }
 
+std::string_view PosixPlatform::UserTableDirectory() {
+    if (userTablesKnown_) return {userTables_.data(), userTablesLength_};
+    userTablesKnown_ = true;
+    // The base directory of configuration as the XDG rules give it: a
+    // relative $XDG_CONFIG_HOME is ignored.
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    const bool fromConfig = config != nullptr && config[0] == '/';
+    const char* base = fromConfig ? config : home;
+    if (base == nullptr || base[0] == '\0') return {};
+    const std::string_view parts[] = {base, fromConfig ? "" : "/.config", "/mirvo/"};
+    std::size_t length = 0;
+    for (const std::string_view part : parts) {
+        if (part.size() > userTables_.size() - 1 - length) return {};
+        std::memcpy(userTables_.data() + length, part.data(), part.size());
+        length += part.size();
+    }
+    userTablesLength_ = length;
+    return {userTables_.data(), userTablesLength_};
+}
+
 std::string_view PosixPlatform::Reason(int error) {
     if (error == kNotRegularFile) return "not a regular file";
     return std::strerror(error);

@@ -287,6 +287,7 @@ WindowsPlatform::WindowsPlatform() {
             machineNames_[machineNameCount_++] = {units.data(), length};
         }
     }
+    FormUserTableDirectory();
     std::array<wchar_t, kMaxCommandLine + 1> path{};
     const DWORD units = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (units == 0 || units >= path.size()) return;
@@ -294,6 +295,25 @@ WindowsPlatform::WindowsPlatform() {
         WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(units), programPath_.data(),
                             static_cast<int>(programPath_.size() - 1), nullptr, nullptr);
     programPathLength_ = bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
+}
+
+// %APPDATA%\mirvo\, in UTF-8.
+void WindowsPlatform::FormUserTableDirectory() {
+    constexpr std::string_view kBelow = "\\mirvo\\";
+    std::array<wchar_t, kMaxCommandLine + 1> appData{};
+    const DWORD units =
+        GetEnvironmentVariableW(L"APPDATA", appData.data(), static_cast<DWORD>(appData.size()));
+    if (units == 0 || units >= appData.size()) return;
+    const int bytes = WideCharToMultiByte(
+        CP_UTF8, 0, appData.data(), static_cast<int>(units), userTables_.data(),
+        static_cast<int>(userTables_.size() - 1 - kBelow.size()), nullptr, nullptr);
+    if (bytes <= 0) return;
+    std::memcpy(userTables_.data() + bytes, kBelow.data(), kBelow.size());
+    userTablesLength_ = static_cast<std::size_t>(bytes) + kBelow.size();
+}
+
+std::string_view WindowsPlatform::UserTableDirectory() {
+    return {userTables_.data(), userTablesLength_};
 }
 
 std::size_t WindowsPlatform::CommandWords(std::span<std::string_view> words) {

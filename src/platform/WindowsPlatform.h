@@ -62,6 +62,7 @@ class WindowsPlatform final : public Platform {
     bool WriteStandardOutput(std::string_view bytes) override;
     bool WriteStandardError(std::string_view bytes) override;
     std::string_view ProgramPath() override;
+    std::string_view UserTableDirectory() override;
     // The system's message for its own codes, on one line without its full
     // stop; strerror for the platform's errno values. The text stays valid
     // until the next call.
@@ -97,6 +98,7 @@ class WindowsPlatform final : public Platform {
     static constexpr std::size_t kMaxOpenFiles = 16;
 
    private:
+    void FormUserTableDirectory();
     static Probe ProbePipe(const PipeName& pipe);
     std::span<const std::wstring_view> MachineNames() const {
         return {machineNames_.data(), machineNameCount_};
@@ -115,6 +117,8 @@ class WindowsPlatform final : public Platform {
 
     std::array<void*, kMaxOpenFiles> handles_{};
     std::array<char, kMaxPath + 1> programPath_{};
+    std::array<char, kMaxPath + 1> userTables_{};
+    std::size_t userTablesLength_ = 0;
     std::size_t programPathLength_ = 0;
     CommandLineWords commandLine_;
     // This computer's names: NetBIOS, DNS host and fully qualified.

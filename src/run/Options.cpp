@@ -18,6 +18,9 @@ bool Apply(std::string_view word, Options& options) {
     if (word == "--quiet") return options.quiet = true;
     if (word == "--force") return options.force = true;
     if (word == "--check") return options.check = true;
+    if (word == "--reverse") return options.reverse = true;
+    if (word == "--keep-unmatched") return options.keepUnmatched = true;
+    if (word == "--mend") return options.mend = true;
     if (word.size() < 2 || word[0] != '-' || word[1] == '-') return false;
     // Nothing is set unless every letter is an option's.
     Options letters = options;
@@ -27,6 +30,7 @@ bool Apply(std::string_view word, Options& options) {
             case 'k': letters.keepDate = true; break;
             case 'q': letters.quiet = true; break;
             case 'f': letters.force = true; break;
+            case 'r': letters.reverse = true; break;
             default: return false;
         }
     }

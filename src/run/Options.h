@@ -1,7 +1,7 @@
 // The words of the command line and the options at their front: --in-place,
-// --keep-date, --quiet, --force (-i, -k, -q, -f, also run together as in
-// -qi) and --check, up to the first word that is none of them; "--" ends
-// them and is itself no word of the command.
+// --keep-date, --quiet, --force, --reverse (-i, -k, -q, -f, -r, also run
+// together as in -qi), --keep-unmatched, --mend and --check, up to the first word that is none of
+// them; "--" ends them and is itself no word of the command.
 #pragma once
 
 #include <concepts>
@@ -56,6 +56,13 @@ struct Options {
     // -f, --force: under -i and --check, no file is left alone for what it
     // holds (FileGuard.h).
     bool force = false;
+    // -r, --reverse: the file is read back through the table.
+    bool reverse = false;
+    // --keep-unmatched: under -r, a byte no entry matches is copied as it is.
+    bool keepUnmatched = false;
+    // --mend: the entries of the table found are kept, every other byte
+    // translated.
+    bool mend = false;
     // "--" was given: no word after it is an option or a command word.
     bool ended = false;
     // The words the options take, "--" included.

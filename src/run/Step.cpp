@@ -16,6 +16,7 @@ Step Ended(Outcome outcome, std::string_view name, std::optional<IoFailure> fail
         case Outcome::Help:
         case Outcome::Version:
         case Outcome::LeftAlone:
+        case Outcome::ReadsBack:
         case Outcome::Translated: success = true; break;
         default: break;
     }
@@ -71,6 +72,7 @@ bool Reporter::Take(const Step& step) {
             if (step.failure) Count(Messages(platform_, true).Failure(*step.failure));
             break;
         case Outcome::NoTable: formatLine({"No translation file found! Program aborted."}); break;
+        case Outcome::TableTooLarge: line({"Translation file too large: ", step.name}); break;
         case Outcome::SameFile: line({"Infile and outfile are the same file: ", step.name}); break;
         case Outcome::CannotTellSame:
             line({"Cannot tell whether infile and outfile are the same file: ", step.name});
@@ -100,6 +102,13 @@ bool Reporter::Take(const Step& step) {
             break;
         case Outcome::NotTranslated:
         case Outcome::LeftAlone: line({"Not translated: ", step.name, " (", step.why, ")"}); break;
+        case Outcome::CannotReadBack:
+            line({"Cannot read the table back: ", step.name, " (", step.why, ")"});
+            break;
+        case Outcome::Unmatched:
+            line({"Cannot translate back: ", step.name, " (", step.why, ")"});
+            break;
+        case Outcome::ReadsBack: line({"Can be read back: ", step.name}); break;
     }
     return step.GoesOn();
 }

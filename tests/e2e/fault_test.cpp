@@ -451,14 +451,17 @@ struct TableCase {
 };
 
 TEST(Fault, AnyTableFileTranslatesWithoutHarm) {
-    const std::string megabyte(1 << 20, 'y');
+    // Lines as long as a table file may be: 1 MB less what goes around them.
+    const std::size_t longest = (std::size_t{1} << 20) - 16;
+    const std::string megabyte(longest, 'y');
     std::vector<TableCase> cases = {
         {"empty", "", "abcx"},
         {"one 1 MB line", "a " + megabyte, std::string(50, 'y') + "bcx"},
         {"a 1 MB line, then another", "a " + megabyte + "\r\nb B\r\n",
          std::string(50, 'y') + "Bcx"},
-        {"a 1 MB line of line ends", std::string(1 << 20, '\r') + "c C", "abCx"},
-        {"a 1 MB line of carets", "x" + std::string(1 << 20, '^'), "abc"},
+        {"a 1 MB line of line ends", std::string(longest, '\r') + "c C", "abCx"},
+        {"a 1 MB line of carets", "x" + std::string(longest, '^'), "abc"},
+        {"LF lines", "a A\nb\n", "Acx"},
     };
     for (unsigned seed = 1; seed <= 8; ++seed) {
         cases.push_back(

@@ -257,6 +257,8 @@ inline Outcome RunIn(const std::filesystem::path& dir, const std::string& progra
         close(errFds[0]);
         close(errFds[1]);
         if (chdir(dir.c_str()) != 0) _exit(126);
+        // The user's own tables are those of the test's directory, if any.
+        setenv("XDG_CONFIG_HOME", (dir / ".config").c_str(), 1);
         if (setup) setup();
         std::vector<char*> argv;
         for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
