@@ -133,10 +133,10 @@ class BackTable {
     // from 1 up: page 0 holds no entry.
     static constexpr std::size_t kPages = 256;
     std::array<std::uint8_t, 256> direct_{};
-    // Left unset until Build, so that a table in static storage costs no
-    // memory until a run reads back.
-    std::array<std::uint16_t, 65536> byPair_;
-    std::array<std::uint16_t, 256 * kPages> third_;
+    // Zero in static storage (.bss), so that they cost no memory until a
+    // run reads back and Build writes them.
+    std::array<std::uint16_t, 65536> byPair_{};
+    std::array<std::uint16_t, 256 * kPages> third_{};
     bool lowSelf_ = false;
     bool utf8Direct_ = false;
     alignas(16) std::array<std::uint8_t, 16> stopsLow_{};
