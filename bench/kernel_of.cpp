@@ -7,19 +7,20 @@
 #include <cstring>
 
 #include "platform/PosixPlatform.h"
+#include "stream/BackKernels.h"
 #include "stream/Kernels.h"
-#include "stream/back/BackKernels.h"
 #include "table/ReadBack.h"
 #include "table/TableLoader.h"
 
 int main(int argc, char** argv) {
     static mirvo::PosixPlatform platform(argv[0]);
     static mirvo::TranslationTable table;
+    static mirvo::TableFileBuffer file;
     static mirvo::BackTable back;
     const bool reverse = argc > 1 && std::strcmp(argv[1], "-r") == 0;
     int status = 0;
     for (int i = reverse ? 2 : 1; i < argc; ++i) {
-        if (mirvo::LoadTable(platform, argv[i], table)) {
+        if (mirvo::LoadTable(platform, argv[i], file, table)) {
             std::fprintf(stderr, "kernel_of: cannot read %s\n", argv[i]);
             status = 1;
             continue;

@@ -60,6 +60,7 @@ class WindowsPlatform final : public Platform {
     bool WriteStandardOutput(std::string_view bytes) override;
     bool WriteStandardError(std::string_view bytes) override;
     std::string_view ProgramPath() override;
+    std::string_view UserTableDirectory() override;
     // The system's message for its own codes, on one line without its full
     // stop; strerror for the platform's errno values. The text stays valid
     // until the next call.
@@ -95,6 +96,7 @@ class WindowsPlatform final : public Platform {
     static constexpr std::size_t kMaxOpenFiles = 16;
 
    private:
+    void FormUserTableDirectory();
     static Probe ProbePipe(const PipeName& pipe);
     std::span<const std::wstring_view> MachineNames() const {
         return {machineNames_.data(), machineNameCount_};
@@ -107,9 +109,14 @@ class WindowsPlatform final : public Platform {
     // error.
     int EntryName(FileHandle directory, std::string_view entry, std::string_view& name);
     Opened CreateOrEmpty(std::string_view name);
+    // What Reason(kFileSetAside) says: why the replacement failed, and the
+    // names the file and its replacement are under.
+    void KeepSetAside(unsigned long error, const wchar_t* aside, std::string_view replacement);
 
     std::array<void*, kMaxOpenFiles> handles_{};
     std::array<char, kMaxPath + 1> programPath_{};
+    std::array<char, kMaxPath + 1> userTables_{};
+    std::size_t userTablesLength_ = 0;
     std::size_t programPathLength_ = 0;
     CommandLineWords commandLine_;
     // This computer's names: NetBIOS, DNS host and fully qualified.
@@ -122,6 +129,8 @@ class WindowsPlatform final : public Platform {
     std::array<char, 3 * 512> reason_{};
     std::array<wchar_t, kMaxPath + 1> directoryUnits_{};
     std::array<char, kMaxPath + 1> entryName_{};
+    std::array<char, 3 * 512 + 2 * 3 * kMaxEntryUnits + 64> setAside_{};
+    std::size_t setAsideLength_ = 0;
 };
 
 }  // namespace mirvo

@@ -121,7 +121,12 @@ int TableFiles::Gather(Platform& platform, std::string_view directory) {
     used_ = 0;
     count_ = 0;
     overflowed_ = false;
-    const int error = platform.ListDirectory(directory, *this);
+    struct Visitor final : DirectoryVisitor {
+        explicit Visitor(TableFiles& files) : files(files) {}
+        void Entry(std::string_view name) override { files.Entry(name); }
+        TableFiles& files;
+    } visitor(*this);
+    const int error = platform.ListDirectory(directory, visitor);
     // Only what a run could open counts: no directory named like a table.
     FormedName path;
     std::size_t kept = 0;
@@ -207,7 +212,7 @@ int ListTables(Platform& platform, const Messages& out, const Messages& errors, 
     // A table that cannot be loaded is no table -r reads back.
     const auto readsBack = [&](std::string_view directory, std::string_view name) {
         return store.name.TryAssign({directory, name}) &&
-               !LoadTable(platform, store.name.View(), store.table).has_value() &&
+               !LoadTable(platform, store.name.View(), store.tableFile, store.table).has_value() &&
                AnalyseReadBack(store.table).readsBack;
     };
     const auto line = [&](std::string_view directory, std::string_view name,

@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 #include "run/CommandLine.h"
 #include "run/Messages.h"
+#include "table/TableLoader.h"
 #include "table/TranslationTable.h"
 
 namespace mirvo {
@@ -18,8 +19,10 @@ namespace mirvo {
 // blank, and what it does.
 inline constexpr std::string_view kDescriptionsFile = "tables.lst";
 
-// The table files of one directory, sorted by name, in fixed storage.
-class TableFiles final : public DirectoryVisitor {
+// The table files of one directory, sorted by name, in fixed storage. It
+// holds no pointer to a virtual table, so that its storage starts as zero
+// bytes (RunState, Run.h).
+class TableFiles {
    public:
     // More than any directory of tables holds; names past them are left out.
     static constexpr std::size_t kMaxTables = 1024;
@@ -37,7 +40,8 @@ class TableFiles final : public DirectoryVisitor {
     // Some names did not fit and are left out.
     bool Overflowed() const { return overflowed_; }
 
-    void Entry(std::string_view name) override;
+    // One name the directory holds, as the listing hands it over.
+    void Entry(std::string_view name);
 
    private:
     std::string_view directory_;
@@ -56,6 +60,7 @@ struct ListStore {
     std::size_t descriptionsLength = 0;
     FormedName name;
     // Each table in turn, loaded to tell whether it can be read back.
+    TableFileBuffer tableFile;
     TranslationTable table;
 };
 

@@ -1,5 +1,10 @@
 #include "run/Options.h"
 
+#include <algorithm>
+
+#include "platform/SystemHelp.h"
+#include "run/TableNames.h"
+
 namespace mirvo {
 
 namespace {
@@ -56,11 +61,22 @@ bool IsOptionWord(std::string_view word) {
          {kHelp, kShortHelp, kVersion, kShortVersion, kList, kShow}) {
         if (word == command) return true;
     }
+    if (IsHelpWord(word)) return true;
     return Apply(word, scratch);
 }
 
 bool IsHelpWord(std::string_view word) {
-    return word == kHelp || word == kShortHelp;
+    const std::span<const std::string_view> system = SystemHelpWords();
+    return word == kHelp || word == kShortHelp ||
+           std::find(system.begin(), system.end(), word) != system.end();
+}
+
+std::size_t FirstFileWord(const Words& words) {
+    const Options options = ParseOptions(words);
+    const Words rest = words.From(options.count);
+    if ((!options.inPlace && !options.check) || rest.empty()) return words.size();
+    if (!options.ended && IsOptionWord(rest[0])) return words.size();
+    return options.count + (rest[0].starts_with(kTablePrefix) ? 1 : 0);
 }
 
 bool IsUnknownOptionWithValue(std::string_view word) {

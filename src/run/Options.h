@@ -85,8 +85,14 @@ Options ParseOptions(const Words& words);
 // ./WORD, never after the first word of the command.
 bool IsOptionWord(std::string_view word);
 
-// --help or -h.
+// --help or -h, or a word this system takes for the help (/? on Windows).
 bool IsHelpWord(std::string_view word);
+
+// Where the FILE words of -i and --check start in words, the whole command
+// line: after the options and the @transfile word. words.size() for every
+// other form, whose names are taken as they are given, and for a command
+// word (--help) after the options.
+std::size_t FirstFileWord(const Words& words);
 
 // A word that can only have been meant as an option the program does not
 // have: --name=value.

@@ -11,7 +11,7 @@
 #include "run/Step.h"
 #include "run/TableStep.h"
 #include "run/inplace/Driver.h"
-#include "stream/back/BackKernels.h"
+#include "stream/BackKernels.h"
 #include "table/TableTraps.h"
 #include "text/TextOps.h"
 

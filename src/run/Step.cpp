@@ -72,6 +72,7 @@ bool Reporter::Take(const Step& step) {
             if (step.failure) Count(Messages(platform_, true).Failure(*step.failure));
             break;
         case Outcome::NoTable: formatLine({"No translation file found! Program aborted."}); break;
+        case Outcome::TableTooLarge: line({"Translation file too large: ", step.name}); break;
         case Outcome::SameFile: line({"Infile and outfile are the same file: ", step.name}); break;
         case Outcome::CannotTellSame:
             line({"Cannot tell whether infile and outfile are the same file: ", step.name});
@@ -86,7 +87,7 @@ bool Reporter::Take(const Step& step) {
             }
             break;
         case Outcome::OutputLost: line({"Write error on standard output."}); break;
-        // "succesful" is spelled as it always was: scripts compare this line.
+        // "succesful" is spelled so on purpose: scripts compare this line.
         case Outcome::Translated:
             if (!quiet_) formatLine({"Translation succesful!"});
             break;

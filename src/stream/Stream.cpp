@@ -132,7 +132,7 @@ std::optional<IoFailure> CountStream(Platform& platform, StreamState& state,
 
 std::optional<IoFailure> CloseFiles(Platform& platform, StreamState& state) {
     std::optional<IoFailure> failure;
-    const auto close = [&](FileHandle& file, std::string_view name) {
+    const auto close = [&](Channel& file, std::string_view name) {
         if (file == kNoFile) return;
         const int error = platform.Close(file);
         if (error != 0 && !failure) failure = IoFailure{IoOperation::Close, name, error};

@@ -52,11 +52,25 @@ struct PassScratch {
     }
 };
 
+// A file channel of the pass: a handle, kNoFile when none is open. It is
+// kept as the handle plus one, so that zero bytes hold no file: a state that
+// starts as zero bytes (the run's, in static storage, which the program
+// never has to set at start) holds none.
+class Channel {
+   public:
+    constexpr Channel() = default;
+    constexpr Channel(FileHandle file) : plusOne_(file + 1) {}
+    constexpr operator FileHandle() const { return plusOne_ - 1; }
+
+   private:
+    FileHandle plusOne_ = 0;
+};
+
 // The two files of a pass, open, and what is known of them: all that a
 // pass starts from (StartPass, Stream.h).
 struct PassFiles {
-    FileHandle Infile = kNoFile;
-    FileHandle Outfile = kNoFile;
+    Channel Infile = kNoFile;
+    Channel Outfile = kNoFile;
     std::string_view InfileName;
     std::string_view OutfileName;
     // A character device gets, before each read of infile, all that the last

@@ -48,7 +48,7 @@ FileOutcome Count(Platform& platform, const InPlaceRun& run, StreamState& stream
     static_cast<void>(platform.Close(opening.in.file));
     stream.Files.Infile = kNoFile;
     if (failure) return {InPlaceStop::Failed, failure, std::nullopt, Unkept::Nothing, {}};
-    if (opening.guard != nullptr && store.guard.Finish() != HoldBack::None) {
+    if (opening.guard != nullptr && store.guard->Finish() != HoldBack::None) {
         return Refused(InPlaceStop::HeldBack);
     }
     store.made.Add(opening.found.facts);
@@ -134,7 +134,7 @@ int RunInPlace(Platform& platform, const Options& options, const Words& words,
         const FileOutcome outcome = TranslateInPlace(platform, each, storage.stream, store, name);
         const Step step =
             StepOf(platform, name, outcome,
-                   outcome.stop == InPlaceStop::HeldBack ? store.guard.Why() : std::string_view{});
+                   outcome.stop == InPlaceStop::HeldBack ? store.guard->Why() : std::string_view{});
         if (options.check) {
             checked =
                 std::max(checked, ReportChecked(platform, report, name, step, outcome.counted));

@@ -22,10 +22,12 @@ class HeldDirectories {
    private:
     static constexpr std::size_t kSlots = kMaxHeldDirectories;
     static constexpr std::size_t kPoolBytes = kHeldDirectoryNameBytes;
+    // Only the first count_ are held; the rest are zero bytes, as the run's
+    // storage starts (RunState, Run.h).
     struct Held {
-        FileHandle handle = kNoFile;
-        std::size_t at = 0;
-        std::size_t length = 0;
+        FileHandle handle;
+        std::size_t at;
+        std::size_t length;
     };
     std::string_view NameOf(const Held& held) const {
         return {pool_.data() + held.at, held.length};
@@ -34,8 +36,8 @@ class HeldDirectories {
     std::array<Held, kSlots> held_{};
     std::size_t count_ = 0;
     std::size_t last_ = 0;  // the one found last, looked at first
-    // Left uninitialised: only the names held are ever read.
-    std::array<char, kPoolBytes> pool_;
+    // Only the names held are ever read.
+    std::array<char, kPoolBytes> pool_{};
     std::size_t used_ = 0;
 };
 

@@ -12,8 +12,7 @@
 namespace mirvo {
 
 // The names the links of a name lead to, in turn: each read into the buffer
-// the name before it is not in. Left uninitialised: only what a link gave is
-// ever read.
+// the name before it is not in. Only what a link gave is ever read.
 using FollowedNames = std::array<std::array<char, kMaxPath + 1>, 2>;
 
 // Where a name leads: the entry of a file (no link) in a directory held

@@ -99,7 +99,7 @@ FileOutcome Replace(Platform& platform, const InPlaceRun& run, StreamState& stre
     if (closeFailure) return AbandonFailed(platform, directory, store, *closeFailure);
     // A file held back is abandoned as a failed one is; the file stays as it
     // was.
-    if (opening.guard != nullptr && store.guard.Finish() != HoldBack::None) {
+    if (opening.guard != nullptr && store.guard->Finish() != HoldBack::None) {
         return Abandon(platform, directory, store, Refused(InPlaceStop::HeldBack));
     }
     const std::string_view replacement = store.replacement.View();
@@ -123,6 +123,9 @@ FileOutcome Replace(Platform& platform, const InPlaceRun& run, StreamState& stre
         }
     }
     if (const int error = platform.MoveOver(directory, replacement, found.entry); error != 0) {
+        // The file is no longer under its name: its translation stays, and
+        // the message says where each is.
+        if (error == kFileSetAside) return FailedAt(IoOperation::Replace, name, error);
         return AbandonFailed(platform, directory, store, {IoOperation::Replace, name, error});
     }
     store.made.Add(out.value.facts);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 #include "platform/Platform.h"
 #include "run/FileGuard.h"
@@ -21,13 +22,15 @@ inline constexpr std::size_t kMaxEntryName = 255;
 
 // The storage of an in-place run.
 struct InPlaceStore {
-    FollowedNames followed;
+    FollowedNames followed{};
     HeldDirectories directories;
     // The replacement's name in that directory, and with the directory.
     BoundedString<kMaxEntryName> replacement;
     BoundedString<kMaxPath + kMaxEntryName> replacementShown;
     MadeFiles made;
-    FileGuard guard;
+    // Made anew for each file the guard looks at; none until then, so that
+    // the store starts as zero bytes, with no pointer to a virtual table.
+    std::optional<FileGuard> guard;
 };
 
 // What the run knows before the first file.

@@ -1,5 +1,5 @@
 // The block functions of the back kernels that use x86 vector instructions
-// (back/BackKernels.h), one file per instruction set; each is called only
+// (BackKernels.h), one file per instruction set; each is called only
 // where the processor running the program has its instructions.
 #pragma once
 

@@ -2,6 +2,7 @@
 // long lines, later lines winning, and files that cannot be read.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "FakePlatform.h"
@@ -21,7 +22,7 @@ TranslationTable Load(const std::string& contents) {
     FakePlatform platform;
     platform.AddFile("t.XL", contents);
     TranslationTable table;
-    EXPECT_FALSE(LoadTable(platform, "t.XL", table).has_value());
+    EXPECT_FALSE(LoadTable(platform, "t.XL", testing::TableFileRoom(), table).has_value());
     EXPECT_EQ(platform.openHandles, 0);
     return table;
 }
@@ -103,14 +104,74 @@ TEST(LoadTable, LineEndsCrLfAndCrGiveTheSameTable) {
     }
 }
 
-TEST(LoadTable, LfAloneIsAnOrdinaryByte) {
-    const TranslationTable table = Load("a A\nb B\n");
-    EXPECT_EQ(Entry(table, 'a'), "A\nb B\n");
-    EXPECT_EQ(Entry(table, 'b'), "b");
-    // A second LF after CR LF starts the next line.
-    const TranslationTable second = Load("a A\r\n\nb B\r\n");
-    EXPECT_EQ(Entry(second, 'a'), "A");
-    EXPECT_EQ(Entry(second, '\n'), "B");
+TEST(LoadTable, LineEnds) {
+    struct Case {
+        std::string name, contents;
+        std::string a, b, lf;  // the entries of a, b and LF
+    };
+    const Case cases[] = {
+        {"CR LF", "a A\r\nb B\r\n", "A", "B", "\n"},
+        {"CR alone", "a A\rb B\r", "A", "B", "\n"},
+        {"LF alone, no CR anywhere: LF ends a line", "a A\nb B\n", "A", "B", "\n"},
+        {"LF alone, the last line without one", "a A\nb B", "A", "B", "\n"},
+        {"LF alone, an empty line", "a A\n\nb B\n", "A", "B", "\n"},
+        {"LF alone, a CR only after the 0x1A", "a A\nb B\n\x1a\r\n", "A", "B", "\n"},
+        // With one CR anywhere the format's rule holds: an LF that no CR
+        // comes right before is a byte of its line.
+        {"a line appended with LF", "a A\r\nb B\nc C\r\n", "A", "B\nc C", "\n"},
+        {"LF lines and one CR at the end", "a A\nb B\r", "A\nb B", "b", "\n"},
+        {"a second LF after CR LF starts the next line", "a A\r\n\nb B\r\n", "A", "b", "B"},
+        // The one meaning that changes: a one-line table whose entry is a raw
+        // LF is now a line that removes its byte.
+        {"a raw LF as the only entry", "a \n", "", "b", "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TranslationTable table = Load(c.contents);
+        EXPECT_EQ(Entry(table, 'a'), c.a);
+        EXPECT_EQ(Entry(table, 'b'), c.b);
+        EXPECT_EQ(Entry(table, '\n'), c.lf);
+    }
+}
+
+TEST(LoadTable, ReadsInLargeBlocksUpToTheEndMark) {
+    struct Case {
+        std::string name;
+        std::size_t before;  // bytes before the 0x1A or the end
+        bool mark;           // a 0x1A follows them
+        std::size_t after;   // bytes after the 0x1A
+        bool refused;
+        int reads;  // at most
+    };
+    const std::size_t block = kTableReadBytes;
+    const std::size_t limit = kMaxTableFileBytes;
+    const Case cases[] = {
+        {"three blocks", 3 * block, false, 0, false, 4},
+        {"a 0x1A early, much after it", 10, true, 4 * limit, false, 1},
+        {"the limit", limit, false, 0, false, 18},
+        {"the limit, then a 0x1A and more", limit, true, 100, false, 18},
+        {"one byte past the limit", limit + 1, false, 0, true, 17},
+        {"far past the limit", 8 * limit, false, 0, true, 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string contents = "x X\r\n" + std::string(c.before - 5, 'y');
+        if (c.mark) contents += '\x1a' + std::string(c.after, 'z');
+        FakePlatform platform;
+        platform.AddFile("t.XL", contents);
+        TranslationTable table;
+        const std::optional<IoFailure> failure =
+            LoadTable(platform, "t.XL", testing::TableFileRoom(), table);
+        if (c.refused) {
+            EXPECT_EQ(failure, (IoFailure{IoOperation::Read, "t.XL", kTableTooLarge}));
+            EXPECT_EQ(Entry(table, 'x'), "x");
+        } else {
+            EXPECT_FALSE(failure.has_value());
+            EXPECT_EQ(Entry(table, 'x'), "X");
+        }
+        EXPECT_LE(platform.calls[Call::Read], c.reads);
+        EXPECT_EQ(platform.openHandles, 0);
+    }
 }
 
 TEST(LoadTable, ControlZEndsTheFile) {
@@ -185,8 +246,8 @@ TEST(LoadTable, HighBytesAreTakenUnchanged) {
     EXPECT_EQ(Entry(table, '\xff'), "\x80");
 }
 
-TEST(LoadTable, ReadsThroughASmallBufferAcrossBlockEnds) {
-    // Lines that straddle the 128-byte reads, with CR and LF split apart.
+TEST(LoadTable, ReadsAcrossShortReads) {
+    // Lines that straddle reads of 128 bytes, with CR and LF split apart.
     std::string contents;
     for (int i = 0; i < 40; ++i)
         contents += "a " + std::string(static_cast<std::size_t>(i), 'x') + "\r\n";
@@ -197,7 +258,7 @@ TEST(LoadTable, ReadsThroughASmallBufferAcrossBlockEnds) {
     platform.AddFile("t.XL", std::string(127, 'x') + "\r\nb B");
     platform.readLimit = 128;
     TranslationTable table;
-    ASSERT_FALSE(LoadTable(platform, "t.XL", table).has_value());
+    ASSERT_FALSE(LoadTable(platform, "t.XL", testing::TableFileRoom(), table).has_value());
     EXPECT_EQ(Entry(table, 'b'), "B");
     EXPECT_EQ(Entry(table, '\n'), "\n");
 }
@@ -205,13 +266,14 @@ TEST(LoadTable, ReadsThroughASmallBufferAcrossBlockEnds) {
 TEST(LoadTable, AFileThatCannotBeReadIsReported) {
     FakePlatform platform;
     TranslationTable table;
-    EXPECT_EQ(LoadTable(platform, "missing.XL", table),
+    EXPECT_EQ(LoadTable(platform, "missing.XL", testing::TableFileRoom(), table),
               (IoFailure{IoOperation::Open, "missing.XL", ENOENT}));
 
     FakePlatform failing;
     failing.AddFile("t.XL", std::string(300, 'x'));
     failing.Fail(Call::Read, 2, EIO);
-    EXPECT_EQ(LoadTable(failing, "t.XL", table), (IoFailure{IoOperation::Read, "t.XL", EIO}));
+    EXPECT_EQ(LoadTable(failing, "t.XL", testing::TableFileRoom(), table),
+              (IoFailure{IoOperation::Read, "t.XL", EIO}));
     EXPECT_EQ(failing.openHandles, 0);
 }
 

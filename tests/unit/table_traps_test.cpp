@@ -26,7 +26,8 @@ Loaded Load(const std::string& contents) {
     platform.AddFile("t.XL", contents);
     Loaded loaded;
     TrapDetector detector;
-    EXPECT_FALSE(LoadTable(platform, "t.XL", loaded.table, &detector).has_value());
+    EXPECT_FALSE(
+        LoadTable(platform, "t.XL", testing::TableFileRoom(), loaded.table, &detector).has_value());
     loaded.traps = detector.Traps();
     return loaded;
 }
@@ -35,33 +36,31 @@ TEST(TableTraps, LineEnds) {
     struct Case {
         std::string name;
         std::string contents;
-        bool lfOnly, mixed;
+        bool mixed;
     };
-    // The loader reads 128 bytes at a time: a CR LF split between two reads
-    // is still one line end.
+    // A CR LF split between two reads is still one line end.
     const std::string crAt128 = "a " + std::string(125, 'b') + "\r\nc d\r\n";
     const Case cases[] = {
-        {"CR LF", "a b\r\nc d\r\n", false, false},
-        {"CR alone", "a b\rc d\r", false, false},
-        {"LF", "a b\nc d\n", true, false},
-        {"one LF, no line end after it", "a b\nc d", true, false},
-        {"a line appended with echo", "a b\r\nc d\n", false, true},
-        {"an LF in a CR-only file", "a b\rc d\n", false, true},
-        {"an LF before the first CR LF", "a\nb\r\n", false, true},
-        {"an LF after a CR LF starts the next line", "a b\r\n\nc\r\n", false, true},
-        {"no line end at all", "a b", false, false},
-        {"empty", "", false, false},
-        {"CR LF split between two reads", crAt128, false, false},
+        {"CR LF", "a b\r\nc d\r\n", false},
+        {"CR alone", "a b\rc d\r", false},
+        {"LF, no CR: LF is the line end", "a b\nc d\n", false},
+        {"one LF, no line end after it", "a b\nc d", false},
+        {"a line appended with echo", "a b\r\nc d\n", true},
+        {"an LF in a CR-only file", "a b\rc d\n", true},
+        {"an LF before the first CR LF", "a\nb\r\n", true},
+        {"an LF after a CR LF starts the next line", "a b\r\n\nc\r\n", true},
+        {"no line end at all", "a b", false},
+        {"empty", "", false},
+        {"CR LF split between two reads", crAt128, false},
         {"LF after the 0x1A is not read",
          "a b\r\n\x1a"
          "c d\n",
-         false, false},
+         false},
     };
     ASSERT_EQ(crAt128.find('\r'), 127U);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Loaded loaded = Load(c.contents);
-        EXPECT_EQ(loaded.traps.lfOnly, c.lfOnly);
         EXPECT_EQ(loaded.traps.mixedLineEnds, c.mixed);
         EXPECT_EQ(loaded.traps.Of(LineTrap::BlanksOnly).lines, 0U);
     }
@@ -89,7 +88,7 @@ TEST(TableTraps, ReplacementOfBlanksOnly) {
         // byte whatever follows them.
         {"255 bytes, the last one not a blank", "x" + std::string(253, ' ') + "y\r\n", 0, 0, 0},
         {"256 bytes, the 256th cut", "x" + std::string(254, ' ') + "y\r\n", 1, 1, 'x'},
-        {"in an LF file", "a b\nx  \n", 0, 0, 0},
+        {"in an LF file", "a b\nx  \n", 1, 2, 'x'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,7 +108,7 @@ TEST(TableTraps, LeaveTheTableAsItLoads) {
     FakePlatform platform;
     const std::string contents = "a b\nc d\r\nx  \r\n";
     platform.AddFile("t.XL", contents);
-    ASSERT_FALSE(LoadTable(platform, "t.XL", plain).has_value());
+    ASSERT_FALSE(LoadTable(platform, "t.XL", testing::TableFileRoom(), plain).has_value());
     const Loaded watched = Load(contents);
     for (int b = 0; b < 256; ++b) {
         const auto byte = static_cast<std::uint8_t>(b);

@@ -22,23 +22,16 @@
 #include <random>
 #include <thread>
 
-#include "E2eHelpers.h"
+#include "BuiltProgram.h"
 
 extern char** environ;
 
 namespace mirvo::testing {
 namespace {
 
-const std::string kBinary = MIRVO_BINARY;
 constexpr const char* kTable = "^J ^M^J\r\n";
 // Every in-place run with a table in the current directory says so.
 const std::string kLocal = "Using local translation file.\r\n";
-
-// A device node of the test's own (made by root), never the machine's: a
-// run that wrongly replaced it would replace only that.
-bool MakeDevice(const std::string& path, unsigned major, unsigned minor) {
-    return geteuid() == 0 && mknod(path.c_str(), S_IFCHR | 0666, makedev(major, minor)) == 0;
-}
 
 // Every LF as CR LF, as the table above gives it.
 std::string Unix2pc(const std::string& text) {
@@ -54,11 +47,6 @@ std::string Lines(std::size_t size) {
     std::string text;
     while (text.size() < size) text += "a line of text " + std::to_string(text.size()) + "\n";
     return text;
-}
-
-Outcome Mirvo(const TempDir& dir, const std::vector<std::string>& arguments,
-              const std::function<void()>& setup = {}) {
-    return RunIn(dir.Path(), kBinary, arguments, setup);
 }
 
 struct stat StatOf(const std::string& path) {

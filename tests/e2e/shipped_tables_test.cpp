@@ -17,13 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "E2eHelpers.h"
+#include "BuiltProgram.h"
 #include "TableModel.h"
 
 namespace mirvo::testing {
 namespace {
 
-const std::string kBinary = MIRVO_BINARY;
 // The full path of a tool on PATH, empty when there is none.
 std::string FindTool(const std::string& name) {
     const char* path = std::getenv("PATH");
@@ -586,19 +585,20 @@ TEST(ShippedTables, ShowWritesEachAsItIsAndItTranslatesTheSame) {
 
 TEST(ShippedTables, ShowWarnsOnStandardErrorOnly) {
     TempDir dir;
-    dir.Write("mine.XL", "a b\nc d\n");
+    dir.Write("mine.XL", "a b\r\nc d\n");
     const Outcome shown = Show(dir, "mine");
     EXPECT_EQ(shown.status, 0);
-    EXPECT_EQ(shown.out, "a b^Jc d^J\r\n");
+    EXPECT_EQ(shown.out, "a b\r\nc d^J\r\n");
     EXPECT_EQ(dir.Read("err"),
               "Using local translation file.\r\n"
-              "Warning: mine.XL has LF line ends but no CR: it is read as one single line.\n");
+              "Warning: mine.XL mixes CR LF and LF line ends: an LF without a CR before it is read "
+              "as a byte of its line.\n");
     const Outcome missing = Show(dir, "none");
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
     EXPECT_TRUE(dir.Read("err").starts_with(
         "No translation file found! Program aborted.\r\nLooked for none.XL in the current "
-        "directory and in "))
+        "directory, in "))
         << dir.Read("err");
 }
 

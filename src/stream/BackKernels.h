@@ -22,7 +22,7 @@
 
 #include "platform/IoFailure.h"
 #include "platform/Platform.h"
-#include "stream/Kernels.h"
+#include "stream/Cpu.h"
 #include "stream/StreamState.h"
 #include "stream/back/BackPass.h"
 #include "table/ReadBack.h"

@@ -5,22 +5,17 @@
 #include <sys/stat.h>
 #endif
 
-#include "E2eHelpers.h"
+#include "BuiltProgram.h"
 #include "LineEnd.h"
 
 namespace mirvo::testing {
 namespace {
 
-const std::string kBinary = MIRVO_BINARY;
 #ifdef _WIN32
 const std::string kProgramFile = "mirvo.exe";
 #else
 const std::string kProgramFile = "mirvo";
 #endif
-
-Outcome Mirvo(const TempDir& dir, const std::vector<std::string>& arguments) {
-    return RunIn(dir.Path(), kBinary, arguments);
-}
 
 TEST(EndToEnd, IdentityCopiesAnyBytes) {
     for (const std::size_t size : {0UL, 1UL, 8192UL, 8193UL, 100000UL}) {
@@ -161,38 +156,79 @@ TEST(EndToEnd, ListsEveryShippedTableWithWhatItDoes) {
     }
 }
 
-TEST(EndToEnd, ATableWithLfLineEndsIsNamedAndReadAsOneLine) {
+TEST(EndToEnd, ATableWithLfLineEndsAndNoCrIsReadByItsLines) {
     TempDir dir;
     dir.Write("t.XL", "a b\nc d\n");
     dir.Write("in", "ac");
     const Outcome o = Mirvo(dir, {"@t", "in", "out"});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, "Using local translation file.\r\nTranslation succesful!\r\n");
-    EXPECT_EQ(o.err,
-              "Warning: t.XL has LF line ends but no CR: it is read as one single line." EOL);
-    EXPECT_EQ(dir.Read("out"), "b\nc d\nc");
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(dir.Read("out"), "bd");
 }
 
 TEST(EndToEnd, ANearMissOfAShippedTableIsAnswered) {
     TempDir dir;
     dir.Write("DOS.TXT", "x");
-    // On Windows, where names are one whatever their letter case, @UTF437
-    // finds the table.
-#ifdef _WIN32
-    for (const char* table : {"@cp437", "@utf437.XL"}) {
-#else
-    for (const char* table : {"@cp437", "@UTF437", "@utf437.XL"}) {
-#endif
+    for (const char* table : {"@utf437.XL"}) {
         SCOPED_TRACE(table);
         const Outcome o = Mirvo(dir, {table, "DOS.TXT"});
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(o.out, "No translation file found! Program aborted.\r\n");
         EXPECT_TRUE(o.err.starts_with(std::string("Looked for ") + (table + 1) +
-                                      ".XL in the "
-                                      "current directory and in "))
+                                      ".XL in the current directory, in "))
             << o.err;
         EXPECT_TRUE(o.err.ends_with(" (beside the program): did you mean @utf437?" EOL)) << o.err;
     }
+}
+
+TEST(EndToEnd, TheNamesIconvGivesTakeTheShippedTables) {
+    TempDir dir;
+    dir.Write("in", "\x80\xa4\xe9\xfe");
+    struct Case {
+        std::string name, table;
+    };
+    const Case cases[] = {
+        {"@cp437", "@utf437"},         {"@IBM437", "@utf437"},    {"@UTF437", "@utf437"},
+        {"@windows-1252", "@utf1252"}, {"@latin1", "@utf8859-1"}, {"@ISO-8859-1", "@utf8859-1"},
+        {"@koi8-r", "@utfkoi8r"},      {"@macintosh", "@utfmac"}, {"@CP850", "@utf850"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome expected = Mirvo(dir, {"-q", c.table, "in", "-"});
+        ASSERT_EQ(expected.status, 0);
+        const Outcome o = Mirvo(dir, {"-q", c.name, "in", "-"});
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.out, expected.out);
+        EXPECT_EQ(o.err, "");
+    }
+}
+
+TEST(EndToEnd, ATableFileOfMoreThanOneMegabyteIsRefusedInEveryMode) {
+    TempDir dir;
+    dir.Write("big.XL", "a A\r\n");
+    // Sparse where the system allows: the run must stop reading it early.
+    std::filesystem::resize_file(dir.Path() / "big.XL", (std::uintmax_t{1} << 20) + 1);
+    dir.Write("exact.XL", "a A\r\n");
+    std::filesystem::resize_file(dir.Path() / "exact.XL", std::uintmax_t{1} << 20);
+    dir.Write("f", "abc\n");
+    const std::vector<std::vector<std::string>> modes = {
+        {"@big", "f", "out"},     {"--show", "@big"},  {"-i", "@big", "f"},
+        {"--check", "@big", "f"}, {"--check", "@big"}, {"-q", "@big", "f", "-"}};
+    for (const std::vector<std::string>& words : modes) {
+        SCOPED_TRACE(words[0] + " " + words[1]);
+        const Outcome o = Mirvo(dir, words);
+        EXPECT_NE(o.status, 0);
+        std::string said = o.out + o.err;
+        const std::string local = "Using local translation file.\r\n";
+        if (said.starts_with(local)) said.erase(0, local.size());
+        EXPECT_EQ(said, "Translation file too large: big.XL" EOL);
+        EXPECT_EQ(dir.Read("f"), "abc\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out"));
+    }
+    const Outcome exact = Mirvo(dir, {"-q", "@exact", "f", "out"});
+    EXPECT_EQ(exact.status, 0);
+    EXPECT_EQ(dir.Read("out"), "Abc\n");
 }
 
 TEST(EndToEnd, SwappedWordsCreateNoFileNamedLikeATable) {

@@ -203,13 +203,14 @@ struct Found {
 
 Found Find(FakePlatform& platform, const std::vector<std::string>& arguments) {
     static NameStore store;
+    static TableFiles shipped;
     Settled settled = Settle(arguments, store);
     EXPECT_EQ(settled.stop, CommandStop::None);
     FindStandardStreams(platform, settled.names);
     Reporter report(platform, settled.names.outfile.isStandardStream);
     Found found;
     found.goesOn = report.Take(FindInfile(platform, settled.names.infile)) &&
-                   report.Take(FindTable(platform, settled.names, store));
+                   report.Take(FindTable(platform, settled.names, store, shipped));
     found.status = report.Status();
     found.names = settled.names;
     return found;

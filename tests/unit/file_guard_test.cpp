@@ -20,7 +20,7 @@ TranslationTable Loaded(const std::string& lines) {
     FakePlatform platform;
     platform.AddFile("t.XL", lines);
     TranslationTable table;
-    EXPECT_FALSE(LoadTable(platform, "t.XL", table).has_value());
+    EXPECT_FALSE(LoadTable(platform, "t.XL", testing::TableFileRoom(), table).has_value());
     return table;
 }
 

@@ -18,19 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "E2eHelpers.h"
+#include "BuiltProgram.h"
 
 namespace mirvo::testing {
 namespace {
 
-const std::string kBinary = MIRVO_BINARY;
 const std::string kLocal = "Using local translation file.\r\n";
 const std::string kSuccess = "Translation succesful!\r\n";
-
-Outcome Mirvo(const TempDir& dir, const std::vector<std::string>& arguments,
-              const std::function<void()>& setup = {}) {
-    return RunIn(dir.Path(), kBinary, arguments, setup);
-}
 
 // A shell line run in dir, with $M the program.
 Outcome Shell(const TempDir& dir, const std::string& line) {

@@ -120,9 +120,7 @@ TEST(WindowsEndToEnd, AnOutfileThatCannotBeMadeGivesTheSystemsReason) {
         std::vector<std::string> reasons;
     } cases[] = {
         {"nodir\\out", {"Path not found", "The system cannot find the path specified"}},
-        {"held",
-         {"Sharing violation",
-          "The process cannot access the file because it is being used by another process"}},
+        {"held", {"in use by another program"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.outfile);
@@ -173,7 +171,9 @@ TEST(WindowsEndToEnd, TheCommandLineIsSplitAsTheCRuntimeSplitsIt) {
     EXPECT_EQ(dir.Read("ou t"), "Abc");
 }
 
-TEST(WindowsEndToEnd, AFileHeldWithoutSharingIsThereButCannotBeRead) {
+// A file another program holds without sharing is there, in use: so says
+// the run, in every mode (the system's own words do not say it).
+TEST(WindowsEndToEnd, AFileHeldWithoutSharingIsInUse) {
     TempDir dir;
     dir.Write("t.XL", "a A\r\n");
     dir.Write("in", "abc");
@@ -186,26 +186,24 @@ TEST(WindowsEndToEnd, AFileHeldWithoutSharingIsThereButCannotBeRead) {
     const HANDLE table = hold("unix2pc.XL");
     ASSERT_NE(infile, INVALID_HANDLE_VALUE);
     ASSERT_NE(table, INVALID_HANDLE_VALUE);
-    // Wine's words, then Windows' own.
-    const std::vector<std::string> reasons = {
-        "Sharing violation",
-        "The process cannot access the file because it is being used by another process"};
-    const auto reasonOf = [](const std::string& line, const std::string& start) {
-        if (!line.starts_with(start) || !line.ends_with(")\r\n")) return std::string("?");
-        return line.substr(start.size(), line.size() - start.size() - 3);
-    };
     const Outcome in = RunIn(dir.Path(), kProgram, {"@t", "held.txt", "out"});
     EXPECT_EQ(in.status, 1);
-    EXPECT_EQ(in.out, "File not found: held.txt\r\n");
-    const std::string inReason = reasonOf(in.err, "Cannot open file: held.txt (");
-    EXPECT_NE(std::find(reasons.begin(), reasons.end(), inReason), reasons.end()) << in.err;
+    EXPECT_EQ(in.out, "Cannot open file: held.txt (in use by another program)\r\n");
+    EXPECT_EQ(in.err, "");
     EXPECT_FALSE(dir.Exists("out"));
+    for (const std::string mode : {"-i", "--check"}) {
+        SCOPED_TRACE(mode);
+        const Outcome o = RunIn(dir.Path(), kProgram, {mode, "@t", "held.txt"});
+        EXPECT_EQ(o.status, mode == "-i" ? 1 : 2);
+        EXPECT_EQ(o.err,
+                  "Using local translation file.\r\n"
+                  "Cannot open file: held.txt (in use by another program)\r\n");
+    }
 
     // The table beside the program is not taken in its place.
     const Outcome local = RunIn(dir.Path(), kProgram, {"@unix2pc", "in", "out"});
     EXPECT_EQ(local.status, 1);
-    const std::string tableReason = reasonOf(local.out, "Cannot open file: unix2pc.XL (");
-    EXPECT_NE(std::find(reasons.begin(), reasons.end(), tableReason), reasons.end()) << local.out;
+    EXPECT_EQ(local.out, "Cannot open file: unix2pc.XL (in use by another program)\r\n");
     EXPECT_FALSE(dir.Exists("out"));
     CloseHandle(infile);
     CloseHandle(table);

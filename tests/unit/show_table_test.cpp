@@ -49,7 +49,7 @@ TranslationTable LoadBytes(const std::string& contents) {
     FakePlatform platform;
     platform.AddFile("t.XL", contents);
     TranslationTable table;
-    EXPECT_FALSE(LoadTable(platform, "t.XL", table).has_value());
+    EXPECT_FALSE(LoadTable(platform, "t.XL", testing::TableFileRoom(), table).has_value());
     return table;
 }
 
@@ -247,8 +247,7 @@ TEST(ShowTable, WarnsOfEachMistakeOnce) {
     };
     const Case cases[] = {
         {"clean", "a b\r\n^M\r\n", ""},
-        {"LF line ends", "a b\nc d\n",
-         w + "has LF line ends but no CR: it is read as one single line." EOL},
+        {"LF line ends, no CR", "a b\nc d\n", ""},
         {"an LF inside a CR LF file", "a b\nc\r\n",
          w + "mixes CR LF and LF line ends: an LF without a CR before it is read as a byte of "
              "its line." EOL},
@@ -361,11 +360,12 @@ TEST(ShowTable, FromTheCommandLine) {
          "",
          "No translation file found! Program aborted.\r\nLooked for none.XL in the current "
          "directory and in /opt/mirvo/ (beside the program); mirvo --list shows the tables." EOL},
+        {"a shipped table's name in capitals", {"--show", "@P"}, 0, "p q\r\n", ""},
         {"a near miss",
-         {"--show", "@P"},
+         {"--show", "@p.XL"},
          1,
          "",
-         "No translation file found! Program aborted.\r\nLooked for P.XL in the current "
+         "No translation file found! Program aborted.\r\nLooked for p.XL.XL in the current "
          "directory and in /opt/mirvo/ (beside the program): did you mean @p?" EOL},
         {"a word too many", {"--show", "@t", "x"}, 1, "Too many arguments: x" EOL, ""},
         {"no @ before the name", {"--show", "t"}, 1, "Too many arguments: t" EOL, ""},

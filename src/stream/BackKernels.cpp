@@ -1,4 +1,4 @@
-#include "stream/back/BackKernels.h"
+#include "stream/BackKernels.h"
 
 #include <algorithm>
 #include <cstring>

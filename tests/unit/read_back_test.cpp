@@ -30,7 +30,7 @@ TranslationTable Shipped(const std::string& name) {
     testing::FakePlatform platform;
     platform.AddFile(name, testing::ReadFile(testing::kTables / name));
     TranslationTable table;
-    EXPECT_FALSE(LoadTable(platform, name, table).has_value()) << name;
+    EXPECT_FALSE(LoadTable(platform, name, testing::TableFileRoom(), table).has_value()) << name;
     return table;
 }
 

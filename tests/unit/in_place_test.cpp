@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "FakePlatform.h"
+#include "FakeRun.h"
 #include "LineEnd.h"
 #include "run/HelpText.h"
 #include "run/Options.h"
@@ -22,17 +22,12 @@ namespace {
 
 using testing::Call;
 using testing::FakePlatform;
+using testing::RunMirvo;
 
 constexpr std::string_view kUnix2pc = "^J ^M^J\r\n";
 // Said of a table in the current directory by every in-place run, quiet or
 // not.
 const std::string kLocal = "Using local translation file.\r\n";
-
-int RunMirvo(FakePlatform& platform, const std::vector<std::string_view>& words) {
-    static RunState state;
-    state = RunState{};
-    return RunProgram(platform, state, words);
-}
 
 // The names of replacements the fake holds: none may be left after a run.
 std::vector<std::string> Replacements(const FakePlatform& platform) {
@@ -202,6 +197,21 @@ TEST(InPlace, AFailureLeavesTheFileAsItWasAndNoReplacement) {
             EXPECT_EQ(platform.Contents("next"), "n\r\n");
         }
     }
+}
+
+// A replacement the system left no way to undo (Windows): the file is no
+// longer under its name, so its translation is the one copy under any name
+// the run knows, and stays.
+TEST(InPlace, AReplacementThatCannotBeUndoneStays) {
+    FakePlatform platform = WithTable();
+    platform.AddFile("a", "a\n");
+    platform.Fail(Call::MoveOver, 1, kFileSetAside);
+    EXPECT_EQ(RunMirvo(platform, {"-i", "@unix2pc", "a"}), 1);
+    EXPECT_EQ(platform.err, kLocal + "Cannot replace file: a (" +
+                                std::string(platform.Reason(kFileSetAside)) + ")" EOL);
+    const std::vector<std::string> left = Replacements(platform);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(platform.Contents(left[0]), "a\r\n");
 }
 
 // A failed close of infile loses nothing; a failed last write loses bytes:

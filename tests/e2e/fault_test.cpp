@@ -16,21 +16,15 @@
 #include <csignal>
 #include <random>
 
-#include "E2eHelpers.h"
+#include "BuiltProgram.h"
 #include "TableModel.h"
 
 namespace mirvo::testing {
 namespace {
 
-const std::string kBinary = MIRVO_BINARY;
 const std::string kLocal = "Using local translation file.\r\n";
 const std::string kSuccess = "Translation succesful!\r\n";
 const std::string kKeep = "outfile from before\n";
-
-Outcome Mirvo(const TempDir& dir, const std::vector<std::string>& arguments,
-              const std::function<void()>& setup = {}, int timeoutSeconds = 30) {
-    return RunIn(dir.Path(), kBinary, arguments, setup, timeoutSeconds);
-}
 
 // input with every byte x replaced by "XYZ", as the table "x XYZ" gives it.
 std::string ThroughXyz(const std::string& input) {
@@ -75,12 +69,6 @@ TEST(Fault, FileSizeLimitKeepsTheAcceptedPrefix) {
         EXPECT_EQ(dir.Read("out"), expected.substr(0, c.limit));
         EXPECT_EQ(dir.Read("in"), input);
     }
-}
-
-// A device node of the test's own (made by root), never the machine's: a
-// run that wrongly replaced it would replace only that.
-bool MakeDevice(const std::string& path, unsigned major, unsigned minor) {
-    return geteuid() == 0 && mknod(path.c_str(), S_IFCHR | 0666, makedev(major, minor)) == 0;
 }
 
 TEST(Fault, AFullDeviceIsAWriteError) {
@@ -463,14 +451,17 @@ struct TableCase {
 };
 
 TEST(Fault, AnyTableFileTranslatesWithoutHarm) {
-    const std::string megabyte(1 << 20, 'y');
+    // Lines as long as a table file may be: 1 MB less what goes around them.
+    const std::size_t longest = (std::size_t{1} << 20) - 16;
+    const std::string megabyte(longest, 'y');
     std::vector<TableCase> cases = {
         {"empty", "", "abcx"},
         {"one 1 MB line", "a " + megabyte, std::string(50, 'y') + "bcx"},
         {"a 1 MB line, then another", "a " + megabyte + "\r\nb B\r\n",
          std::string(50, 'y') + "Bcx"},
-        {"a 1 MB line of line ends", std::string(1 << 20, '\r') + "c C", "abCx"},
-        {"a 1 MB line of carets", "x" + std::string(1 << 20, '^'), "abc"},
+        {"a 1 MB line of line ends", std::string(longest, '\r') + "c C", "abCx"},
+        {"a 1 MB line of carets", "x" + std::string(longest, '^'), "abc"},
+        {"LF lines", "a A\nb\n", "Acx"},
     };
     for (unsigned seed = 1; seed <= 8; ++seed) {
         cases.push_back(

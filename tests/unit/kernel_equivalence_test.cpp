@@ -10,8 +10,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <initializer_list>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -658,6 +661,38 @@ TEST(InstructionLevels, MirvoIsaCapsTheLevelTheProgramChoosesFor) {
         EXPECT_EQ(CpuNamed(CpuName(cpu)), cpu);
     }
 }
+
+#ifdef __linux__
+// The level the program takes from what the C library found is the one the
+// flags of /proc/cpuinfo give, which the kernel shows only for what it lets
+// programs use.
+TEST(InstructionLevels, TheProcessorsLevelIsWhatItsFlagsSay) {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    std::set<std::string> flags;
+    while (flags.empty() && std::getline(cpuinfo, line)) {
+        if (!line.starts_with("flags")) continue;
+        std::istringstream words(line.substr(line.find(':') + 1));
+        for (std::string flag; words >> flag;) flags.insert(flag);
+    }
+    if (flags.empty()) GTEST_SKIP() << "/proc/cpuinfo names no flags";
+    const auto has = [&flags](std::initializer_list<const char*> wanted) {
+        return std::all_of(wanted.begin(), wanted.end(),
+                           [&flags](const char* flag) { return flags.count(flag) > 0; });
+    };
+    Cpu expected = Cpu::Sse2;
+    if (has({"ssse3", "popcnt"})) {
+        expected = Cpu::Ssse3;
+        if (has({"avx2", "bmi1"})) {
+            expected = Cpu::Avx2;
+            if (has({"avx512f", "avx512bw", "avx512vl", "avx512vbmi", "avx512_vbmi2", "bmi2"})) {
+                expected = Cpu::Avx512;
+            }
+        }
+    }
+    EXPECT_EQ(CpuName(ProcessorCpu()), std::string(CpuName(expected)));
+}
+#endif
 
 }  // namespace
 }  // namespace mirvo

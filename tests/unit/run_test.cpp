@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "FakePlatform.h"
+#include "FakeRun.h"
 #include "LineEnd.h"
 
 namespace mirvo {
@@ -17,12 +17,7 @@ namespace {
 
 using testing::Call;
 using testing::FakePlatform;
-
-int RunMirvo(FakePlatform& platform, const std::vector<std::string_view>& words) {
-    static RunState state;
-    state = RunState{};
-    return RunProgram(platform, state, words);
-}
+using testing::RunMirvo;
 
 TEST(Run, TranslatesAndReportsSuccess) {
     FakePlatform platform;
@@ -403,7 +398,6 @@ TEST(Run, ANewOutfileTakesThePermissionsOfInfile) {
 
 TEST(Run, TheTrapsOfATableAreNamedOnStandardErrorOnceEach) {
     const std::string w = "Warning: t.XL ";
-    const std::string lf = w + "has LF line ends but no CR: it is read as one single line." EOL;
     const std::string mixed = w +
                               "mixes CR LF and LF line ends: an LF without a CR before it is "
                               "read as a byte of its line." EOL;
@@ -417,13 +411,8 @@ TEST(Run, TheTrapsOfATableAreNamedOnStandardErrorOnceEach) {
     const std::string done = "Translation succesful!\r\n";
     const Case cases[] = {
         {"clean", "a b\r\nc d\r\n", {"@t", "in", "out"}, "bbd\n", local + done, ""},
-        // The table reads as the format says: a maps to "b", LF, "c d", LF.
-        {"LF line ends",
-         "a b\nc d\n",
-         {"@t", "in", "out"},
-         "b\nc d\nb\nc d\nc\n",
-         local + done,
-         lf},
+        // No CR anywhere: LF ends its lines, and nothing is wrong.
+        {"LF line ends", "a b\nc d\n", {"@t", "in", "out"}, "bbd\n", local + done, ""},
         {"a line appended with echo",
          "a b\r\nc d\n",
          {"@t", "in", "out"},
@@ -467,10 +456,6 @@ TEST(Run, ATableNotFoundIsFollowedByWhereItWasLookedFor) {
     };
     const std::string notFound = "No translation file found! Program aborted.\r\n";
     const Case cases[] = {
-        {{"@UTF437", "in", "out"},
-         notFound,
-         "Looked for UTF437.XL in the current directory and in /prog/ (beside the program): did "
-         "you mean @utf437?" EOL},
         {{"@utf437.XL", "in", "out"},
          notFound,
          "Looked for utf437.XL.XL in the current directory and in /prog/ (beside the program): "
@@ -485,9 +470,9 @@ TEST(Run, ATableNotFoundIsFollowedByWhereItWasLookedFor) {
          "mirvo --list shows the tables." EOL},
         // The run's own line goes where its messages go; this one always to
         // standard error.
-        {{"@cp437", "in", "-"},
+        {{"@utf437.XL", "in", "-"},
          "",
-         notFound + "Looked for cp437.XL in the current directory and in /prog/ (beside the "
+         notFound + "Looked for utf437.XL.XL in the current directory and in /prog/ (beside the "
                     "program): did you mean @utf437?" EOL},
         {{"in", "out"},
          notFound,
@@ -508,6 +493,70 @@ TEST(Run, ATableNotFoundIsFollowedByWhereItWasLookedFor) {
     }
 }
 
+TEST(Run, ANameACodePageGoesByTakesTheShippedTable) {
+    // Looked for as given first: in the current directory, the user's
+    // directory and beside the program; only then as a name of a shipped one.
+    const std::vector<std::string_view> names = {
+        "@UTF437", "@cp437", "@CP437", "@IBM437", "@437", "@cspc8codepage437", "@Utf437"};
+    for (const std::string_view name : names) {
+        SCOPED_TRACE(name);
+        FakePlatform platform;
+        platform.programPath = "/prog/mirvo";
+        platform.directories.insert("/prog/");
+        platform.AddFile("/prog/utf437.XL", "x X\r\n");
+        platform.AddFile("/prog/utf1252.XL", "x W\r\n");
+        platform.AddFile("in", "xy");
+        EXPECT_EQ(RunMirvo(platform, {name, "in", "out"}), 0);
+        EXPECT_EQ(platform.Contents("out"), "Xy");
+        EXPECT_EQ(platform.out, "Translation succesful!\r\n");
+        EXPECT_EQ(platform.err, "");
+    }
+    // A table of that very name, wherever it is found first, is taken.
+    const struct {
+        std::string file;
+        std::string out;
+    } own[] = {{"cp437.XL", "Using local translation file.\r\nTranslation succesful!\r\n"},
+               {"/home/u/.config/mirvo/cp437.XL", "Translation succesful!\r\n"},
+               {"/prog/cp437.XL", "Translation succesful!\r\n"}};
+    for (const auto& c : own) {
+        SCOPED_TRACE(c.file);
+        FakePlatform platform;
+        platform.programPath = "/prog/mirvo";
+        platform.userTableDirectory = "/home/u/.config/mirvo/";
+        platform.directories.insert("/prog/");
+        platform.AddFile("/prog/utf437.XL", "x X\r\n");
+        platform.AddFile(c.file, "x O\r\n");
+        platform.AddFile("in", "xy");
+        EXPECT_EQ(RunMirvo(platform, {"@cp437", "in", "out"}), 0);
+        EXPECT_EQ(platform.Contents("out"), "Oy");
+        EXPECT_EQ(platform.out, c.out);
+    }
+}
+
+TEST(Run, TheUsersDirectoryComesBetweenTheCurrentOneAndTheProgramsAndIsNamed) {
+    FakePlatform platform;
+    platform.programPath = "/prog/mirvo";
+    platform.userTableDirectory = "/home/u/.config/mirvo/";
+    platform.directories.insert("/prog/");
+    platform.AddFile("/prog/t.XL", "x P\r\n");
+    platform.AddFile("/home/u/.config/mirvo/t.XL", "x U\r\n");
+    platform.AddFile("in", "x");
+    EXPECT_EQ(RunMirvo(platform, {"-q", "@t", "in", "out"}), 0);
+    EXPECT_EQ(platform.Contents("out"), "U");
+    FakePlatform missing;
+    missing.programPath = "/prog/mirvo";
+    missing.userTableDirectory = "/home/u/.config/mirvo/";
+    missing.directories.insert("/prog/");
+    missing.directories.insert("d.XL");
+    missing.AddFile("in", "x");
+    EXPECT_EQ(RunMirvo(missing, {"@d", "in", "out"}), 1);
+    EXPECT_EQ(missing.out, "No translation file found! Program aborted.\r\n");
+    EXPECT_EQ(missing.err,
+              "Looked for d.XL in the current directory (where it is a directory), in "
+              "/home/u/.config/mirvo/ and in /prog/ (beside the program); mirvo --list shows the "
+              "tables." EOL);
+}
+
 TEST(Run, AMessageThatCannotBeWrittenMakesTheStatusOne) {
     struct Case {
         std::string name;
@@ -522,15 +571,15 @@ TEST(Run, AMessageThatCannotBeWrittenMakesTheStatusOne) {
         {"a translation", {"@t", "in", "out"}, true, false, "Abc"},
         {"a translation to standard output", {"@t", "in", "-"}, false, true, "Abc"},
         {"--show", {"--show", "@w"}, false, true, ""},
-        {"a trap of the table", {"@w", "in", "out"}, false, true, "A\nb B\nbc"},
+        {"a trap of the table", {"@w", "in", "out"}, false, true, "AB\nc"},
         {"where a table was looked for", {"@none", "in", "out"}, false, true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakePlatform platform;
         platform.AddFile("t.XL", "a A");
-        // A table whose trap (LF line ends) is warned of.
-        platform.AddFile("w.XL", "a A\nb B\n");
+        // A table whose trap (an LF in a file of CR LF lines) is warned of.
+        platform.AddFile("w.XL", "a A\r\nb B\n");
         platform.AddFile("in", "abc");
         platform.standardOutputFails = c.outputFails;
         platform.standardErrorFails = c.errorFails;

@@ -8,16 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "E2eHelpers.h"
+#include "BuiltProgram.h"
 
 namespace mirvo::testing {
 namespace {
-
-const std::string kBinary = MIRVO_BINARY;
-
-Outcome Mirvo(const TempDir& dir, const std::vector<std::string>& arguments) {
-    return RunIn(dir.Path(), kBinary, arguments);
-}
 
 // A small tree as a new user has it: code page 437 and Latin-1 texts, a
 // UTF-8 one, a binary file, CR LF lines.

@@ -14,7 +14,7 @@
 #include "FakePlatform.h"
 #include "PassRun.h"
 #include "TestData.h"
-#include "stream/back/BackKernels.h"
+#include "stream/BackKernels.h"
 #include "table/TableLoader.h"
 
 namespace mirvo {
@@ -26,7 +26,7 @@ TranslationTable Shipped(const std::string& name) {
     FakePlatform platform;
     platform.AddFile(name, testing::ReadFile(testing::kTables / name));
     TranslationTable table;
-    EXPECT_FALSE(LoadTable(platform, name, table).has_value()) << name;
+    EXPECT_FALSE(LoadTable(platform, name, testing::TableFileRoom(), table).has_value()) << name;
     return table;
 }
 
