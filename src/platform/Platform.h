@@ -189,6 +189,12 @@ class Platform {
         static_cast<void>(name);
         return ENOSYS;
     }
+    // Whether name is a stream of a file beside its own bytes (Windows:
+    // FILE:STREAM), from which no outfile is derived. None on POSIX.
+    virtual bool IsAlternateStream(std::string_view name) {
+        static_cast<void>(name);
+        return false;
+    }
     // One read of up to buffer.size() bytes.
     virtual ReadCount Read(FileHandle file, std::span<std::uint8_t> buffer) = 0;
     // Writes every byte, continuing short writes; 0, or the error code of the

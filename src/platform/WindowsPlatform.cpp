@@ -387,6 +387,11 @@ bool WindowsPlatform::ConnectsToServer(std::string_view name) {
     return wide.Error() == 0 && ParsePipeName(wide.Written()).isPipe;
 }
 
+bool WindowsPlatform::IsAlternateStream(std::string_view name) {
+    const WideName wide(name);
+    return wide.Error() == 0 && IsStreamName(wide.Written());
+}
+
 Result<Unemptied> WindowsPlatform::OpenUnemptied(std::string_view name) {
     const WideName wide(name);
     if (wide.Error() != 0) return {{}, wide.Error()};

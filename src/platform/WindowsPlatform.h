@@ -33,6 +33,8 @@ class WindowsPlatform final : public Platform {
     Opened CreateOrEmptyLike(std::string_view name, FileHandle model) override;
     // A named pipe, \\HOST\pipe\NAME.
     bool ConnectsToServer(std::string_view name) override;
+    // NAME:STREAM, as IsStreamName tells it.
+    bool IsAlternateStream(std::string_view name) override;
     Result<Unemptied> OpenUnemptied(std::string_view name) override;
     int Empty(FileHandle file) override;
     int Discard(FileHandle file, std::string_view name) override;

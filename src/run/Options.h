@@ -54,7 +54,7 @@ struct Options {
     // --check: what -i would do, doing nothing (inplace/Driver.h).
     bool check = false;
     // -f, --force: under -i and --check, no file is left alone for what it
-    // holds (FileGuard.h).
+    // holds (stream/guard/FileGuard.h).
     bool force = false;
     // -r, --reverse: the file is read back through the table.
     bool reverse = false;

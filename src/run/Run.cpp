@@ -42,6 +42,12 @@ Step OpenStep(Platform& platform, StreamState& stream, const RunNames& names) {
         platform.ConnectsToServer(names.infile.name)) {
         return Ended(Outcome::PipeNeedsOutfile);
     }
+    // Derived as any name is, outfile would be another stream of the same
+    // file, out of sight.
+    if (names.outfileDerived && !names.infile.isStandardStream &&
+        platform.IsAlternateStream(names.infile.name)) {
+        return Ended(Outcome::StreamNeedsOutfile);
+    }
     if (Step table = CheckOutfileIsNotTable(platform, names); !table.GoesOn()) return table;
     const OpenOutcome opened = OpenFiles(platform, stream, names.infile, names.outfile);
     if (opened.failure) return Failed(*opened.failure);

@@ -5,13 +5,11 @@
 
 #include <filesystem>
 
-#include "E2eHelpers.h"
+#include "BuiltProgram.h"
 #include "LineEnd.h"
 
 namespace mirvo::testing {
 namespace {
-
-const std::string kBinary = MIRVO_BINARY;
 
 std::string Beside(const std::string& table) {
     return (std::filesystem::canonical(std::filesystem::path(kBinary).parent_path()) / table)
@@ -146,7 +144,7 @@ TEST(ReverseEndToEnd, RunsAndWhatTheySay) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         dir.Write("in.txt", c.in);
-        const Outcome o = RunIn(dir.Path(), kBinary, c.arguments);
+        const Outcome o = Mirvo(dir, c.arguments);
         EXPECT_EQ(o.out, c.out);
         EXPECT_EQ(o.err, c.err);
         EXPECT_EQ(o.status, c.status);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "run/GuardWords.h"
 #include "run/Hints.h"
 #include "run/ReadBackStep.h"
 #include "run/Step.h"
@@ -132,9 +133,10 @@ int RunInPlace(Platform& platform, const Options& options, const Words& words,
     for (std::size_t i = first; i < words.size(); ++i) {
         const std::string_view name = words[i];
         const FileOutcome outcome = TranslateInPlace(platform, each, storage.stream, store, name);
-        const Step step =
-            StepOf(platform, name, outcome,
-                   outcome.stop == InPlaceStop::HeldBack ? store.guard->Why() : std::string_view{});
+        const Step step = StepOf(platform, name, outcome,
+                                 outcome.stop == InPlaceStop::HeldBack
+                                     ? WhyHeldBack(*store.guard, store.heldBackWhy)
+                                     : std::string_view{});
         if (options.check) {
             checked =
                 std::max(checked, ReportChecked(platform, report, name, step, outcome.counted));
