@@ -9,15 +9,12 @@
 #include "run/inplace/HeldDirectories.h"
 #include "run/inplace/Locate.h"
 #include "run/inplace/MadeFiles.h"
+#include "run/inplace/Waiting.h"
 #include "stream/PassChoice.h"
 #include "table/TranslationTable.h"
 #include "text/BoundedString.h"
 
 namespace mirvo {
-
-// The longest name of one directory entry most file systems take: 255
-// bytes (on Windows 255 UTF-16 units, which are never more than the bytes).
-inline constexpr std::size_t kMaxEntryName = 255;
 
 // The storage of an in-place run.
 struct InPlaceStore {
@@ -27,6 +24,7 @@ struct InPlaceStore {
     BoundedString<kMaxEntryName> replacement;
     BoundedString<kMaxPath + kMaxEntryName> replacementShown;
     MadeFiles made;
+    Waiting waiting;
     FileGuard guard;
 };
 
