@@ -466,6 +466,11 @@ class FakePlatform : public Platform {
         AddFile(name, bytes);
         inodes_.erase(name);
     }
+    // The facts of file as a test sets them, from those it has now.
+    FileFacts& Facts(const std::string& file) {
+        if (!facts.count(file)) facts[file] = FactsOfFile(file).value;
+        return facts[file];
+    }
     // Gives name the inode number inode, as a file made where another was
     // removed may get its number.
     void SetInode(const std::string& name, std::uint64_t inode) { inodes_[name] = inode; }
@@ -473,8 +478,7 @@ class FakePlatform : public Platform {
     void Append(const std::string& name, const std::string& bytes) {
         auto& contents = files.at(name);
         contents.insert(contents.end(), bytes.begin(), bytes.end());
-        if (!facts.count(name)) facts[name] = FactsOfFile(name).value;
-        FileFacts& f = facts[name];
+        FileFacts& f = Facts(name);
         f.modified.seconds += 1;
         f.changed.seconds += 1;
     }

@@ -31,8 +31,10 @@ void Waiting::Add() {
 }
 
 bool Waiting::Holds(const FileFacts& read) const {
+    // By all of what the file was when it was read: its inode, freed by a
+    // rename of another run's, may be another file's by now.
     for (std::size_t i = 0; i < count_; ++i) {
-        if (waiting_[i].read.SameFile(read)) return true;
+        if (AsItWas(read, waiting_[i].read)) return true;
     }
     return false;
 }
