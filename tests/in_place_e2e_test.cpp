@@ -574,7 +574,10 @@ TEST(InPlaceRun, ALowDescriptorLimitFailsNoFile) {
 // nothing is left behind, and neither run takes a file it was given once
 // for one it made.
 void TwoRunsAtOnce() {
-    TempDir dir;
+    // In memory where there is a file system there: the race is the same,
+    // and the syncs cost nothing.
+    const bool memory = std::filesystem::is_directory("/dev/shm");
+    TempDir dir = memory ? TempDir("/dev/shm") : TempDir();
     dir.Write("unix2pc.XL", kTable);
     std::vector<std::string> words = {"-qi", "@unix2pc"};
     for (int i = 0; i < 800; ++i) {
