@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FakePlatform platform;
     platform.AddFile(std::string(kName), file);
-    FUZZ_CHECK(!mirvo::LoadTable(platform, kName, whole).has_value());
+    FUZZ_CHECK(
+        !mirvo::LoadTable(platform, kName, mirvo::testing::TableFileRoom(), whole).has_value());
     FUZZ_CHECK(platform.openHandles == 0);
     FUZZ_CHECK(platform.out.empty());
     FUZZ_CHECK(platform.Contents(std::string(kName)) == file);
@@ -77,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FakePlatform shortReads;
     shortReads.AddFile(std::string(kName), file);
     shortReads.readLimit = 1 + size % 13;
-    FUZZ_CHECK(!mirvo::LoadTable(shortReads, kName, pieces).has_value());
+    FUZZ_CHECK(
+        !mirvo::LoadTable(shortReads, kName, mirvo::testing::TableFileRoom(), pieces).has_value());
     FUZZ_CHECK(SameTable(whole, pieces));
     FUZZ_CHECK(shortReads.openHandles == 0);
 
@@ -87,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     failing.readLimit = shortReads.readLimit;
     const int nth = 1 + static_cast<int>(size % 7);
     failing.Fail(Call::Read, nth, EIO);
-    const std::optional<mirvo::IoFailure> failure = mirvo::LoadTable(failing, kName, failed);
+    const std::optional<mirvo::IoFailure> failure =
+        mirvo::LoadTable(failing, kName, mirvo::testing::TableFileRoom(), failed);
     FUZZ_CHECK(failing.openHandles == 0);
     if (failing.calls[Call::Read] >= nth) {
         FUZZ_CHECK(failure == (mirvo::IoFailure{mirvo::IoOperation::Read, kName, EIO}));

@@ -3,7 +3,11 @@
 // implementation is the real one; tests substitute a fake that fails any
 // call on demand. Every call answers with its value or an error code, which
 // only Reason() reads (on POSIX the errno; on Windows the system's own code
-// or an errno); the platform keeps no state of a run.
+// or an errno): no failure is kept on the side. What an implementation does
+// keep is its own: the program's path, what it knows of the directories it
+// opened, the random numbers for replacements' names, whether the signals
+// that end the process are caught, the handles it gave out (Windows), and
+// room for names and attribute lists.
 #pragma once
 
 #include <cerrno>
@@ -52,6 +56,16 @@ struct [[nodiscard]] Result {
 // The error code of a call that takes only a regular file, given anything
 // else; Reason() words it. No system uses it as an errno.
 inline constexpr int kNotRegularFile = 100001;
+
+// The error code of a call on a file that another program holds open
+// without sharing it (Windows); Reason() says it is in use.
+inline constexpr int kFileInUse = 100002;
+
+// The error code of MoveOver when the file could not be put back under its
+// own name after a failed replacement (Windows, where a replacement takes
+// steps): the replacement, its translation, then stays under its own name,
+// and Reason() says why the replacement failed and where both files are.
+inline constexpr int kFileSetAside = 100003;
 
 // An open: the handle, or kNoFile and its error code.
 struct Opened {
@@ -191,6 +205,12 @@ class Platform {
         static_cast<void>(name);
         return ENOSYS;
     }
+    // Whether name is a stream of a file beside its own bytes (Windows:
+    // FILE:STREAM), from which no outfile is derived. None on POSIX.
+    virtual bool IsAlternateStream(std::string_view name) {
+        static_cast<void>(name);
+        return false;
+    }
     // One read of up to buffer.size() bytes.
     virtual ReadCount Read(FileHandle file, std::span<std::uint8_t> buffer) = 0;
     // Writes every byte, continuing short writes; 0, or the error code of the
@@ -236,6 +256,11 @@ class Platform {
     virtual bool WriteStandardError(std::string_view bytes) = 0;
     // The path of the running program's file; empty when none is known.
     virtual std::string_view ProgramPath() = 0;
+    // The directory of the user's own tables, ending in its separator: on
+    // POSIX $XDG_CONFIG_HOME/mirvo/ where that is an absolute path, else
+    // $HOME/.config/mirvo/; on Windows %APPDATA%\mirvo\. Empty when the
+    // environment gives none.
+    virtual std::string_view UserTableDirectory() { return {}; }
 
     // The system's own words for an error that a call above answered with,
     // as one line without its line end.
@@ -288,7 +313,9 @@ class Platform {
     }
     // Gives the closed entry like's access and modification times.
     virtual int CopyTimes(FileHandle directory, std::string_view entry, const FileFacts& like) = 0;
-    // Puts the entry from in the place of the entry to, in one step.
+    // Puts the entry from in the place of the entry to, in one step. On a
+    // failure to is as it was, but for kFileSetAside, after which from must
+    // stay.
     virtual int MoveOver(FileHandle directory, std::string_view from, std::string_view to) = 0;
     virtual int RemoveFile(FileHandle directory, std::string_view entry) = 0;
     // A number from the system's random source, for names no one can guess.

@@ -123,19 +123,12 @@ int WriteAllTo(int fd, const void* data, std::size_t size) {
 }  // namespace
 
 PosixPlatform::PosixPlatform(const char* argv0, AttributeCalls& attributes)
-    : attributes_(attributes) {
+    : argv0_(argv0), attributes_(attributes) {
     // In order, so that each stand-in comes from descriptors above the
     // standard ones already held.
     standardInputClosed_ = HoldIfClosed(STDIN_FILENO);
     HoldIfClosed(STDOUT_FILENO);
     HoldIfClosed(STDERR_FILENO);
-    const ssize_t n = readlink("/proc/self/exe", programPath_.data(), programPath_.size() - 1);
-    if (n > 0) {
-        programPathLength_ = static_cast<std::size_t>(n);
-    } else if (argv0 != nullptr) {
-        programPathLength_ = std::min(std::strlen(argv0), programPath_.size() - 1);
-        std::memcpy(programPath_.data(), argv0, programPathLength_);
-    }
 }
 
 Opened PosixPlatform::OpenForReading(std::string_view name) {
@@ -296,7 +289,38 @@ bool PosixPlatform::WriteStandardError(std::string_view bytes) {
 }
 
 std::string_view PosixPlatform::ProgramPath() {
+    if (!programPathKnown_) {
+        programPathKnown_ = true;
+        const ssize_t n = readlink("/proc/self/exe", programPath_.data(), programPath_.size() - 1);
+        if (n > 0) {
+            programPathLength_ = static_cast<std::size_t>(n);
+        } else if (argv0_ != nullptr) {
+            programPathLength_ = std::min(std::strlen(argv0_), programPath_.size() - 1);
+            std::memcpy(programPath_.data(), argv0_, programPathLength_);
+        }
+    }
     return {programPath_.data(), programPathLength_};
+}
+
+std::string_view PosixPlatform::UserTableDirectory() {
+    if (userTablesKnown_) return {userTables_.data(), userTablesLength_};
+    userTablesKnown_ = true;
+    // The base directory of configuration as the XDG rules give it: a
+    // relative $XDG_CONFIG_HOME is ignored.
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    const bool fromConfig = config != nullptr && config[0] == '/';
+    const char* base = fromConfig ? config : home;
+    if (base == nullptr || base[0] == '\0') return {};
+    const std::string_view parts[] = {base, fromConfig ? "" : "/.config", "/mirvo/"};
+    std::size_t length = 0;
+    for (const std::string_view part : parts) {
+        if (part.size() > userTables_.size() - 1 - length) return {};
+        std::memcpy(userTables_.data() + length, part.data(), part.size());
+        length += part.size();
+    }
+    userTablesLength_ = length;
+    return {userTables_.data(), userTablesLength_};
 }
 
 std::string_view PosixPlatform::Reason(int error) {

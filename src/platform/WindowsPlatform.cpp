@@ -287,6 +287,7 @@ WindowsPlatform::WindowsPlatform() {
             machineNames_[machineNameCount_++] = {units.data(), length};
         }
     }
+    FormUserTableDirectory();
     std::array<wchar_t, kMaxCommandLine + 1> path{};
     const DWORD units = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (units == 0 || units >= path.size()) return;
@@ -294,6 +295,25 @@ WindowsPlatform::WindowsPlatform() {
         WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(units), programPath_.data(),
                             static_cast<int>(programPath_.size() - 1), nullptr, nullptr);
     programPathLength_ = bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
+}
+
+// %APPDATA%\mirvo\, in UTF-8.
+void WindowsPlatform::FormUserTableDirectory() {
+    constexpr std::string_view kBelow = "\\mirvo\\";
+    std::array<wchar_t, kMaxCommandLine + 1> appData{};
+    const DWORD units =
+        GetEnvironmentVariableW(L"APPDATA", appData.data(), static_cast<DWORD>(appData.size()));
+    if (units == 0 || units >= appData.size()) return;
+    const int bytes = WideCharToMultiByte(
+        CP_UTF8, 0, appData.data(), static_cast<int>(units), userTables_.data(),
+        static_cast<int>(userTables_.size() - 1 - kBelow.size()), nullptr, nullptr);
+    if (bytes <= 0) return;
+    std::memcpy(userTables_.data() + bytes, kBelow.data(), kBelow.size());
+    userTablesLength_ = static_cast<std::size_t>(bytes) + kBelow.size();
+}
+
+std::string_view WindowsPlatform::UserTableDirectory() {
+    return {userTables_.data(), userTablesLength_};
 }
 
 std::size_t WindowsPlatform::CommandWords(std::span<std::string_view> words) {
@@ -365,6 +385,11 @@ Opened WindowsPlatform::CreateOrEmpty(std::string_view name) {
 bool WindowsPlatform::ConnectsToServer(std::string_view name) {
     const WideName wide(name);
     return wide.Error() == 0 && ParsePipeName(wide.Written()).isPipe;
+}
+
+bool WindowsPlatform::IsAlternateStream(std::string_view name) {
+    const WideName wide(name);
+    return wide.Error() == 0 && IsStreamName(wide.Written());
 }
 
 Result<Unemptied> WindowsPlatform::OpenUnemptied(std::string_view name) {
@@ -575,11 +600,16 @@ std::string_view WindowsPlatform::ProgramPath() {
 int WindowsPlatform::OfSystemError(unsigned long code) {
     // A failed call that left no code still failed.
     if (code == 0 || code > static_cast<unsigned long>(INT_MAX)) return EIO;
+    // The system's words for it ("The process cannot access the file...",
+    // under wine "Sharing violation") do not say that another program has it.
+    if (code == ERROR_SHARING_VIOLATION) return kFileInUse;
     return -static_cast<int>(code);
 }
 
 std::string_view WindowsPlatform::Reason(int error) {
     if (error == kNotRegularFile) return "not a regular file";
+    if (error == kFileInUse) return "in use by another program";
+    if (error == kFileSetAside) return {setAside_.data(), setAsideLength_};
     if (error >= 0) return std::strerror(error);
     const DWORD code = static_cast<DWORD>(-error);
     // No insert is filled in; the width mask drops the message's own line
@@ -637,10 +667,11 @@ FILETIME FileTimeOf(const FileTime& t) {
 }
 
 // The errno values the in-place run tells apart, else the system's code.
+// Every code with which the system says that nothing is under a name (a
+// pattern that matched nothing is an invalid name) is ENOENT.
 int ReplaceError(DWORD error) {
+    if (MeansMissing(error)) return error == ERROR_DIRECTORY ? ENOTDIR : ENOENT;
     switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND: return ENOENT;
         case ERROR_FILE_EXISTS:
         case ERROR_ALREADY_EXISTS: return EEXIST;
         default: return WindowsPlatform::OfSystemError(error);
@@ -711,7 +742,7 @@ Opened WindowsPlatform::OpenDirectory(std::string_view directory) {
     if (wide.Error() != 0) return {kNoFile, wide.Error()};
     // The pipes' namespace is no directory to make files in, and opening a
     // name in it would take a server's instance.
-    if (IsPipeNamespace(wide.Written())) return {kNoFile, ENOTDIR};
+    if (IsPipeNamespace(wide.Written())) return {kNoFile, kNotRegularFile};
     // Held without sharing deletion, the directory can be neither renamed
     // nor removed, nor can any directory above it, while the run works in it.
     const HANDLE handle = CreateFileW(wide.CStr(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -730,6 +761,10 @@ int WindowsPlatform::EntryName(FileHandle directory, std::string_view entry,
                                std::string_view& name) {
     const HANDLE handle = HandleOf(directory);
     if (handle == nullptr) return EBADF;
+    // The name goes to the system verbatim, after the folder's final path:
+    // the dots and blanks at its end go first, as from any other name.
+    while (!entry.empty() && (entry.back() == '.' || entry.back() == ' ')) entry.remove_suffix(1);
+    if (entry.empty()) return ENOENT;
     std::string_view path;
     if (const int error = FinalPath(handle, directoryUnits_, entryName_, path); error != 0) {
         return error;
@@ -744,9 +779,13 @@ int WindowsPlatform::EntryName(FileHandle directory, std::string_view entry,
 }
 
 Result<FileFacts> WindowsPlatform::LookAtEntry(FileHandle directory, std::string_view entry) {
+    FileFacts facts;
+    // A device is in every folder, under no name of its own there.
+    if (const WideName device(entry); device.Error() == 0 && IsDeviceName(device.Written())) {
+        return {facts, 0};
+    }
     std::string_view name;
     if (const int error = EntryName(directory, entry, name); error != 0) return {{}, error};
-    FileFacts facts;
     const WideName wide(name);
     if (wide.Error() != 0) return {facts, wide.Error()};
     const HANDLE handle =
@@ -847,8 +886,39 @@ int WindowsPlatform::MoveOver(FileHandle directory, std::string_view from, std::
     const WideName target(name);
     if (source.Error() != 0) return source.Error();
     if (target.Error() != 0) return target.Error();
-    const DWORD error = PutInPlace(source.CStr(), target.CStr());
-    return error == 0 ? 0 : ReplaceError(error);
+    const Placed placed = PutInPlace(source.CStr(), target.CStr());
+    if (placed.error == 0) return 0;
+    if (!placed.away) return ReplaceError(placed.error);
+    KeepSetAside(placed.error, placed.aside, from);
+    return kFileSetAside;
+}
+
+void WindowsPlatform::KeepSetAside(unsigned long error, const wchar_t* aside,
+                                   std::string_view replacement) {
+    // The entries' names alone: both are in the folder of the file.
+    const std::string_view why = Reason(ReplaceError(error));
+    std::size_t length = 0;
+    const auto put = [&](std::string_view text) {
+        const std::size_t room = setAside_.size() - length;
+        const std::size_t n = std::min(text.size(), room);
+        std::copy_n(text.data(), n, setAside_.data() + length);
+        length += n;
+    };
+    put(why);
+    if (aside != nullptr) {
+        const wchar_t* entry = aside + std::wstring_view(aside).find_last_of(L"\\/") + 1;
+        std::array<char, 3 * kMaxEntryUnits + 1> name{};
+        const int bytes = WideCharToMultiByte(CP_UTF8, 0, entry, -1, name.data(),
+                                              static_cast<int>(name.size()), nullptr, nullptr);
+        put("; the file is now ");
+        put({name.data(), bytes > 1 ? static_cast<std::size_t>(bytes - 1) : 0});
+        put(" and its translation ");
+    } else {
+        put("; its translation is ");
+    }
+    put(replacement);
+    put(", in its folder");
+    setAsideLength_ = length;
 }
 
 int WindowsPlatform::RemoveFile(FileHandle directory, std::string_view entry) {

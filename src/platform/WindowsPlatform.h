@@ -33,6 +33,8 @@ class WindowsPlatform final : public Platform {
     Opened CreateOrEmptyLike(std::string_view name, FileHandle model) override;
     // A named pipe, \\HOST\pipe\NAME.
     bool ConnectsToServer(std::string_view name) override;
+    // NAME:STREAM, as IsStreamName tells it.
+    bool IsAlternateStream(std::string_view name) override;
     Result<Unemptied> OpenUnemptied(std::string_view name) override;
     int Empty(FileHandle file) override;
     int Discard(FileHandle file, std::string_view name) override;
@@ -60,6 +62,7 @@ class WindowsPlatform final : public Platform {
     bool WriteStandardOutput(std::string_view bytes) override;
     bool WriteStandardError(std::string_view bytes) override;
     std::string_view ProgramPath() override;
+    std::string_view UserTableDirectory() override;
     // The system's message for its own codes, on one line without its full
     // stop; strerror for the platform's errno values. The text stays valid
     // until the next call.
@@ -98,6 +101,7 @@ class WindowsPlatform final : public Platform {
     static constexpr std::size_t kMaxOpenFiles = 16;
 
    private:
+    void FormUserTableDirectory();
     static Probe ProbePipe(const PipeName& pipe);
     std::span<const std::wstring_view> MachineNames() const {
         return {machineNames_.data(), machineNameCount_};
@@ -110,9 +114,14 @@ class WindowsPlatform final : public Platform {
     // error.
     int EntryName(FileHandle directory, std::string_view entry, std::string_view& name);
     Opened CreateOrEmpty(std::string_view name);
+    // What Reason(kFileSetAside) says: why the replacement failed, and the
+    // names the file and its replacement are under.
+    void KeepSetAside(unsigned long error, const wchar_t* aside, std::string_view replacement);
 
     std::array<void*, kMaxOpenFiles> handles_{};
     std::array<char, kMaxPath + 1> programPath_{};
+    std::array<char, kMaxPath + 1> userTables_{};
+    std::size_t userTablesLength_ = 0;
     std::size_t programPathLength_ = 0;
     CommandLineWords commandLine_;
     // This computer's names: NetBIOS, DNS host and fully qualified.
@@ -125,6 +134,8 @@ class WindowsPlatform final : public Platform {
     std::array<char, 3 * 512> reason_{};
     std::array<wchar_t, kMaxPath + 1> directoryUnits_{};
     std::array<char, kMaxPath + 1> entryName_{};
+    std::array<char, 3 * 512 + 2 * 3 * kMaxEntryUnits + 64> setAside_{};
+    std::size_t setAsideLength_ = 0;
 };
 
 }  // namespace mirvo

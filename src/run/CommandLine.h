@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 #include "run/Options.h"
 #include "stream/Stream.h"
+#include "table/TableLoader.h"
 #include "text/BoundedString.h"
 
 namespace mirvo {
@@ -36,10 +37,14 @@ struct RunNames {
     bool outfileDerived = false;
 };
 
+// Room for what the command line and the table step form: the names, and
+// the table file's bytes, read whole before its lines are taken.
 struct NameStore {
     FormedName localTable;
+    FormedName tableOfUser;
     FormedName tableBesideProgram;
     FormedName derivedOutfile;
+    TableFileBuffer tableFile;
 };
 
 // How the words leave the run when they do not name the files of a

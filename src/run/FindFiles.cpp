@@ -1,6 +1,7 @@
 #include "run/FindFiles.h"
 
 #include "platform/FileExists.h"
+#include "run/TableHint.h"
 #include "text/TextOps.h"
 
 namespace mirvo {
@@ -15,6 +16,9 @@ Step FindInfile(Platform& platform, const StreamFile& infile) {
         case ProbeAnswer::NotAFile:
         case ProbeAnswer::Unreadable: break;
     }
+    // A file another program holds is there: it is in use, not missing.
+    if (probe.error == kFileInUse)
+        return Failed(IoFailure{IoOperation::Open, infile.name, probe.error});
     return Ended(Outcome::InfileNotFound, infile.name,
                  IoFailure{IoOperation::Open, infile.name, probe.error});
 }
@@ -41,7 +45,7 @@ bool IsSpecial(Platform& platform, std::string_view name) {
 
 }  // namespace
 
-Step FindTable(Platform& platform, RunNames& names, NameStore& store) {
+Step FindTable(Platform& platform, RunNames& names, NameStore& store, TableFiles& shipped) {
     const auto unreadable = [](std::string_view name, const Probe& probe) {
         return Failed(IoFailure{IoOperation::Open, name, probe.error});
     };
@@ -52,19 +56,35 @@ Step FindTable(Platform& platform, RunNames& names, NameStore& store) {
     const Probe local = FileExists(platform, names.transfile);
     if (local.answer == ProbeAnswer::Readable) return Ended(Outcome::LocalTable);
     if (local.answer == ProbeAnswer::Unreadable) return unreadable(names.transfile, local);
+    if (names.transfile.empty()) return Ended(Outcome::NoTable);
+    // Then the user's own directory, whose tables are not announced, and
+    // beside the program.
     const std::string_view programDirectory = SplitPath(platform.ProgramPath()).directory;
-    if (names.transfile.empty() ||
-        !store.tableBesideProgram.TryAssign({programDirectory, names.transfile})) {
+    const struct {
+        std::string_view directory;
+        FormedName& name;
+    } places[] = {{platform.UserTableDirectory(), store.tableOfUser},
+                  {programDirectory, store.tableBesideProgram}};
+    for (const auto& place : places) {
+        if (place.directory.empty() && &place.name == &store.tableOfUser) continue;
+        if (!place.name.TryAssign({place.directory, names.transfile})) continue;
+        const std::string_view name = place.name.View();
+        if (IsSpecial(platform, name)) return special(name);
+        const Probe probe = FileExists(platform, name);
+        if (probe.answer == ProbeAnswer::Unreadable) return unreadable(name, probe);
+        if (probe.answer != ProbeAnswer::Readable) continue;
+        names.transfile = name;
+        return GoOn();
+    }
+    // A name the code page goes by elsewhere, or a shipped table's own in
+    // other letters, takes the shipped table.
+    if (platform.ProgramPath().empty() || shipped.Gather(platform, programDirectory) != 0) {
         return Ended(Outcome::NoTable);
     }
-    if (IsSpecial(platform, store.tableBesideProgram.View())) {
-        return special(store.tableBesideProgram.View());
+    const std::string_view known = TableKnownAs(names.base, shipped);
+    if (known.empty() || !store.tableBesideProgram.TryAssign({programDirectory, known})) {
+        return Ended(Outcome::NoTable);
     }
-    const Probe beside = FileExists(platform, store.tableBesideProgram.View());
-    if (beside.answer == ProbeAnswer::Unreadable) {
-        return unreadable(store.tableBesideProgram.View(), beside);
-    }
-    if (beside.answer != ProbeAnswer::Readable) return Ended(Outcome::NoTable);
     names.transfile = store.tableBesideProgram.View();
     return GoOn();
 }

@@ -6,6 +6,7 @@
 
 #include "platform/Platform.h"
 #include "run/CommandLine.h"
+#include "run/ListTables.h"
 #include "run/Step.h"
 
 namespace mirvo {
@@ -17,11 +18,14 @@ namespace mirvo {
 void FindStandardStreams(Platform& platform, RunNames& names);
 
 // Finds the table file: LocalTable when it is there under its local name,
-// GoOn when it is found beside the program. A table that is there but cannot
-// be read, or is no regular file (a FIFO, a device), stops the run with its
-// reason, without being opened; a directory of that name is no table, and
-// the look-up goes on beside the program.
-Step FindTable(Platform& platform, RunNames& names, NameStore& store);
+// GoOn when it is found in the user's directory of tables or beside the
+// program, or when the name is one a shipped table goes by (an iconv name of
+// its code page, or its own name in other letters; shipped then holds the
+// tables beside the program). A table that is there but cannot be read, or is
+// no regular file (a FIFO, a device), stops the run with its reason, without
+// being opened; a directory of that name is no table, and the look-up goes
+// on.
+Step FindTable(Platform& platform, RunNames& names, NameStore& store, TableFiles& shipped);
 
 // Tests that infile can be read: a missing infile, or one there and not to
 // be read, stops the run before anything else is looked at.

@@ -1,6 +1,6 @@
-// mirvo --help: what the program does today, its command forms and where it
-// looks for tables. The usage screen of a command line without words stays
-// as it always was (CommandLine.h).
+// mirvo --help: what the program does, its command forms and where it looks
+// for tables. A command line without words gets the short usage screen
+// instead (CommandLine.h).
 #pragma once
 
 #include <span>

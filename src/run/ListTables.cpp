@@ -5,6 +5,8 @@
 
 #include "platform/FileExists.h"
 #include "run/TableNames.h"
+#include "table/ReadBack.h"
+#include "table/TableLoader.h"
 #include "text/TextOps.h"
 #include "text/Utf8.h"
 
@@ -119,7 +121,12 @@ int TableFiles::Gather(Platform& platform, std::string_view directory) {
     used_ = 0;
     count_ = 0;
     overflowed_ = false;
-    const int error = platform.ListDirectory(directory, *this);
+    struct Visitor final : DirectoryVisitor {
+        explicit Visitor(TableFiles& files) : files(files) {}
+        void Entry(std::string_view name) override { files.Entry(name); }
+        TableFiles& files;
+    } visitor(*this);
+    const int error = platform.ListDirectory(directory, visitor);
     // Only what a run could open counts: no directory named like a table.
     FormedName path;
     std::size_t kept = 0;
@@ -202,17 +209,26 @@ int ListTables(Platform& platform, const Messages& out, const Messages& errors, 
     nameWidth = std::min(nameWidth, kMaxNameColumn);
     fileWidth = std::min(fileWidth, kMaxFileColumn);
 
+    // A table that cannot be loaded is no table -r reads back.
+    const auto readsBack = [&](std::string_view directory, std::string_view name) {
+        return store.name.TryAssign({directory, name}) &&
+               !LoadTable(platform, store.name.View(), store.tableFile, store.table).has_value() &&
+               AnalyseReadBack(store.table).readsBack;
+    };
     const auto line = [&](std::string_view directory, std::string_view name,
                           std::string_view description, std::string_view note) {
         const std::string_view base = BaseName(name);
         const std::size_t fileWidthOfLine = Width(directory) + Width(name);
-        if (description.empty() && note.empty()) {
+        const std::string_view mark = readsBack(directory, name) ? "(reads back)" : "";
+        const std::string_view gap =
+            !mark.empty() && !(description.empty() && note.empty()) ? " " : "";
+        if (description.empty() && note.empty() && mark.empty()) {
             listed = out.Line({"@", base, Padding(Width(base) + 1, nameWidth), directory, name}) &&
                      listed;
             return;
         }
         listed = out.Line({"@", base, Padding(Width(base) + 1, nameWidth), directory, name,
-                           Padding(fileWidthOfLine, fileWidth), description, note}) &&
+                           Padding(fileWidthOfLine, fileWidth), description, note, gap, mark}) &&
                  listed;
     };
     for (const std::string_view name : local) {

@@ -10,6 +10,8 @@
 #include "platform/Platform.h"
 #include "run/CommandLine.h"
 #include "run/Messages.h"
+#include "table/TableLoader.h"
+#include "table/TranslationTable.h"
 
 namespace mirvo {
 
@@ -17,8 +19,10 @@ namespace mirvo {
 // blank, and what it does.
 inline constexpr std::string_view kDescriptionsFile = "tables.lst";
 
-// The table files of one directory, sorted by name, in fixed storage.
-class TableFiles final : public DirectoryVisitor {
+// The table files of one directory, sorted by name, in fixed storage. It
+// holds no pointer to a virtual table, so that its storage starts as zero
+// bytes (RunState, Run.h).
+class TableFiles {
    public:
     // More than any directory of tables holds; names past them are left out.
     static constexpr std::size_t kMaxTables = 1024;
@@ -36,7 +40,8 @@ class TableFiles final : public DirectoryVisitor {
     // Some names did not fit and are left out.
     bool Overflowed() const { return overflowed_; }
 
-    void Entry(std::string_view name) override;
+    // One name the directory holds, as the listing hands it over.
+    void Entry(std::string_view name);
 
    private:
     std::string_view directory_;
@@ -54,10 +59,14 @@ struct ListStore {
     std::array<char, 16 * 1024> descriptions{};
     std::size_t descriptionsLength = 0;
     FormedName name;
+    // Each table in turn, loaded to tell whether it can be read back.
+    TableFileBuffer tableFile;
+    TranslationTable table;
 };
 
 // Writes the list to standard output through out, one table a line: "@" and
-// its name, the file a run would read, and for a shipped table what it does.
+// its name, the file a run would read, for a shipped table what it does, and
+// "(reads back)" for a table that -r can read back.
 // A table beside the program that one in the current directory hides says
 // so. Returns 0, or 1 when a directory could not be read (told on errors).
 int ListTables(Platform& platform, const Messages& out, const Messages& errors, ListStore& store);

@@ -35,7 +35,7 @@ bool IsC1Byte(unsigned char c) {
 
 }  // namespace
 
-bool Messages::Line(std::span<const std::string_view> texts) const {
+bool Messages::Write(std::span<const std::string_view> texts, std::string_view lineEnd) const {
     // A long name goes out in several writes; most lines take one.
     std::array<char, 1024> line{};
     std::size_t length = 0;
@@ -73,7 +73,7 @@ bool Messages::Line(std::span<const std::string_view> texts) const {
             text.remove_prefix(std::max<std::size_t>(n, 1));
         }
     }
-    for (const char c : kLineEnd) put(c);
+    for (const char c : lineEnd) put(c);
     flush();
     return written;
 }

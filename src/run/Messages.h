@@ -1,5 +1,9 @@
-// Message lines: each line its texts followed by CR LF, on standard output,
-// or on standard error in a run whose outfile is standard output.
+// Message lines: each line its texts followed by a line end, on standard
+// output, or on standard error in a run whose outfile is standard output.
+// The usage screen and the messages of the original command line keep the
+// CR LF they were always written with (scripts compare them byte for byte);
+// every other line ends as the system's text files do, so that the tools
+// around the program read it.
 #pragma once
 
 #include <initializer_list>
@@ -11,7 +15,14 @@
 
 namespace mirvo {
 
-inline constexpr std::string_view kLineEnd = "\r\n";
+// The line end of the original messages and of a table file.
+inline constexpr std::string_view kFormatLineEnd = "\r\n";
+// The line end of every other line the program writes.
+#ifdef _WIN32
+inline constexpr std::string_view kSystemLineEnd = "\r\n";
+#else
+inline constexpr std::string_view kSystemLineEnd = "\n";
+#endif
 
 class Messages {
    public:
@@ -29,13 +40,24 @@ class Messages {
     [[nodiscard]] bool Line(std::initializer_list<std::string_view> texts) const {
         return Line(std::span<const std::string_view>(texts.begin(), texts.size()));
     }
-    [[nodiscard]] bool Line(std::span<const std::string_view> texts) const;
+    [[nodiscard]] bool Line(std::span<const std::string_view> texts) const {
+        return Write(texts, kSystemLineEnd);
+    }
+    // The same, ended by CR LF: for the usage screen and the original
+    // messages only.
+    [[nodiscard]] bool FormatLine(std::initializer_list<std::string_view> texts) const {
+        return Write(std::span<const std::string_view>(texts.begin(), texts.size()),
+                     kFormatLineEnd);
+    }
 
     // The line that reports a failed file call, naming the file and giving
     // the system's reason; true when it was written.
     [[nodiscard]] bool Failure(const IoFailure& failure) const;
 
    private:
+    [[nodiscard]] bool Write(std::span<const std::string_view> texts,
+                             std::string_view lineEnd) const;
+
     Platform& platform_;
     bool toStandardError_;
 };

@@ -16,6 +16,7 @@ Step Ended(Outcome outcome, std::string_view name, std::optional<IoFailure> fail
         case Outcome::Help:
         case Outcome::Version:
         case Outcome::LeftAlone:
+        case Outcome::ReadsBack:
         case Outcome::Translated: success = true; break;
         default: break;
     }
@@ -37,13 +38,17 @@ bool Reporter::Take(const Step& step) {
     const auto line = [&](std::initializer_list<std::string_view> texts) {
         CountOnChannel(messages.Line(texts), ToStandardError(failure));
     };
+    // The usage screen and the lines of the original command line.
+    const auto formatLine = [&](std::initializer_list<std::string_view> texts) {
+        CountOnChannel(messages.FormatLine(texts), ToStandardError(failure));
+    };
     switch (step.outcome) {
         case Outcome::GoOn: break;
         case Outcome::LocalTable:
-            if (!quiet_) line({"Using local translation file."});
+            if (!quiet_) formatLine({"Using local translation file."});
             break;
         case Outcome::Usage:
-            for (const std::string_view text : UsageLines()) line({text});
+            for (const std::string_view text : UsageLines()) formatLine({text});
             break;
         case Outcome::Help:
             for (const std::string_view text : HelpLines()) line({text});
@@ -60,13 +65,14 @@ bool Reporter::Take(const Step& step) {
             line({"No such option: ", step.name, " (mirvo --help lists the options)"});
             break;
         case Outcome::Version: line({"mirvo " MIRVO_VERSION}); break;
-        case Outcome::NoInfile: line({"No file to translate!"}); break;
+        case Outcome::NoInfile: formatLine({"No file to translate!"}); break;
         case Outcome::TooMany: line({"Too many arguments: ", step.name}); break;
         case Outcome::InfileNotFound:
-            line({"File not found: ", step.name});
+            formatLine({"File not found: ", step.name});
             if (step.failure) Count(Messages(platform_, true).Failure(*step.failure));
             break;
-        case Outcome::NoTable: line({"No translation file found! Program aborted."}); break;
+        case Outcome::NoTable: formatLine({"No translation file found! Program aborted."}); break;
+        case Outcome::TableTooLarge: line({"Translation file too large: ", step.name}); break;
         case Outcome::SameFile: line({"Infile and outfile are the same file: ", step.name}); break;
         case Outcome::CannotTellSame:
             line({"Cannot tell whether infile and outfile are the same file: ", step.name});
@@ -75,15 +81,18 @@ bool Reporter::Take(const Step& step) {
         case Outcome::PipeNeedsOutfile:
             line({"No outfile can be derived from a pipe: give outfile"});
             break;
+        case Outcome::StreamNeedsOutfile:
+            line({"No outfile can be derived from an alternate data stream: give outfile"});
+            break;
         case Outcome::Failed:
             if (step.failure) {
                 CountOnChannel(messages.Failure(*step.failure), ToStandardError(failure));
             }
             break;
         case Outcome::OutputLost: line({"Write error on standard output."}); break;
-        // "succesful" is spelled as it always was: scripts compare this line.
+        // "succesful" is spelled so on purpose: scripts compare this line.
         case Outcome::Translated:
-            if (!quiet_) line({"Translation succesful!"});
+            if (!quiet_) formatLine({"Translation succesful!"});
             break;
         case Outcome::NotReplaced:
             if (step.failure) {
@@ -93,6 +102,13 @@ bool Reporter::Take(const Step& step) {
             break;
         case Outcome::NotTranslated:
         case Outcome::LeftAlone: line({"Not translated: ", step.name, " (", step.why, ")"}); break;
+        case Outcome::CannotReadBack:
+            line({"Cannot read the table back: ", step.name, " (", step.why, ")"});
+            break;
+        case Outcome::Unmatched:
+            line({"Cannot translate back: ", step.name, " (", step.why, ")"});
+            break;
+        case Outcome::ReadsBack: line({"Can be read back: ", step.name}); break;
     }
     return step.GoesOn();
 }

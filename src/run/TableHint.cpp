@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/FileExists.h"
 #include "run/TableNames.h"
 #include "text/TextOps.h"
 
@@ -163,12 +164,11 @@ std::string_view CodeOf(std::string_view key) {
 
 }  // namespace
 
-std::string_view LikelyTable(std::string_view base, const TableFiles& shipped) {
-    std::string_view name = base;
-    if (name.size() > kTableExtension.size() &&
-        EqualIgnoringCase(name.substr(name.size() - kTableExtension.size()), kTableExtension)) {
-        name.remove_suffix(kTableExtension.size());
-    }
+namespace {
+
+// name as the table is named, base as it was given (the very name was looked
+// for and could not be opened).
+std::string_view Known(std::string_view name, const TableFiles& shipped, std::string_view base) {
     const Key key(name);
     if (key.View().empty()) return {};
     const std::string_view code = CodeOf(key.View());
@@ -186,22 +186,42 @@ std::string_view LikelyTable(std::string_view base, const TableFiles& shipped) {
     return {};
 }
 
+}  // namespace
+
+std::string_view LikelyTable(std::string_view base, const TableFiles& shipped) {
+    std::string_view name = base;
+    if (name.size() > kTableExtension.size() &&
+        EqualIgnoringCase(name.substr(name.size() - kTableExtension.size()), kTableExtension)) {
+        name.remove_suffix(kTableExtension.size());
+    }
+    return Known(name, shipped, base);
+}
+
+std::string_view TableKnownAs(std::string_view base, const TableFiles& shipped) {
+    return Known(base, shipped, base);
+}
+
 bool WriteTableHint(Platform& platform, const Messages& errors, std::string_view base,
                     std::string_view transfile, TableFiles& shipped) {
+    // A directory of the table's name is named as such: it is no table.
+    const std::string_view here = FileExists(platform, transfile).answer == ProbeAnswer::NotAFile
+                                      ? "the current directory (where it is a directory)"
+                                      : "the current directory";
+    const std::string_view user = platform.UserTableDirectory();
+    const std::string_view userAnd = user.empty() ? "" : ", in ";
     if (platform.ProgramPath().empty()) {
-        return errors.Line({"Looked for ", transfile,
-                            " in the current directory only: the program's own directory is not "
-                            "known."});
+        return errors.Line({"Looked for ", transfile, " in ", here, user.empty() ? "" : " and in ",
+                            user, " only: the program's own directory is not known."});
     }
     const std::string_view directory = SplitPath(platform.ProgramPath()).directory;
     static_cast<void>(shipped.Gather(platform, directory));
     const std::string_view likely = LikelyTable(base, shipped);
     const std::string_view shown = directory.empty() ? "the current directory" : directory;
     if (likely.empty()) {
-        return errors.Line({"Looked for ", transfile, " in the current directory and in ", shown,
-                            " (beside the program); mirvo --list shows the tables."});
+        return errors.Line({"Looked for ", transfile, " in ", here, userAnd, user, " and in ",
+                            shown, " (beside the program); mirvo --list shows the tables."});
     }
-    return errors.Line({"Looked for ", transfile, " in the current directory and in ", shown,
+    return errors.Line({"Looked for ", transfile, " in ", here, userAnd, user, " and in ", shown,
                         " (beside the program): did you mean @", TableBase(likely), "?"});
 }
 

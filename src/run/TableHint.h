@@ -14,8 +14,14 @@
 
 namespace mirvo {
 
-// The table of shipped that base most likely means: its file name (with
-// ".XL"), or empty for none. base is the name given after "@".
+// The table of shipped that base names: the one whose name it is but for
+// letter case, or the one of the code page it names as iconv does (cp437,
+// IBM437, 437, windows-1252, ISO-8859-1, latin1, koi8-r, macintosh); its file
+// name (with ".XL"), or empty for none. base is the name given after "@".
+std::string_view TableKnownAs(std::string_view base, const TableFiles& shipped);
+
+// The same, and for a name with ".XL" already at its end, the table that
+// base most likely means.
 std::string_view LikelyTable(std::string_view base, const TableFiles& shipped);
 
 // Writes the line for a table file transfile (the local name, base and

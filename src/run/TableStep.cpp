@@ -9,7 +9,7 @@ namespace mirvo {
 
 bool TakeTable(Platform& platform, Reporter& report, RunNames& names, TableStepStore store,
                TranslationTable& table, TableTraps& traps) {
-    const Step found = FindTable(platform, names, store.names);
+    const Step found = FindTable(platform, names, store.names, store.shipped);
     if (!report.Take(found)) {
         if (found.outcome == Outcome::NoTable && !names.transfile.empty()) {
             report.Count(WriteTableHint(platform, Messages(platform, true), names.base,
@@ -19,8 +19,10 @@ bool TakeTable(Platform& platform, Reporter& report, RunNames& names, TableStepS
     }
     TrapDetector detector;
     if (const std::optional<IoFailure> failure =
-            LoadTable(platform, names.transfile, table, &detector)) {
-        report.Take(Failed(*failure));
+            LoadTable(platform, names.transfile, store.names.tableFile, table, &detector)) {
+        report.Take(failure->error == kTableTooLarge
+                        ? Ended(Outcome::TableTooLarge, names.transfile)
+                        : Failed(*failure));
         return false;
     }
     traps = detector.Traps();

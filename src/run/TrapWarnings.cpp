@@ -48,10 +48,6 @@ bool WarnOfTraps(const Messages& messages, std::string_view transfile, const Tab
                                   " starts with a UTF-8 byte order mark: its first line maps byte "
                                   "0xEF."});
     }
-    if (traps.lfOnly) {
-        written &= messages.Line({"Warning: ", transfile,
-                                  " has LF line ends but no CR: it is read as one single line."});
-    }
     if (traps.mixedLineEnds) {
         written &= messages.Line(
             {"Warning: ", transfile,

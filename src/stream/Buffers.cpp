@@ -16,7 +16,7 @@ bool FlushOutBuffer(Platform& platform, StreamState& state) {
 bool ReadBlock(Platform& platform, StreamState& state) {
     // A device takes what the last read gave before the next read waits for
     // more.
-    if (state.OutfileIsDevice && !FlushOutBuffer(platform, state)) return false;
+    if (state.Files.OutfileIsDevice && !FlushOutBuffer(platform, state)) return false;
     state.BufPos = 0;
     if (state.InfileAtEnd) {
         state.BytesRead = 0;
@@ -24,13 +24,13 @@ bool ReadBlock(Platform& platform, StreamState& state) {
     }
     // Only a read of 0 bytes ends the input: a file system may deliver less
     // than asked before the end of a regular file too.
-    const ReadCount read = platform.Read(state.Infile, state.InBuffer);
+    const ReadCount read = platform.Read(state.Files.Infile, state.InBuffer);
     if (read.error != 0 && !state.Failure) {
-        state.Failure = IoFailure{IoOperation::Read, state.InfileName, read.error};
+        state.Failure = IoFailure{IoOperation::Read, state.Files.InfileName, read.error};
     }
     state.BytesRead = read.error == 0 ? read.count : 0;
-    if (state.BytesRead > 0 && state.Guard != nullptr &&
-        !state.Guard->Look({state.InBuffer.data(), state.BytesRead})) {
+    if (state.BytesRead > 0 && state.Files.Guard != nullptr &&
+        !state.Files.Guard->Look({state.InBuffer.data(), state.BytesRead})) {
         state.BytesRead = 0;
         state.InfileAtEnd = true;
     }
@@ -45,10 +45,11 @@ bool NextByte(Platform& platform, StreamState& state, std::uint8_t& b) {
 
 bool WriteOut(Platform& platform, StreamState& state, std::span<const std::uint8_t> bytes) {
     if (state.WriteFailed) return false;
-    const int error = platform.WriteAll(state.Outfile, bytes);
+    const int error = platform.WriteAll(state.Files.Outfile, bytes);
     if (error == 0) return true;
     state.WriteFailed = true;
-    if (!state.Failure) state.Failure = IoFailure{IoOperation::Write, state.OutfileName, error};
+    if (!state.Failure)
+        state.Failure = IoFailure{IoOperation::Write, state.Files.OutfileName, error};
     return false;
 }
 

@@ -20,6 +20,11 @@ inline constexpr int kMaxSqueezed = 4;
 inline constexpr int kMaxInserted = 4;
 static_assert(kMaxInserted <= kMaxListedChanged);
 
+// The longest entries of Compress, whose four-byte slots hold an entry and
+// its length, and of Expand, which puts out each byte's first and second.
+inline constexpr std::size_t kCompressLongest = 3;
+inline constexpr std::size_t kExpandLongest = 2;
+
 // Bytes first to first + span map to the byte plus offset (modulo 256).
 struct ByteRange {
     std::uint8_t first = 0;

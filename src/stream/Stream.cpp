@@ -45,9 +45,9 @@ OpenOutcome OpenServedInfile(Platform& platform, StreamState& state, StreamFile 
         if (sameness != Sameness::Different) return {std::nullopt, sameness};
         return {IoFailure{IoOperation::Create, outfile.name, emptied}};
     }
-    state.Infile = in.file;
-    state.Outfile = out.file;
-    state.OutfileIsDevice = platform.IsCharacterDevice(state.Outfile);
+    state.Files.Infile = in.file;
+    state.Files.Outfile = out.file;
+    state.Files.OutfileIsDevice = platform.IsCharacterDevice(state.Files.Outfile);
     return {};
 }
 
@@ -55,7 +55,7 @@ OpenOutcome OpenServedInfile(Platform& platform, StreamState& state, StreamFile 
 
 OpenOutcome OpenFiles(Platform& platform, StreamState& state, StreamFile infile,
                       StreamFile outfile) {
-    StartPass(state, {.infileName = infile.name, .outfileName = outfile.name});
+    StartPass(state, {.InfileName = infile.name, .OutfileName = outfile.name});
     if (!infile.isStandardStream && !outfile.isStandardStream &&
         platform.CompareNames(infile.name, outfile.name) == Sameness::Same) {
         return {std::nullopt, Sameness::Same};
@@ -82,21 +82,16 @@ OpenOutcome OpenFiles(Platform& platform, StreamState& state, StreamFile infile,
         if (sameness != Sameness::Different) return {std::nullopt, sameness};
         return {IoFailure{IoOperation::Create, outfile.name, out.error}};
     }
-    state.Infile = in.file;
-    state.Outfile = out.file;
-    state.OutfileIsDevice = platform.IsCharacterDevice(state.Outfile);
+    state.Files.Infile = in.file;
+    state.Files.Outfile = out.file;
+    state.Files.OutfileIsDevice = platform.IsCharacterDevice(state.Files.Outfile);
     return {};
 }
 
-void StartPass(StreamState& state, const PassStart& start) {
-    state.Infile = start.infile;
-    state.Outfile = start.outfile;
-    state.InfileName = start.infileName;
-    state.OutfileName = start.outfileName;
-    state.OutfileIsDevice = start.outfileIsDevice;
+void StartPass(StreamState& state, const PassFiles& files) {
+    state.Files = files;
     state.WriteFailed = false;
     state.InfileAtEnd = false;
-    state.Guard = start.guard;
     state.Failure.reset();
     state.BytesRead = 0;
     state.BufPos = 0;
@@ -137,17 +132,17 @@ std::optional<IoFailure> CountStream(Platform& platform, StreamState& state,
 
 std::optional<IoFailure> CloseFiles(Platform& platform, StreamState& state) {
     std::optional<IoFailure> failure;
-    const auto close = [&](FileHandle& file, std::string_view name) {
+    const auto close = [&](Channel& file, std::string_view name) {
         if (file == kNoFile) return;
         const int error = platform.Close(file);
         if (error != 0 && !failure) failure = IoFailure{IoOperation::Close, name, error};
         file = kNoFile;
     };
-    close(state.Infile, state.InfileName);
+    close(state.Files.Infile, state.Files.InfileName);
     // A last write that failed lost bytes of outfile; a failed close of
     // infile, which was only read, lost none: the write is the one told.
-    if (state.Outfile != kNoFile && !FlushOutBuffer(platform, state)) failure = state.Failure;
-    close(state.Outfile, state.OutfileName);
+    if (state.Files.Outfile != kNoFile && !FlushOutBuffer(platform, state)) failure = state.Failure;
+    close(state.Files.Outfile, state.Files.OutfileName);
     return failure;
 }
 

@@ -44,22 +44,11 @@ struct [[nodiscard]] OpenOutcome {
 OpenOutcome OpenFiles(Platform& platform, StreamState& state, StreamFile infile,
                       StreamFile outfile);
 
-// Where a pass starts: its two files, open, and what is known of them.
-struct PassStart {
-    FileHandle infile = kNoFile;
-    FileHandle outfile = kNoFile;
-    std::string_view infileName;
-    std::string_view outfileName;
-    bool outfileIsDevice = false;
-    // Looks at each block before it is translated, or nothing.
-    BlockGuard* guard = nullptr;
-};
-
 // Starts a pass over files opened elsewhere (OpenFiles starts its own): the
 // state holds them, nothing read, nothing waiting, no failure. The buffers'
 // bytes are left as they are: nothing reads them before it has put them
 // there.
-void StartPass(StreamState& state, const PassStart& start);
+void StartPass(StreamState& state, const PassFiles& files);
 
 // Appends the entry of every byte of infile to outfile. Stops at the first
 // failed read or write and returns it.

@@ -11,7 +11,7 @@
 #include "platform/IoFailure.h"
 #include "platform/Platform.h"
 #include "stream/BlockGuard.h"
-#include "stream/parts/PairTable.h"
+#include "stream/PairTable.h"
 
 namespace mirvo {
 
@@ -37,7 +37,7 @@ inline constexpr std::size_t kOutSlack = 2048;
 struct PassScratch {
     union Pairs {
         char none;
-        PairTable table;  // from BuiltPairTable (PairTable.h) on
+        PairTable table;  // from BuiltPairTable (parts/Pairs.h) on
         constexpr Pairs() : none() {}
     };
 
@@ -52,26 +52,46 @@ struct PassScratch {
     }
 };
 
-// Its members are named as the program's own things, capitalised, as
-// InBuffer, OutBuffer, BytesRead and BufPos always were. StartPass
-// (Stream.h) sets every member but the buffers and the pair table: a new
-// member is set there too. OutBuffer comes last, so that the slack behind
-// it is the last thing a store past it could reach.
-struct StreamState {
-    FileHandle Infile = kNoFile;
-    FileHandle Outfile = kNoFile;
+// A file channel of the pass: a handle, kNoFile when none is open. It is
+// kept as the handle plus one, so that zero bytes hold no file: a state that
+// starts as zero bytes (the run's, in static storage, which the program
+// never has to set at start) holds none.
+class Channel {
+   public:
+    constexpr Channel() = default;
+    constexpr Channel(FileHandle file) : plusOne_(file + 1) {}
+    constexpr operator FileHandle() const { return plusOne_ - 1; }
+
+   private:
+    FileHandle plusOne_ = 0;
+};
+
+// The two files of a pass, open, and what is known of them: all that a
+// pass starts from (StartPass, Stream.h).
+struct PassFiles {
+    Channel Infile = kNoFile;
+    Channel Outfile = kNoFile;
     std::string_view InfileName;
     std::string_view OutfileName;
     // A character device gets, before each read of infile, all that the last
     // read translated to, so that a terminal sees each line once it is typed.
     bool OutfileIsDevice = false;
+    // Looks at each block before it is translated (in place), or nothing.
+    BlockGuard* Guard = nullptr;
+};
+
+// Its members are named as the program's own things, capitalised: InBuffer,
+// OutBuffer, BytesRead, BufPos. StartPass (Stream.h) sets every member but
+// the buffers and the pair table: a new member is set there too. OutBuffer
+// comes last, so that the slack behind it is the last thing a store past it
+// could reach.
+struct StreamState {
+    PassFiles Files;
     // Set once a write of outfile has failed: nothing more is written, so
     // that outfile holds exactly the bytes the system accepted, in order.
     bool WriteFailed = false;
     // Set once the guard has refused a block: the pass reads no more.
     bool InfileAtEnd = false;
-    // Looks at each block before it is translated (in place), or nothing.
-    BlockGuard* Guard = nullptr;
     // The first failed read or write of the pass.
     std::optional<IoFailure> Failure;
     std::size_t BytesRead = 0;  // bytes of the current block, 0..kBlockSize

@@ -1,6 +1,6 @@
 // What the loader sees of a transfile besides the entries it takes. Loading
-// passes over a table's mistakes in silence (a file with LF line ends is one
-// line, a long line is cut, a later line overrides an earlier one); an
+// passes over a table's mistakes in silence (an LF alone in a file of CR LF
+// lines is a byte of its line, a long line is cut, a later line overrides an earlier one); an
 // observer is told enough to point them out.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "table/TableLoader.h"
+#include "table/TableLine.h"
 
 namespace mirvo {
 
@@ -26,7 +26,9 @@ struct LineNote {
 // The file as a whole, once its last line is read.
 struct FileNote {
     bool crSeen = false;  // a CR byte was read
-    bool lfSeen = false;  // an LF byte was read
+    // An LF was read as a byte of its line: one that no CR comes right
+    // before, in a file that holds a CR.
+    bool lfSeen = false;
     // The file ended at a 0x1A that further bytes follow.
     bool bytesAfterEndMark = false;
 };

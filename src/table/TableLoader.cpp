@@ -1,7 +1,9 @@
 #include "table/TableLoader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <span>
 
 #include "table/LoadObserver.h"
 
@@ -15,44 +17,87 @@ constexpr std::uint8_t kLf = 0x0A;
 constexpr std::uint8_t kEndOfFile = 0x1A;
 constexpr std::uint8_t kDelete = 0x7F;
 
-// The transfile as a byte source with one byte of look-ahead.
+// What reading a table file into its buffer gave.
+struct ReadFile {
+    std::size_t length = 0;  // the bytes before the first 0x1A, or all of them
+    bool bytesAfterEndMark = false;
+    bool tooLarge = false;
+    int error = 0;  // of the read that failed, 0 when none did
+};
+
+// Reads the file in blocks into buffer until its end or its first 0x1A. At a
+// 0x1A it tells whether further bytes follow, which loading never reads.
+ReadFile ReadWhole(Platform& platform, FileHandle file, TableFileBuffer& buffer) {
+    ReadFile result;
+    const auto anyMore = [&] {
+        std::array<std::uint8_t, 1> after{};
+        const ReadCount more = platform.Read(file, after);
+        return more.error == 0 && more.count > 0;
+    };
+    std::span<std::uint8_t> room(buffer.bytes);
+    std::array<std::uint8_t, 1> probe{};
+    for (;;) {
+        // A full buffer reads one byte more, to tell a file of exactly the
+        // limit from a longer one.
+        const std::span<std::uint8_t> into =
+            room.empty() ? std::span<std::uint8_t>(probe)
+                         : room.first(std::min(room.size(), kTableReadBytes));
+        const ReadCount read = platform.Read(file, into);
+        if (read.error != 0) {
+            result.error = read.error;
+            return result;
+        }
+        if (read.count == 0) return result;
+        const std::span<std::uint8_t> got = into.first(read.count);
+        const auto mark = std::find(got.begin(), got.end(), kEndOfFile);
+        if (room.empty() && mark != got.begin()) {
+            result.tooLarge = true;
+            return result;
+        }
+        if (mark != got.end()) {
+            const auto before = static_cast<std::size_t>(mark - got.begin());
+            result.length += before;
+            result.bytesAfterEndMark = before + 1 < got.size() || anyMore();
+            return result;
+        }
+        result.length += got.size();
+        room = room.subspan(got.size());
+    }
+}
+
+// The bytes of a table file, a line at a time. The line end is CR (and one
+// LF right after it) where the file holds a CR, LF where it holds none.
 class TransfileReader {
    public:
-    TransfileReader(Platform& platform, FileHandle file) : platform_(platform), file_(file) {}
+    explicit TransfileReader(std::span<const std::uint8_t> bytes)
+        : bytes_(bytes),
+          lineEnd_(std::find(bytes.begin(), bytes.end(), kCr) == bytes.end() ? kLf : kCr) {}
 
-    // The errno of the read that failed, 0 when none did.
-    int Error() const { return error_; }
+    bool AtEnd() const { return pos_ == bytes_.size(); }
 
-    // True when no byte is left or the next one is 0x1A; consumes nothing.
-    bool AtEnd() {
-        std::uint8_t b = 0;
-        return !Peek(b) || b == kEndOfFile;
-    }
-
-    // Collects the bytes up to the next CR, 0x1A or the end, at most 255.
+    // Collects the bytes up to the next line end or the end, at most 255.
     Text ReadLine() {
-        std::array<char, Text::kCapacity> bytes{};
-        std::size_t length = 0;
-        std::uint8_t b = 0;
-        while (length < bytes.size() && Peek(b) && b != kCr && b != kEndOfFile) {
-            bytes[length++] = static_cast<char>(b);
+        const std::size_t from = pos_;
+        while (pos_ < bytes_.size() && pos_ - from < Text::kCapacity && bytes_[pos_] != lineEnd_) {
+            if (bytes_[pos_] == kLf) note_.lfSeen = true;
             ++pos_;
-            if (b == kLf) note_.lfSeen = true;
         }
-        return Text::FirstBytesOf({bytes.data(), length});
+        return Text::FirstBytesOf(
+            {reinterpret_cast<const char*>(bytes_.data()) + from, pos_ - from});
     }
 
-    // Consumes up to and including the next CR, then one LF right after it;
-    // stops without consuming at a 0x1A or the end. Returns the number of
-    // bytes it passed over before the line end: those of a line cut at 255.
+    // Consumes up to and including the next line end (a CR and one LF right
+    // after it). Returns the number of bytes it passed over before the line
+    // end: those of a line cut at 255.
     std::size_t SkipToNextLine() {
         std::size_t skipped = 0;
-        std::uint8_t b = 0;
-        while (Peek(b) && b != kEndOfFile) {
-            ++pos_;
-            if (b == kCr) {
-                note_.crSeen = true;
-                if (Peek(b) && b == kLf) ++pos_;
+        while (pos_ < bytes_.size()) {
+            const std::uint8_t b = bytes_[pos_++];
+            if (b == lineEnd_) {
+                if (b == kCr) {
+                    note_.crSeen = true;
+                    if (pos_ < bytes_.size() && bytes_[pos_] == kLf) ++pos_;
+                }
                 return skipped;
             }
             if (b == kLf) note_.lfSeen = true;
@@ -61,41 +106,12 @@ class TransfileReader {
         return skipped;
     }
 
-    // What the reading saw of the file. At a 0x1A it reads on past that byte
-    // to tell whether any follow, which loading itself never does.
-    FileNote Finish() {
-        std::uint8_t b = 0;
-        if (Peek(b) && b == kEndOfFile) {
-            ++pos_;
-            note_.bytesAfterEndMark = Peek(b);
-        }
-        return note_;
-    }
+    FileNote Note() const { return note_; }
 
    private:
-    bool Peek(std::uint8_t& b) {
-        if (pos_ == count_) {
-            if (done_) return false;
-            const ReadCount read = platform_.Read(file_, buffer_);
-            pos_ = 0;
-            count_ = read.error == 0 ? read.count : 0;
-            error_ = read.error;
-            if (count_ == 0) {
-                done_ = true;
-                return false;
-            }
-        }
-        b = buffer_[pos_];
-        return true;
-    }
-
-    Platform& platform_;
-    FileHandle file_;
-    std::array<std::uint8_t, 128> buffer_{};
+    std::span<const std::uint8_t> bytes_;
+    std::uint8_t lineEnd_;
     std::size_t pos_ = 0;
-    std::size_t count_ = 0;
-    bool done_ = false;
-    int error_ = 0;
     FileNote note_;
 };
 
@@ -142,11 +158,15 @@ std::optional<TableLine> ParseTableLine(const Text& line) {
 }
 
 std::optional<IoFailure> LoadTable(Platform& platform, std::string_view transfile,
-                                   TranslationTable& table, LoadObserver* observer) {
+                                   TableFileBuffer& buffer, TranslationTable& table,
+                                   LoadObserver* observer) {
     table.SetIdentity();
     const Opened opened = platform.OpenRegularForReading(transfile);
     if (opened.file == kNoFile) return IoFailure{IoOperation::Open, transfile, opened.error};
-    TransfileReader reader(platform, opened.file);
+    const ReadFile read = ReadWhole(platform, opened.file, buffer);
+    const int closeError = platform.Close(opened.file);
+    if (read.tooLarge) return IoFailure{IoOperation::Read, transfile, kTableTooLarge};
+    TransfileReader reader(std::span<const std::uint8_t>(buffer.bytes).first(read.length));
     std::size_t number = 0;
     while (!reader.AtEnd()) {
         const Text line = reader.ReadLine();
@@ -155,9 +175,12 @@ std::optional<IoFailure> LoadTable(Platform& platform, std::string_view transfil
         if (parsed) table.SetEntry(parsed->source, parsed->replacement.View());
         if (observer != nullptr) observer->Line({++number, line.View(), cut > 0, parsed});
     }
-    if (observer != nullptr) observer->File(reader.Finish());
-    const int closeError = platform.Close(opened.file);
-    if (reader.Error() != 0) return IoFailure{IoOperation::Read, transfile, reader.Error()};
+    if (observer != nullptr) {
+        FileNote note = reader.Note();
+        note.bytesAfterEndMark = read.bytesAfterEndMark;
+        observer->File(note);
+    }
+    if (read.error != 0) return IoFailure{IoOperation::Read, transfile, read.error};
     if (closeError != 0) return IoFailure{IoOperation::Close, transfile, closeError};
     return std::nullopt;
 }

@@ -15,7 +15,7 @@ constexpr char kCaret = '^';
 }  // namespace
 
 bool TableTraps::Any() const {
-    return lfOnly || mixedLineEnds || byteOrderMark || bytesAfterEndMark || repeats > 0 ||
+    return mixedLineEnds || byteOrderMark || bytesAfterEndMark || repeats > 0 ||
            std::any_of(lines.begin(), lines.end(),
                        [](const LineTrapSeen& seen) { return seen.lines > 0; });
 }
@@ -81,8 +81,7 @@ void TrapDetector::Line(const LineNote& note) {
 }
 
 void TrapDetector::File(const FileNote& note) {
-    traps_.lfOnly = note.lfSeen && !note.crSeen;
-    traps_.mixedLineEnds = note.lfSeen && note.crSeen;
+    traps_.mixedLineEnds = note.lfSeen;
     traps_.bytesAfterEndMark = note.bytesAfterEndMark;
 }
 

@@ -1,7 +1,6 @@
 // The traps of a table file: content that loads as the format says, but most
-// likely not as its writer meant. A file written with LF line ends is one
-// single line; in a file of CR LF lines, an LF alone (a line appended with
-// echo) is a byte of its line; a replacement of blanks only is trimmed to
+// likely not as its writer meant. In a file of CR LF lines, an LF alone (a
+// line appended with echo) is a byte of its line; a replacement of blanks only is trimmed to
 // nothing and removes its byte; "ax" and "a<tab>x" remove a, since only a
 // blank separates; "# note" is no comment but maps "#"; a later line for a
 // byte silently replaces the earlier one.
@@ -37,8 +36,6 @@ struct LineTrapSeen {
 };
 
 struct TableTraps {
-    // LF bytes and no CR: the whole file is one line.
-    bool lfOnly = false;
     // CR line ends, and an LF that no CR comes before.
     bool mixedLineEnds = false;
     // The first line begins with a UTF-8 byte order mark.

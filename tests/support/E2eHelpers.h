@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -257,6 +259,8 @@ inline Outcome RunIn(const std::filesystem::path& dir, const std::string& progra
         close(errFds[0]);
         close(errFds[1]);
         if (chdir(dir.c_str()) != 0) _exit(126);
+        // The user's own tables are those of the test's directory, if any.
+        setenv("XDG_CONFIG_HOME", (dir / ".config").c_str(), 1);
         if (setup) setup();
         std::vector<char*> argv;
         for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
@@ -311,6 +315,12 @@ inline Outcome RunIn(const std::filesystem::path& dir, const std::string& progra
         outcome.status = 128 + WTERMSIG(status);
     }
     return outcome;
+}
+
+// A device node of the test's own (made by root), never the machine's: a
+// run that wrongly replaced it would replace only that.
+inline bool MakeDevice(const std::string& path, unsigned major, unsigned minor) {
+    return geteuid() == 0 && mknod(path.c_str(), S_IFCHR | 0666, makedev(major, minor)) == 0;
 }
 #endif
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "table/TableLoader.h"
 
 namespace mirvo::testing {
 
@@ -115,6 +116,8 @@ class FakePlatform : public Platform {
     std::string out;  // the messages on standard output
     std::string err;  // the messages on standard error
     std::string programPath;
+    // The directory of the user's own tables; none unless a test gives one.
+    std::string userTableDirectory;
     std::map<std::string, std::vector<std::size_t>> writeSizes;
     std::map<Call, int> calls;
     int openHandles = 0;  // files opened by name and not yet closed
@@ -267,6 +270,7 @@ class FakePlatform : public Platform {
         return true;
     }
     std::string_view ProgramPath() override { return programPath; }
+    std::string_view UserTableDirectory() override { return userTableDirectory; }
     std::string_view Reason(int error) override {
         if (error == kNotRegularFile) return "not a regular file";
         return std::strerror(error);
@@ -569,5 +573,11 @@ class FakePlatform : public Platform {
     std::map<FileHandle, Handle> handles_;
     FileHandle next_ = 3;
 };
+
+// Room for a table file's bytes, for the tests that load a table directly.
+inline TableFileBuffer& TableFileRoom() {
+    static TableFileBuffer room;
+    return room;
+}
 
 }  // namespace mirvo::testing

@@ -55,15 +55,17 @@ inline std::array<std::string, 256> ModelLoad(std::string_view file) {
     std::array<std::string, 256> table;
     for (int b = 0; b < 256; ++b) table[b] = std::string(1, static_cast<char>(b));
     const std::size_t end = std::min(file.find('\x1a'), file.size());
+    // Without a CR before the end, LF ends the lines.
+    const char lineEndByte = file.substr(0, end).find('\r') == std::string_view::npos ? '\n' : '\r';
     std::size_t pos = 0;
     while (pos < end) {
-        const std::size_t cr = file.substr(0, end).find('\r', pos);
+        const std::size_t cr = file.substr(0, end).find(lineEndByte, pos);
         const std::size_t lineEnd = cr == std::string_view::npos ? end : cr;
         const std::string_view text = file.substr(pos, std::min(lineEnd - pos, kLineCapacity));
         pos = lineEnd;
         if (cr != std::string_view::npos) {
             ++pos;
-            if (pos < end && file[pos] == '\n') ++pos;
+            if (lineEndByte == '\r' && pos < end && file[pos] == '\n') ++pos;
         }
         if (const std::optional<ModelLine> line = ModelParseLine(text)) {
             table[line->source] = line->replacement.substr(0, kEntryCapacity);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "run/GuardWords.h"
 #include "run/Hints.h"
+#include "run/ReadBackStep.h"
 #include "run/Step.h"
 #include "run/TableNames.h"
 #include "run/TableStep.h"
@@ -35,19 +37,19 @@ Step CheckFileWords(const Options& options, const Words& words, std::size_t firs
 // is refused as -i refuses it.
 FileOutcome Count(Platform& platform, const InPlaceRun& run, StreamState& stream,
                   InPlaceStore& store, const Opening& opening, std::string_view name) {
-    StartPass(stream, {.infile = opening.in.file,
-                       .outfile = kNoFile,
-                       .infileName = name,
-                       .outfileName = {},
-                       .outfileIsDevice = false,
-                       .guard = opening.guard});
+    StartPass(stream, {.Infile = opening.in.file,
+                       .Outfile = kNoFile,
+                       .InfileName = name,
+                       .OutfileName = {},
+                       .OutfileIsDevice = false,
+                       .Guard = opening.guard});
     FileOutcome outcome;
     const std::optional<IoFailure> failure =
         CountStream(platform, stream, run.pass, outcome.counted);
     static_cast<void>(platform.Close(opening.in.file));
-    stream.Infile = kNoFile;
+    stream.Files.Infile = kNoFile;
     if (failure) return FailedAt(failure->operation, failure->file, failure->error);
-    if (opening.guard != nullptr && store.guard.Finish() != HoldBack::None) {
+    if (opening.guard != nullptr && store.guard->Finish() != HoldBack::None) {
         return Refused(InPlaceStop::HeldBack);
     }
     // As -i keeps a file in which no byte changes, it does not count as made.
@@ -73,9 +75,10 @@ class Teller final : public OutcomeTeller {
         if (outcome.stop == InPlaceStop::Repeated && GivenBefore(name)) {
             outcome.stop = InPlaceStop::GivenTwice;
         }
-        const Step step =
-            StepOf(platform_, name, outcome,
-                   outcome.stop == InPlaceStop::HeldBack ? store_.guard.Why() : std::string_view{});
+        const Step step = StepOf(platform_, name, outcome,
+                                 outcome.stop == InPlaceStop::HeldBack
+                                     ? WhyHeldBack(*store_.guard, store_.heldBackWhy)
+                                     : std::string_view{});
         if (options_.check) {
             checked_ =
                 std::max(checked_, ReportChecked(platform_, report_, name, step, outcome.counted));
@@ -109,8 +112,24 @@ class Teller final : public OutcomeTeller {
     int checked_ = kNoChange;
 };
 
-// --check without files: the table alone, its traps on standard error.
-int CheckTable(Platform& platform, std::string_view base, InPlaceStorage storage) {
+// Before the directories held are let go, the replacements waiting in them
+// go in place.
+class PlaceBeforeRelease final : public ReleaseHook {
+   public:
+    explicit PlaceBeforeRelease(Waiting& waiting) : waiting_(waiting) {}
+    void BeforeRelease() override { waiting_.PutInPlace(); }
+    void NotSynced(std::string_view directory, int error) override {
+        waiting_.NotSynced(directory, error);
+    }
+
+   private:
+    Waiting& waiting_;
+};
+
+// --check without files: the table alone, its traps on standard error; with
+// -r or --mend whether it can be read back, on standard output.
+int CheckTable(Platform& platform, const Options& options, std::string_view base,
+               InPlaceStorage storage) {
     Reporter report(platform, true);
     report.Quiet(true);
     RunNames names;
@@ -120,6 +139,15 @@ int CheckTable(Platform& platform, std::string_view base, InPlaceStorage storage
                    traps) ||
         report.Status() != 0) {
         return kTrouble;
+    }
+    if (options.reverse || options.mend) {
+        Reporter verdict(platform, false);
+        BackTable back;
+        BoundedString<255> why;
+        const Step readBack =
+            TakeReadBack(platform, report, names.transfile, storage.table, back, why);
+        verdict.Take(readBack.GoesOn() ? Ended(Outcome::ReadsBack, names.transfile) : readBack);
+        if (verdict.Status() != 0 || report.Status() != 0) return 1;
     }
     return traps.Any() ? 1 : 0;
 }
@@ -145,7 +173,7 @@ int RunInPlace(Platform& platform, const Options& options, const Words& words,
         ++first;
     }
     if (options.check && first >= words.size())
-        return CheckTable(platform, tableWord.base, storage);
+        return CheckTable(platform, options, tableWord.base, storage);
     // Nothing goes to standard output: it may be one of the files. Not
     // quiet: a table in the current directory is told, -q or not, since one
     // planted in a shared directory would otherwise rewrite every file
@@ -180,7 +208,8 @@ int RunInPlace(Platform& platform, const Options& options, const Words& words,
     Teller teller(platform, report, settled, store, words, first);
     store.waiting.Start(platform, store.directories, store.made, teller,
                         platform.ReplacementsAtOnce());
-    store.directories.SetHook(&store.waiting);
+    PlaceBeforeRelease hook(store.waiting);
+    store.directories.SetHook(&hook);
     store.directories.Size(platform.DescriptorRoom());
     for (std::size_t i = first; i < words.size(); ++i) {
         const std::string_view name = words[i];

@@ -70,6 +70,7 @@ class HeldDirectories {
     // still open allow, less those a file's own steps take.
     void Size(std::size_t descriptors);
     void SetHook(ReleaseHook* hook) { hook_ = hook; }
+    ReleaseHook* Hook() const { return hook_; }
 
     // The directory held under that name.
     std::optional<HeldDirectory> Find(std::string_view name);
@@ -80,7 +81,7 @@ class HeldDirectories {
                        const LinkOwners& links);
     // Whether holding one more would let every one go.
     bool Full(std::size_t nameBytes) const {
-        return count_ >= room_ || used_ + nameBytes > kPoolBytes;
+        return count_ >= (room_ == 0 ? kSlots : room_) || used_ + nameBytes > kPoolBytes;
     }
     // A replacement was renamed in the directory of handle: it is synced
     // before it is let go.
@@ -91,12 +92,14 @@ class HeldDirectories {
    private:
     static constexpr std::size_t kSlots = kMaxHeldDirectories;
     static constexpr std::size_t kPoolBytes = kHeldDirectoryNameBytes;
+    // Only the first count_ are held; the rest are zero bytes, as the run's
+    // storage starts (RunState, Run.h).
     struct Held {
-        FileHandle handle = kNoFile;
-        std::size_t at = 0;
-        std::size_t length = 0;
+        FileHandle handle;
+        std::size_t at;
+        std::size_t length;
         LinkOwners links;
-        bool renamed = false;
+        bool renamed;
     };
     std::string_view NameOf(const Held& held) const {
         return {pool_.data() + held.at, held.length};
@@ -105,11 +108,11 @@ class HeldDirectories {
 
     std::array<Held, kSlots> held_{};
     std::size_t count_ = 0;
-    std::size_t room_ = kSlots;
+    std::size_t room_ = 0;  // kSlots until Size says
     std::size_t last_ = 0;  // the one found last, looked at first
     ReleaseHook* hook_ = nullptr;
-    // Left uninitialised: only the names held are ever read.
-    std::array<char, kPoolBytes> pool_;
+    // Only the names held are ever read.
+    std::array<char, kPoolBytes> pool_{};
     std::size_t used_ = 0;
 };
 

@@ -13,8 +13,8 @@ namespace mirvo {
 
 // Names formed while a name is followed, each written into the buffer the
 // name before it is not in: the name with a link's target put in, for the
-// last part and for the directories on the way. Left uninitialised: only
-// what a link gave is ever read.
+// last part and for the directories on the way. Only what a link gave
+// is ever read.
 struct FollowedNames {
     std::array<std::array<char, kMaxPath + 1>, 2> names;
     std::array<std::array<char, kMaxPath + 1>, 2> parts;

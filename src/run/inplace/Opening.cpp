@@ -58,8 +58,9 @@ Opening OpenToReplace(Platform& platform, const InPlaceRun& run, InPlaceStore& s
         }
     }
     if (run.guard != nullptr) {
-        store.guard.Start(*run.guard);
-        opening.guard = &store.guard;
+        FileGuard& guard = store.guard.emplace();
+        guard.Start(*run.guard);
+        opening.guard = &guard;
     }
     return opening;
 }

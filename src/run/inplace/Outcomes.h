@@ -30,7 +30,7 @@ enum class InPlaceStop {
     Moved,        // replaced by another file while it was looked at
     Changed,      // written to while it was translated
     Foreseen,     // --check: -i would be refused for what foreseen says
-    HeldBack,     // binary or translated already (FileGuard.h); no failure
+    HeldBack,     // what the guard leaves alone (stream/guard/FileGuard.h); no failure
     ForeignLink,  // a link of neither the user nor the file's owner
     Unkept,       // the replacement could not be given unkept
     Failed,       // a file call failed; failure says which

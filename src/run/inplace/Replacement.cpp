@@ -98,11 +98,11 @@ FileOutcome Replace(Platform& platform, const InPlaceRun& run, StreamState& stre
     // The pass of a translation to an outfile; its failures name the file
     // being translated.
     ChangeWatch watch(opening.guard, run.pass.plan);
-    StartPass(stream, {.infile = infile,
-                       .outfile = out.value.file,
-                       .infileName = name,
-                       .outfileName = name,
-                       .guard = &watch});
+    StartPass(stream, {.Infile = infile,
+                       .Outfile = out.value.file,
+                       .InfileName = name,
+                       .OutfileName = name,
+                       .Guard = &watch});
     const std::optional<IoFailure> passFailure =
         TranslateStream(platform, stream, run.table, run.pass);
     const std::optional<IoFailure> closeFailure = CloseFiles(platform, stream);
@@ -110,7 +110,7 @@ FileOutcome Replace(Platform& platform, const InPlaceRun& run, StreamState& stre
     if (closeFailure) return AbandonFailed(platform, directory, store, *closeFailure);
     // A file held back is abandoned as a failed one is; the file stays as it
     // was.
-    if (opening.guard != nullptr && store.guard.Finish() != HoldBack::None) {
+    if (opening.guard != nullptr && store.guard->Finish() != HoldBack::None) {
         return Abandon(platform, directory, store, Refused(InPlaceStop::HeldBack));
     }
     // Nothing to change: the file stays as it is, inode and times.
@@ -141,7 +141,7 @@ FileOutcome Replace(Platform& platform, const InPlaceRun& run, StreamState& stre
     waiting.name = name;
     waiting.directory = directory;
     waiting.directoryName = found.directoryName;
-    waiting.read = like;
+    waiting.read = FileIdentity::Of(like);
     if (!waiting.replacement.TryAssign({replacement}) || !waiting.entry.TryAssign({found.entry})) {
         return AbandonFailed(platform, directory, store,
                              {IoOperation::Replace, name, ENAMETOOLONG});

@@ -3,14 +3,15 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 #include "platform/Platform.h"
-#include "run/FileGuard.h"
 #include "run/inplace/HeldDirectories.h"
 #include "run/inplace/Locate.h"
 #include "run/inplace/MadeFiles.h"
 #include "run/inplace/Waiting.h"
 #include "stream/PassChoice.h"
+#include "stream/guard/FileGuard.h"
 #include "table/TranslationTable.h"
 #include "text/BoundedString.h"
 
@@ -18,14 +19,18 @@ namespace mirvo {
 
 // The storage of an in-place run.
 struct InPlaceStore {
-    FollowedNames followed;
+    FollowedNames followed{};
     HeldDirectories directories;
     // The replacement's name in that directory, and with the directory.
     BoundedString<kMaxEntryName> replacement;
     BoundedString<kMaxPath + kMaxEntryName> replacementShown;
     MadeFiles made;
     Waiting waiting;
-    FileGuard guard;
+    // Made anew for each file the guard looks at; none until then, so that
+    // the store starts as zero bytes, with no pointer to a virtual table.
+    std::optional<FileGuard> guard;
+    // Why the guard held the last file back, in words.
+    BoundedString<255> heldBackWhy;
 };
 
 // What the run knows before the first file.

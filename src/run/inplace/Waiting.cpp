@@ -4,16 +4,7 @@
 
 namespace mirvo {
 
-namespace {
-
-// Whether the file is still the one opened, as it was: no byte written to
-// it, its name still leading to it.
-bool AsItWas(const FileFacts& now, const FileFacts& read) {
-    return now.SameFile(read) && now.size == read.size && now.modified == read.modified &&
-           now.changed == read.changed;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void Waiting::Start(Platform& platform, HeldDirectories& directories, MadeFiles& made,
                     OutcomeTeller& teller, std::size_t limit) {
@@ -34,7 +25,7 @@ bool Waiting::Holds(const FileFacts& read) const {
     // By all of what the file was when it was read: its inode, freed by a
     // rename of another run's, may be another file's by now.
     for (std::size_t i = 0; i < count_; ++i) {
-        if (AsItWas(read, waiting_[i].read)) return true;
+        if (waiting_[i].read.Is(read)) return true;
     }
     return false;
 }
@@ -69,12 +60,15 @@ FileOutcome Waiting::Place(WaitingReplacement& waiting) {
     // Looked at again after the sync, just before the rename: a writer that
     // wrote meanwhile keeps what it wrote.
     const Result<FileFacts> now = platform.LookAtEntry(waiting.directory, waiting.entry.View());
-    if (now.error != 0 || now.value.isLink || !AsItWas(now.value, waiting.read)) {
+    if (now.error != 0 || now.value.isLink || !waiting.read.Is(now.value)) {
         return Abandon(waiting, Refused(InPlaceStop::Changed));
     }
     if (const int error =
             platform.MoveOver(waiting.directory, waiting.replacement.View(), waiting.entry.View());
         error != 0) {
+        // The file is no longer under its name: its translation stays, and
+        // the message says where each is.
+        if (error == kFileSetAside) return FailedAt(IoOperation::Replace, waiting.name, error);
         return Abandon(waiting, FailedAt(IoOperation::Replace, waiting.name, error));
     }
     directories_->Renamed(waiting.directory);

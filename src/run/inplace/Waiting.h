@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/Platform.h"
@@ -29,14 +30,33 @@ inline constexpr std::size_t kMaxFileEntry = 3 * kMaxEntryName;
 // pays for a few commits instead of one each.
 inline constexpr std::size_t kMaxWaiting = 256;
 
+// What tells a file as it was when it was read from another, or from the
+// same file written to since.
+struct FileIdentity {
+    std::uint64_t device;
+    std::uint64_t inode;
+    std::uint64_t size;
+    FileTime modified;
+    FileTime changed;
+
+    static FileIdentity Of(const FileFacts& facts) {
+        return {facts.device, facts.inode, facts.size, facts.modified, facts.changed};
+    }
+    bool Is(const FileFacts& facts) const {
+        return device == facts.device && inode == facts.inode && size == facts.size &&
+               modified == facts.modified && changed == facts.changed;
+    }
+};
+
+// Members without defaults: the run's storage starts as zero bytes.
 struct WaitingReplacement {
     std::string_view name;  // the file as the run was given it
-    FileHandle directory = kNoFile;
+    FileHandle directory;
     std::string_view directoryName;  // as held
     BoundedString<kMaxEntryName> replacement;
     BoundedString<kMaxFileEntry> entry;
-    FileFacts read;  // the file when it was opened
-    int syncError = 0;
+    FileIdentity read;  // the file when it was opened
+    int syncError;
 };
 
 // Told the outcome of each file once it is known.
@@ -48,7 +68,7 @@ class OutcomeTeller {
     ~OutcomeTeller() = default;
 };
 
-class Waiting final : public ReleaseHook {
+class Waiting {
    public:
     // For a run: at most limit wait at once; outcomes go to teller.
     void Start(Platform& platform, HeldDirectories& directories, MadeFiles& made,
@@ -63,17 +83,17 @@ class Waiting final : public ReleaseHook {
     // Syncs every replacement waiting and puts each in place.
     void PutInPlace();
 
-    void BeforeRelease() override { PutInPlace(); }
-    void NotSynced(std::string_view directory, int error) override;
+    // A directory renamed in could not be synced.
+    void NotSynced(std::string_view directory, int error);
 
    private:
     void Sync();
     FileOutcome Place(WaitingReplacement& waiting);
     FileOutcome Abandon(const WaitingReplacement& waiting, FileOutcome outcome);
 
-    std::array<WaitingReplacement, kMaxWaiting> waiting_;
+    std::array<WaitingReplacement, kMaxWaiting> waiting_{};
     std::size_t count_ = 0;
-    std::size_t limit_ = 1;
+    std::size_t limit_ = 0;  // set by Start
     Platform* platform_ = nullptr;
     HeldDirectories* directories_ = nullptr;
     MadeFiles* made_ = nullptr;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "stream/Buffers.h"
-#include "stream/parts/PairTable.h"
+#include "stream/parts/Pairs.h"
 #include "stream/parts/SlotCopies.h"
 #include "stream/parts/WindowLoop.h"
 

@@ -1,5 +1,6 @@
 // The AVX2 kernels, 32 bytes a window: ScanAvx2 and PairWindows, with their
-// finders of the bytes that change. Each function here is built for AVX2,
+// finders of the bytes that change, and the guard's search for UTF-8
+// characters. Each function here is built for AVX2,
 // POPCNT and BMI1, the entry functions flattened so that the window loop and
 // the finders are built into them; the program calls them only where the
 // processor has those instructions.
@@ -12,74 +13,22 @@
 #include <span>
 
 #include "stream/Buffers.h"
-#include "stream/parts/PairTable.h"
+#include "stream/parts/Pairs.h"
 #include "stream/parts/WindowLoop.h"
+#include "stream/x86/Avx2Finders.h"
+#include "stream/x86/Sse.h"
 #include "stream/x86/X86Kernels.h"
 
 namespace mirvo::kernels::x86 {
 
 namespace {
 
-[[gnu::target("avx2")]] inline __m256i Load32(const std::uint8_t* p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-
-[[gnu::target("avx2")]] inline void CopyWindow32(std::uint8_t* to, const std::uint8_t* from) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), Load32(from));
-}
-
-// Every byte from 0x80 up, when only those change.
-struct SignFinder {
-    static constexpr std::size_t kWindow = 32;
-    [[gnu::target("avx2")]] static void CopyWindow(std::uint8_t* to, const std::uint8_t* from) {
-        CopyWindow32(to, from);
-    }
-    [[gnu::target("avx2")]] std::uint64_t Hits(const std::uint8_t* p) const {
-        return static_cast<std::uint32_t>(_mm256_movemask_epi8(Load32(p)));
-    }
-};
-
-// A byte's class bit: its low four bits pick a byte of classLow (the byte
-// below 0x80) or classHigh, its high four bits the bit in it. A shuffle gives
-// 0 where its index has the top bit set, so each table answers only for its
-// own half.
-struct ClassFinder {
-    static constexpr std::size_t kWindow = 32;
-    [[gnu::target("avx2")]] static void CopyWindow(std::uint8_t* to, const std::uint8_t* from) {
-        CopyWindow32(to, from);
-    }
-    __m256i low;
-    __m256i high;
-    __m256i bits;
-
-    [[gnu::target("avx2")]] explicit ClassFinder(const PassPlan& plan)
-        : low(_mm256_broadcastsi128_si256(
-              _mm_load_si128(reinterpret_cast<const __m128i*>(plan.classLow.data())))),
-          high(_mm256_broadcastsi128_si256(
-              _mm_load_si128(reinterpret_cast<const __m128i*>(plan.classHigh.data())))),
-          bits(_mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4,
-                                8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128)) {}
-
-    [[gnu::target("avx2")]] std::uint64_t Hits(const std::uint8_t* p) const {
-        const __m256i x = Load32(p);
-        const __m256i index = _mm256_and_si256(x, _mm256_set1_epi8(static_cast<char>(0x8F)));
-        const __m256i rows = _mm256_or_si256(
-            _mm256_shuffle_epi8(low, index),
-            _mm256_shuffle_epi8(
-                high, _mm256_xor_si256(index, _mm256_set1_epi8(static_cast<char>(0x80)))));
-        const __m256i row = _mm256_and_si256(_mm256_srli_epi16(x, 4), _mm256_set1_epi8(0x07));
-        const __m256i bit = _mm256_shuffle_epi8(bits, row);
-        const __m256i hit = _mm256_cmpeq_epi8(_mm256_and_si256(rows, bit), bit);
-        return static_cast<std::uint32_t>(_mm256_movemask_epi8(hit));
-    }
-};
-
 // The Scan loop with the AVX2 finders, for ScanAvx2 and for the blocks that
 // PairWindows scans.
 [[gnu::target("avx2,popcnt,bmi")]] inline bool Scan32(const PassContext& pass,
                                                       std::span<const std::uint8_t> in) {
     if (SignFindsChanges(pass.plan)) return ScanWindows(SignFinder{}, pass, in);
-    return ScanWindows(ClassFinder(pass.plan), pass, in);
+    return ScanWindows(ClassFinder(pass.plan.classLow, pass.plan.classHigh), pass, in);
 }
 
 // A window with more changed bytes than this goes through the pair table:
@@ -162,7 +111,52 @@ template <class Finder>
 [[gnu::target("avx2,popcnt,bmi"), gnu::flatten]] bool PairWindowsBlock(
     const PassContext& pass, std::span<const std::uint8_t> in) {
     if (SignFindsChanges(pass.plan)) return PairWindows(SignFinder{}, pass, in);
-    return PairWindows(ClassFinder(pass.plan), pass, in);
+    return PairWindows(ClassFinder(pass.plan.classLow, pass.plan.classHigh), pass, in);
+}
+
+// 32 bytes a step while 33 are left, then 16 (Sse.h).
+[[gnu::target("avx2")]] std::size_t LeadPairStepsAvx2(const std::uint8_t* p, std::size_t at,
+                                                      std::size_t n) {
+    const __m256i aboveLeads = _mm256_set1_epi8(static_cast<char>(0xC1));
+    const __m256i belowLeads = _mm256_set1_epi8(static_cast<char>(0xF5));
+    const __m256i belowContinuations = _mm256_set1_epi8(static_cast<char>(0xC0));
+    std::size_t i = at;
+    for (; i + 33 <= n; i += 32) {
+        const __m256i v = Load32(p + i);
+        const __m256i w = Load32(p + i + 1);
+        const __m256i lead =
+            _mm256_and_si256(_mm256_cmpgt_epi8(v, aboveLeads), _mm256_cmpgt_epi8(belowLeads, v));
+        const __m256i continued = _mm256_cmpgt_epi8(belowContinuations, w);
+        const auto mask =
+            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(lead, continued)));
+        if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+    return LeadPairSteps16(p, i, n);
+}
+
+// 32 bytes a step while 33 are left, then 16 (Sse.h).
+[[gnu::target("avx2,popcnt")]] std::size_t Utf8TallyStepsAvx2(const std::uint8_t* p, std::size_t at,
+                                                              std::size_t end, Utf8Tally& tally) {
+    const __m256i aboveLeads = _mm256_set1_epi8(static_cast<char>(0xC1));
+    const __m256i belowLeads = _mm256_set1_epi8(static_cast<char>(0xF5));
+    const __m256i belowContinuations = _mm256_set1_epi8(static_cast<char>(0xC0));
+    std::size_t i = at;
+    for (; i + 33 <= end; i += 32) {
+        const __m256i v = Load32(p + i);
+        const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
+        if (high == 0) continue;
+        tally.high += static_cast<std::uint64_t>(std::popcount(high));
+        const __m256i w = Load32(p + i + 1);
+        const __m256i lead =
+            _mm256_and_si256(_mm256_cmpgt_epi8(v, aboveLeads), _mm256_cmpgt_epi8(belowLeads, v));
+        const __m256i continued = _mm256_cmpgt_epi8(belowContinuations, w);
+        for (auto pairs = static_cast<std::uint32_t>(
+                 _mm256_movemask_epi8(_mm256_and_si256(lead, continued)));
+             pairs != 0; pairs &= pairs - 1) {
+            TallyCharacterAt(p, i + static_cast<std::size_t>(std::countr_zero(pairs)), end, tally);
+        }
+    }
+    return Utf8TallySteps16(p, i, end, tally);
 }
 
 }  // namespace mirvo::kernels::x86

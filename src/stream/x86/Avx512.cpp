@@ -11,7 +11,6 @@
 #include <span>
 
 #include "stream/Buffers.h"
-#include "stream/Kernels.h"
 #include "stream/parts/WindowLoop.h"
 #include "stream/x86/X86Kernels.h"
 

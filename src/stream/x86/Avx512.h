@@ -17,7 +17,7 @@
 
 namespace mirvo::kernels::x86 {
 
-// Every entry 0 to kCompressLongest bytes (Kernels.h): for each 16 input bytes, 16 slots of four
+// Every entry 0 to kCompressLongest bytes (PassPlan.h): for each 16 input bytes, 16 slots of four
 // bytes packed to their entries' bytes by vpcompressb. With plan.lowUnchanged only the planes'
 // upper halves are looked up, and the sign bit finds the bytes that change.
 std::size_t CompressStep(const PassPlan& plan, const std::uint8_t* in, std::size_t n,
