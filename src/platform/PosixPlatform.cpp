@@ -746,16 +746,25 @@ int PosixPlatform::SyncEntry(FileHandle directory, std::string_view entry) {
     return error;
 }
 
-bool PosixPlatform::OneSyncCoversTheWritten(FileHandle directory) {
+Platform::Durability PosixPlatform::DurabilityOf(FileHandle directory) {
     // The file systems whose journal commits in order and flushes the
     // disk's cache first: a commit for one file carries the metadata of
     // every file changed before it, and the flush their written data.
     constexpr unsigned long kExt4 = 0xEF53;
     constexpr unsigned long kXfs = 0x58465342;
+    // Those in memory.
+    constexpr unsigned long kTmpfs = 0x01021994;
+    constexpr unsigned long kRamfs = 0x858458F6;
     struct statfs system {};
-    if (fstatfs(directory, &system) != 0) return false;
-    const auto type = static_cast<unsigned long>(system.f_type);
-    return type == kExt4 || type == kXfs;
+    if (fstatfs(directory, &system) != 0) return Durability::EachFile;
+    switch (static_cast<unsigned long>(system.f_type)) {
+        case kExt4:
+        case kXfs: return Durability::OneForAll;
+        case kTmpfs:
+        case kRamfs: return Durability::None;
+        default: break;
+    }
+    return Durability::EachFile;
 }
 
 int PosixPlatform::WaitWritten(FileHandle directory, std::string_view entry) {

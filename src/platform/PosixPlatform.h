@@ -106,7 +106,7 @@ class PosixPlatform final : public Platform {
     std::size_t ReplacementsAtOnce() override;
     void BeginSync(FileHandle directory, std::string_view entry) override;
     int SyncEntry(FileHandle directory, std::string_view entry) override;
-    bool OneSyncCoversTheWritten(FileHandle directory) override;
+    Durability DurabilityOf(FileHandle directory) override;
     int WaitWritten(FileHandle directory, std::string_view entry) override;
     int SyncDirectory(FileHandle directory) override;
     // The soft limit of RLIMIT_NOFILE, less the standard streams.

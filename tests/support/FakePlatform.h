@@ -94,6 +94,7 @@ class FakePlatform : public Platform {
     // how many replacements wait at once.
     bool byParts = true;
     bool journal = false;
+    bool memory = false;
     std::size_t atOnce = 256;
     // The descriptors the run may still open.
     std::size_t descriptorRoom = 1000;
@@ -450,7 +451,9 @@ class FakePlatform : public Platform {
         synced.push_back("data " + handles_.at(directory).name + std::string(entry));
         return 0;
     }
-    bool OneSyncCoversTheWritten(FileHandle) override { return journal; }
+    Durability DurabilityOf(FileHandle) override {
+        return memory ? Durability::None : journal ? Durability::OneForAll : Durability::EachFile;
+    }
     int WaitWritten(FileHandle directory, std::string_view entry) override {
         int error = 0;
         if (Failing(Call::WaitWritten, error)) return error;

@@ -102,6 +102,16 @@ TEST(Durable, OneSyncForAGroupWhereTheJournalCarriesIt) {
     }
 }
 
+// A file system in memory keeps nothing over a power cut: no sync is made.
+TEST(Durable, NothingIsSyncedInMemory) {
+    FakePlatform platform = WithTable();
+    platform.memory = true;
+    platform.AddFile("a", "a\n");
+    EXPECT_EQ(RunMirvo(platform, {"-i", "@unix2pc", "a"}), 0);
+    EXPECT_EQ(platform.synced, (std::vector<std::string>{"rename a", "dir "}));
+    EXPECT_EQ(platform.Contents("a"), "a\r\n");
+}
+
 // A replacement whose data cannot be made durable never takes the file's
 // place; a directory that cannot be synced is told.
 TEST(Durable, AFailedSyncIsToldAndTheFileStaysAsItWas) {

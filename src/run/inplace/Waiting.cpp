@@ -31,16 +31,26 @@ bool Waiting::Holds(const FileFacts& read) const {
 }
 
 void Waiting::Sync() {
+    using Durability = Platform::Durability;
     Platform& platform = *platform_;
+    // Of each file system, the first one's answer.
+    std::array<Durability, kMaxWaiting> durability{};
+    for (std::size_t i = 0; i < count_; ++i) {
+        std::size_t first = 0;
+        while (waiting_[first].read.device != waiting_[i].read.device) ++first;
+        durability[i] =
+            first == i ? platform.DurabilityOf(waiting_[i].directory) : durability[first];
+    }
     // The writing of every one begins before the first is waited for.
     for (std::size_t i = 0; i < count_; ++i) {
+        if (durability[i] == Durability::None) continue;
         platform.BeginSync(waiting_[i].directory, waiting_[i].replacement.View());
     }
     std::array<bool, kMaxWaiting> synced{};
     for (std::size_t i = 0; i < count_; ++i) {
-        if (synced[i]) continue;
+        if (synced[i] || durability[i] == Durability::None) continue;
         const std::uint64_t device = waiting_[i].read.device;
-        const bool together = platform.OneSyncCoversTheWritten(waiting_[i].directory);
+        const bool together = durability[i] == Durability::OneForAll;
         // Those of one file system: each written out, then one sync for all
         // where the file system's journal carries them; a sync each
         // elsewhere.
