@@ -54,7 +54,7 @@ struct Options {
     // --check: what -i would do, doing nothing (inplace/Driver.h).
     bool check = false;
     // -f, --force: under -i and --check, no file is left alone for what it
-    // holds (FileGuard.h).
+    // holds (stream/guard/FileGuard.h).
     bool force = false;
     // -r, --reverse: the file is read back through the table.
     bool reverse = false;
@@ -77,6 +77,8 @@ inline constexpr std::string_view kVersion = "--version";
 inline constexpr std::string_view kShortVersion = "-V";
 inline constexpr std::string_view kList = "--list";
 inline constexpr std::string_view kShow = "--show";
+// Ends the options: every word after it is a file's name.
+inline constexpr std::string_view kEndOfOptions = "--";
 
 Options ParseOptions(const Words& words);
 

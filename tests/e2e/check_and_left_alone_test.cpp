@@ -151,8 +151,8 @@ TEST(Check, ForetellsWhatInPlaceDoes) {
               "dos.txt: no byte would change\n"
               "unix.txt: no byte would change\n"
               "sub: would be left alone (Is a directory)\n"
-              "link.txt: would be left alone (translated already in this run, under another "
-              "name)\n");
+              // unix.txt, in which no byte changes, is kept as it is: not made anew.
+              "link.txt: no byte would change\n");
     EXPECT_EQ(foretold.err, "File not found: gone\r\n");
 
     std::vector<std::string> inPlace = {"-i", "@utf437"};
@@ -163,7 +163,6 @@ TEST(Check, ForetellsWhatInPlaceDoes) {
               "Not translated: utf8.txt (already UTF-8)\n"
               "Not translated: img.png (looks binary: a NUL byte at offset 8)\n"
               "Not translated: sub (Is a directory)\n"
-              "Not translated: link.txt (translated already in this run, under another name)\n"
               "File not found: gone\r\n");
     EXPECT_EQ(dir.Read("cp437.txt"),
               "Gr\xc3\xbc\xc3\x9f"
@@ -171,6 +170,41 @@ TEST(Check, ForetellsWhatInPlaceDoes) {
     EXPECT_EQ(dir.Read("utf8.txt"),
               "Gr\xc3\xbc\xc3\x9f"
               "e\n");
+}
+
+// Each rule of the guard as -i and --check name it: the file left as it
+// was, -i's status 0, --check's 0 for a file left alone.
+TEST(LeftAlone, EachRuleNamedByInPlaceAndCheck) {
+    const std::string end = "\n";  // the line end of the program's own lines on POSIX
+    std::string cyrillic;
+    for (int i = 0; i < 20; ++i) cyrillic += "\xd0\xb4";
+    struct Case {
+        std::string table;
+        std::string bytes;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"utf1252", "\xe6\x97\xa5\xe6\x9c\xac\xe6", "already UTF-8"},
+        {"utf1252", cyrillic + "\x81 " + cyrillic, "mostly UTF-8: a malformed byte at offset 40"},
+        {"pc2iso", "Gr\xc3\xa1\xc3\xa9\n", "already UTF-8"},
+        {"unix2pc", "\xff\xfe\x11\x04\n\x04", "looks binary: a UTF-16 byte-order mark at offset 0"},
+        {"pc2unix", "one\rtwo\r", "lines end in CR alone at offset 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table + ": " + c.why);
+        TempDir dir;
+        dir.Write("f.txt", c.bytes);
+        const Outcome check = Mirvo(dir, {"--check", "@" + c.table, "f.txt"});
+        EXPECT_EQ(check.status, 0);
+        EXPECT_EQ(check.out, "f.txt: would be left alone (" + c.why + ")" + end);
+        const Outcome o = Mirvo(dir, {"-q", "-i", "@" + c.table, "f.txt"});
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, "Not translated: f.txt (" + c.why + ")" + end);
+        EXPECT_EQ(dir.Read("f.txt"), c.bytes);
+        EXPECT_EQ(Mirvo(dir, {"-q", "-i", "-f", "@" + c.table, "f.txt"}).status, 0);
+        EXPECT_NE(dir.Read("f.txt"), c.bytes);
+    }
 }
 
 TEST(Check, ATableAloneIsCheckedForItsTraps) {
