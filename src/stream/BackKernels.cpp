@@ -139,7 +139,8 @@ bool Available(BackKernel kernel, Cpu cpu) {
 bool Fits(BackKernel kernel, const BackTable& back, Cpu cpu) {
     const BackNeeds& needs = InfoOf(kernel).needs;
     return Available(kernel, cpu) && (!needs.singleBytes || back.SingleBytes()) &&
-           (!needs.lowSelf || back.LowSelf()) && (!needs.utf8Direct || back.Utf8Direct()) && (!needs.onePair || back.OnePair());
+           (!needs.lowSelf || back.LowSelf()) && (!needs.utf8Direct || back.Utf8Direct()) &&
+           (!needs.onePair || back.OnePair());
 }
 
 BackKernel ChooseBackKernel(const BackTable& back, Cpu cpu) {
