@@ -155,13 +155,15 @@ template <bool Mend>
     const __mmask64 continued = high & ~leads;
     // The continuation bytes the lead bytes announce, and no others.
     if (((twos << 1) | (threes << 1) | (threes << 2)) != continued) return 0;
-    alignas(64) std::uint8_t first[kWindow];
-    alignas(64) std::uint8_t second[kWindow];
-    alignas(64) std::uint8_t third[kWindow];
-    alignas(64) std::uint8_t read[kWindow];
-    _mm512_store_si512(first, _mm512_maskz_compress_epi8(leads, x));
-    _mm512_store_si512(second, _mm512_maskz_compress_epi8(leads, _mm512_loadu_si512(p + 1)));
-    _mm512_store_si512(third, _mm512_maskz_compress_epi8(leads, _mm512_loadu_si512(p + 2)));
+    // Stored unaligned: a Windows build's stack keeps only 16 bytes of
+    // alignment for locals.
+    std::uint8_t first[kWindow];
+    std::uint8_t second[kWindow];
+    std::uint8_t third[kWindow];
+    std::uint8_t read[kWindow];
+    _mm512_storeu_si512(first, _mm512_maskz_compress_epi8(leads, x));
+    _mm512_storeu_si512(second, _mm512_maskz_compress_epi8(leads, _mm512_loadu_si512(p + 1)));
+    _mm512_storeu_si512(third, _mm512_maskz_compress_epi8(leads, _mm512_loadu_si512(p + 2)));
     const auto count = static_cast<std::size_t>(std::popcount(leads));
     constexpr std::uint16_t kNeeded = Mend ? BackTable::kFound : BackTable::kSole;
     std::uint16_t all = kNeeded;
