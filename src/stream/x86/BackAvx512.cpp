@@ -24,48 +24,6 @@ namespace {
 
 struct SignStops64 {
     static constexpr std::size_t kWindow = 64;
-
-    // The two bytes of a pair, found by comparison.
-    struct PairStops64 {
-        static constexpr std::size_t kWindow = 64;
-        __m512i first;
-        __m512i second;
-        [[MIRVO_AVX512]] static void CopyWindow(std::uint8_t* to, const std::uint8_t* from) {
-            _mm512_storeu_si512(to, _mm512_loadu_si512(from));
-        }
-        [[MIRVO_AVX512]] std::uint64_t Hits(const std::uint8_t* p) const {
-            const __m512i x = _mm512_loadu_si512(p);
-            return _mm512_cmpeq_epi8_mask(x, first) | _mm512_cmpeq_epi8_mask(x, second);
-        }
-    };
-
-    // A window that its kernel cannot read back whole, step by step from i to
-    // past its end; false once a write failed or the pass stopped.
-    template <bool Mend>
-    [[MIRVO_AVX512, gnu::always_inline]] inline bool StepWindow(const BackContext& c,
-                                                                const std::uint8_t* p,
-                                                                std::size_t n, std::size_t& i,
-                                                                std::uint8_t* out,
-                                                                std::size_t& fill) {
-        StreamState& state = c.state;
-        for (const std::size_t end = i + kWindow; i < end;) {
-            if (c.back.ComesBackAsItself(p[i])) {
-                out[fill++] = p[i++];
-                continue;
-            }
-            StepEnd stepEnd = StepEnd::Took;
-            const std::size_t took =
-                StepBack(c, p + i, n - i, true, c.pass.inOffset + i, out, fill, stepEnd);
-            if (took == 0) {
-                if (WriteIfFull(c.platform, state, fill)) state.Fill = fill;
-                return false;
-            }
-            i += took;
-            // A mended byte puts out its entry, up to 50 bytes.
-            if (Mend && !WriteIfFull(c.platform, state, fill)) return false;
-        }
-        return true;
-    }
     [[MIRVO_AVX512]] static void CopyWindow(std::uint8_t* to, const std::uint8_t* from) {
         _mm512_storeu_si512(to, _mm512_loadu_si512(from));
     }
@@ -89,33 +47,6 @@ struct PairStops64 {
         return _mm512_cmpeq_epi8_mask(x, first) | _mm512_cmpeq_epi8_mask(x, second);
     }
 };
-
-// A window that its kernel cannot read back whole, step by step from i to
-// past its end; false once a write failed or the pass stopped.
-template <bool Mend>
-[[MIRVO_AVX512, gnu::always_inline]] inline bool StepWindow(const BackContext& c,
-                                                            const std::uint8_t* p, std::size_t n,
-                                                            std::size_t& i, std::uint8_t* out,
-                                                            std::size_t& fill) {
-    StreamState& state = c.state;
-    for (const std::size_t end = i + kWindow; i < end;) {
-        if (c.back.ComesBackAsItself(p[i])) {
-            out[fill++] = p[i++];
-            continue;
-        }
-        StepEnd stepEnd = StepEnd::Took;
-        const std::size_t took =
-            StepBack(c, p + i, n - i, true, c.pass.inOffset + i, out, fill, stepEnd);
-        if (took == 0) {
-            if (WriteIfFull(c.platform, state, fill)) state.Fill = fill;
-            return false;
-        }
-        i += took;
-        // A mended byte puts out its entry, up to 50 bytes.
-        if (Mend && !WriteIfFull(c.platform, state, fill)) return false;
-    }
-    return true;
-}
 
 // The bytes of a window of ASCII and whole UTF-8 characters of two and
 // three bytes, each the entry of one byte alone, read back into out: how
@@ -155,22 +86,20 @@ template <bool Mend>
     const __mmask64 continued = high & ~leads;
     // The continuation bytes the lead bytes announce, and no others.
     if (((twos << 1) | (threes << 1) | (threes << 2)) != continued) return 0;
-    // Stored unaligned: a Windows build's stack keeps only 16 bytes of
-    // alignment for locals.
-    std::uint8_t first[kWindow];
-    std::uint8_t second[kWindow];
-    std::uint8_t third[kWindow];
-    std::uint8_t read[kWindow];
-    _mm512_storeu_si512(first, _mm512_maskz_compress_epi8(leads, x));
-    _mm512_storeu_si512(second, _mm512_maskz_compress_epi8(leads, _mm512_loadu_si512(p + 1)));
-    _mm512_storeu_si512(third, _mm512_maskz_compress_epi8(leads, _mm512_loadu_si512(p + 2)));
-    const auto count = static_cast<std::size_t>(std::popcount(leads));
+    // The bytes kept go out packed; then each character's byte over its lead
+    // byte's place there, looked up from the input where it stands.
+    const __mmask64 kept = ~continued & ((took == kWindow ? 0 : __mmask64{1} << took) - 1);
+    if constexpr (!Mend) _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(kept, x));
     constexpr std::uint16_t kNeeded = Mend ? BackTable::kFound : BackTable::kSole;
     std::uint16_t all = kNeeded;
-    for (std::size_t j = 0; j < count; ++j) {
-        const std::uint16_t value = back.DirectValue(first[j], second[j], third[j]);
-        read[j] = static_cast<std::uint8_t>(value);
+    for (__mmask64 rest = leads; rest != 0; rest &= rest - 1) {
+        const auto at = static_cast<unsigned>(std::countr_zero(rest));
+        const std::uint16_t value = back.DirectValue(p[at], p[at + 1], p[at + 2]);
         all &= value;
+        if constexpr (!Mend) {
+            out[std::popcount(kept & ((__mmask64{1} << at) - 1))] =
+                static_cast<std::uint8_t>(value);
+        }
     }
     if ((all & kNeeded) == 0) return 0;
     if constexpr (Mend) {
@@ -178,17 +107,13 @@ template <bool Mend>
         put = took;
         return took;
     }
-    const __m512i whole =
-        _mm512_mask_mov_epi8(x, leads, _mm512_maskz_expandloadu_epi8(leads, read));
-    const __mmask64 kept = ~continued & ((took == kWindow ? 0 : __mmask64{1} << took) - 1);
-    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(kept, whole));
     put = static_cast<std::size_t>(std::popcount(kept));
     return took;
 }
 
-// Each window read back whole where it can be; otherwise step by step to
-// past its end. The windows stop where a step at the window's last byte
-// still has the longest entry at hand.
+// Each window read back whole where it can be; otherwise as the scan reads
+// it back. The windows stop where the scan's window still has the longest
+// entry at hand past it.
 template <bool Mend>
 [[MIRVO_AVX512, gnu::always_inline]] inline bool Utf8Windows(const BackContext& c,
                                                              std::span<const std::uint8_t> in) {
@@ -199,7 +124,7 @@ template <bool Mend>
     std::uint8_t* out = state.OutBuffer.data();
     std::size_t fill = state.Fill;
     std::size_t i = 0;
-    while (i + kWindow + TranslationTable::kMaxEntry <= n) {
+    while (i + 2 * kWindow + TranslationTable::kMaxEntry <= n) {
         std::size_t put = 0;
         if (const std::size_t took = ReadWindow<Mend>(back, p + i, out + fill, put); took != 0) {
             fill += put;
@@ -210,7 +135,7 @@ template <bool Mend>
                 c.pass.changed = c.pass.changed || put < took;
             }
             i += took;
-        } else if (!StepWindow<Mend>(c, p, n, i, out, fill)) {
+        } else if (!BackWindow(SignStops64{}, c, p, n, i, fill)) {
             return false;
         }
         if (!WriteIfFull(c.platform, state, fill)) return false;
@@ -251,7 +176,7 @@ template <bool Mend>
     std::uint8_t* out = state.OutBuffer.data();
     std::size_t fill = state.Fill;
     std::size_t i = 0;
-    while (i + kWindow + TranslationTable::kMaxEntry <= n) {
+    while (i + 2 * kWindow + TranslationTable::kMaxEntry <= n) {
         const __m512i x = _mm512_loadu_si512(p + i);
         __mmask64 pairs = _mm512_cmpeq_epi8_mask(x, first) &
                           _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + i + 1), second);
@@ -264,7 +189,7 @@ template <bool Mend>
         }
         const __mmask64 alone = _mm512_cmpeq_epi8_mask(x, second) & ~(pairs << 1) & below;
         if (stop && alone != 0) {
-            if (!StepWindow<false>(c, p, n, i, out, fill)) return false;
+            if (!BackWindow(PairStops64{first, second}, c, p, n, i, fill)) return false;
         } else {
             const __mmask64 kept = ~pairs & below;
             _mm512_storeu_si512(out + fill, _mm512_maskz_compress_epi8(kept, x));
