@@ -11,6 +11,7 @@
 #include "run/TableStep.h"
 #include "run/inplace/Opening.h"
 #include "run/inplace/Replacement.h"
+#include "stream/Buffers.h"
 #include "stream/PassChoice.h"
 #include "stream/Stream.h"
 #include "table/TableTraps.h"
@@ -32,6 +33,22 @@ Step CheckFileWords(const Options& options, const Words& words, std::size_t firs
     return GoOn();
 }
 
+// The counting pass of a check under -r or --mend: the file read back, the
+// bytes it would change counted (under -r those of the entries read back as
+// other bytes, under --mend the unmatched bytes the table changes).
+std::optional<IoFailure> CountBack(Platform& platform, StreamState& stream, const InPlaceRun& run,
+                                   BackScan& scan, ChangeCount& counted) {
+    scan.Start(*run.back);
+    for (;;) {
+        if (!ReadBlock(platform, stream)) break;
+        scan.Look({stream.InBuffer.data(), stream.BytesRead});
+    }
+    scan.Finish();
+    counted.bytes = scan.Bytes();
+    counted.changed = run.backMode == BackMode::Mend ? scan.Mending() : scan.Changing();
+    return stream.Failure;
+}
+
 // The counting pass of --check over the file opened, which it closes; a
 // file that -i would translate counts as made, so that another name for it
 // is refused as -i refuses it.
@@ -45,12 +62,21 @@ FileOutcome Count(Platform& platform, const InPlaceRun& run, StreamState& stream
                        .Guard = opening.guard});
     FileOutcome outcome;
     const std::optional<IoFailure> failure =
-        CountStream(platform, stream, run.pass, outcome.counted);
+        run.back != nullptr ? CountBack(platform, stream, run, store.scan, outcome.counted)
+                            : CountStream(platform, stream, run.pass, outcome.counted);
     static_cast<void>(platform.Close(opening.in.file));
     stream.Files.Infile = kNoFile;
     if (failure) return {InPlaceStop::Failed, failure, std::nullopt, Unkept::Nothing, {}};
     if (opening.guard != nullptr && store.guard->Finish() != HoldBack::None) {
         return Refused(InPlaceStop::HeldBack);
+    }
+    if (run.back != nullptr && run.backMode == BackMode::Stop && store.scan.UnmatchedFound()) {
+        BackPass stopped{.unmatched = true, .unmatchedAt = store.scan.UnmatchedAt()};
+        const std::span<const std::uint8_t> bytes = store.scan.Unmatched();
+        std::copy(bytes.begin(), bytes.end(), stopped.unmatchedBytes.begin());
+        stopped.unmatchedLength = bytes.size();
+        static_cast<void>(UnmatchedStep(name, stopped, store.heldBackWhy));
+        return Refused(InPlaceStop::Unmatched);
     }
     store.made.Add(opening.found.facts);
     return outcome;
@@ -118,15 +144,38 @@ int RunInPlace(Platform& platform, const Options& options, const Words& words,
         return stopped();
     }
     const TranslationTable& table = storage.table;
+    const bool backward = options.reverse || options.mend;
+    BoundedString<255> why;
+    if (backward &&
+        !report.Take(TakeReadBack(platform, report, names.transfile, table, storage.back, why))) {
+        return stopped();
+    }
     const Result<FileFacts> tableFacts = platform.LookAt(names.transfile);
-    const GuardPlan plan = PlanGuard(table);
+    GuardPlan plan = PlanGuard(table);
+    if (options.mend) {
+        // What --mend is for is left to it: only binary files and UTF-8
+        // ones stay as they are.
+        plan.patternCount = 0;
+        plan.crRule = false;
+    } else if (!backward && AnalyseReadBack(table).readsBack) {
+        storage.back.Build(table);
+        plan.back = &storage.back;
+    }
     const PassChoice pass = ChoosePass(table);
+    // Under -r the forward guard's rules do not hold: what the file holds is
+    // read back, or the file stays as it was.
+    const bool guarded = !options.force && !options.reverse && plan.Active();
     const InPlaceRun each{table,
                           pass,
                           tableFacts.error == 0 ? tableFacts.value : FileFacts{},
                           options.keepDate,
-                          options.force || !plan.Active() ? nullptr : &plan,
-                          options.check};
+                          guarded ? &plan : nullptr,
+                          options.check,
+                          backward ? &storage.back : nullptr,
+                          options.mend            ? BackMode::Mend
+                          : options.keepUnmatched ? BackMode::Keep
+                                                  : BackMode::Stop,
+                          options.reverse && WritesUtf8(table)};
     InPlaceStore& store = storage.inPlace;
     store.made.Reserve(words.size() - first);
     int checked = kNoChange;
@@ -136,7 +185,7 @@ int RunInPlace(Platform& platform, const Options& options, const Words& words,
         const Step step = StepOf(platform, name, outcome,
                                  outcome.stop == InPlaceStop::HeldBack
                                      ? WhyHeldBack(*store.guard, store.heldBackWhy)
-                                     : std::string_view{});
+                                     : store.heldBackWhy.View());
         if (options.check) {
             checked =
                 std::max(checked, ReportChecked(platform, report, name, step, outcome.counted));
