@@ -286,6 +286,17 @@ TEST(WindowsInPlace, NamesAreReadAsTheSystemReadsThem) {
         EXPECT_EQ(o.status, 0) << o.out << o.err;
         EXPECT_EQ(dir.Read(c.file), c.bytes);
     }
+    // The file keeps the name it has in its folder, whatever case it was
+    // given in.
+    dir.Write("ReadMe.txt", "a");
+    const Outcome cased = RunIn(dir.Path(), kProgram, {"-i", "-q", "@t", "README.TXT"});
+    EXPECT_EQ(cased.status, 0) << cased.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "ReadMe.txt"));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        EXPECT_NE(entry.path().filename().string(), "README.TXT");
+    }
+    EXPECT_EQ(dir.Read("ReadMe.txt"), "A");
+
     const Outcome checked = RunIn(dir.Path(), kProgram, {"--check", "@t", "a.txt . "});
     EXPECT_EQ(checked.out, "a.txt . : 2 of 2 bytes would change\r\n");
 
