@@ -40,6 +40,17 @@ Options ParseOptions(const Words& words) {
             ++options.count;
             break;
         }
+        if (word == kTable || word == kShortTable) {
+            if (options.count + 1 == words.size()) {
+                options.tableMissing = true;
+                ++options.count;
+                break;
+            }
+            options.table = words[options.count + 1];
+            options.tableGiven = true;
+            options.count += 2;
+            continue;
+        }
         if (!Apply(word, options)) break;
         ++options.count;
     }
@@ -49,7 +60,7 @@ Options ParseOptions(const Words& words) {
 bool IsOptionWord(std::string_view word) {
     Options scratch;
     for (const std::string_view command :
-         {kHelp, kShortHelp, kVersion, kShortVersion, kList, kShow}) {
+         {kHelp, kShortHelp, kVersion, kShortVersion, kList, kShow, kTable, kShortTable}) {
         if (word == command) return true;
     }
     return Apply(word, scratch);

@@ -58,6 +58,13 @@ struct Options {
     bool force = false;
     // "--" was given: no word after it is an option or a command word.
     bool ended = false;
+    // -t NAME, --table NAME: the table, named without "@" for shells in
+    // which a word that begins with "@" means something else (PowerShell's
+    // splatting). Every word after the options is then a file's name.
+    std::string_view table;
+    bool tableGiven = false;
+    // -t or --table was the last word, without the name it takes.
+    bool tableMissing = false;
     // The words the options take, "--" included.
     std::size_t count = 0;
 };
@@ -70,6 +77,8 @@ inline constexpr std::string_view kVersion = "--version";
 inline constexpr std::string_view kShortVersion = "-V";
 inline constexpr std::string_view kList = "--list";
 inline constexpr std::string_view kShow = "--show";
+inline constexpr std::string_view kTable = "--table";
+inline constexpr std::string_view kShortTable = "-t";
 
 Options ParseOptions(const Words& words);
 

@@ -97,6 +97,11 @@ int RunProgram(Platform& platform, RunState& state, const Words& words) {
         refusal.Take(Ended(Outcome::NoSuchOption, rest[0]));
         return refusal.Status();
     }
+    if (const Step table = CheckTableOption(options, rest); !table.GoesOn()) {
+        Reporter refusal(platform, true);
+        refusal.Take(table);
+        return refusal.Status();
+    }
     if (options.check || options.inPlace) {
         return RunInPlace(
             platform, options, rest,
@@ -111,7 +116,8 @@ int RunProgram(Platform& platform, RunState& state, const Words& words) {
         report.Line(line);
         return 1;
     }
-    Settled settled = SettleNames(rest, state.Names, options.ended);
+    Settled settled = SettleNames(rest, state.Names, options.ended,
+                                  options.tableGiven ? std::optional(options.table) : std::nullopt);
     if (settled.stop == CommandStop::List) return ListRun(platform, state);
     RunNames& names = settled.names;
     if (!report.Take(CommandStep(settled))) {

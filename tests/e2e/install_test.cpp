@@ -107,7 +107,7 @@ TEST_F(InstalledProgram, ListsTheShippedTablesWithWhatTheyDo) {
               std::string::npos)
         << o.out;
     EXPECT_NE(o.out.find("@utf437      " + (programDir / "utf437.XL").string() +
-                         "      code page 437 (DOS Latin US) to UTF-8\n"),
+                         "      code page 437 (DOS Latin US) to UTF-8 (also @cp437, @IBM437)\n"),
               std::string::npos)
         << o.out;
 }

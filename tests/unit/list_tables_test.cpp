@@ -58,7 +58,8 @@ TEST(ListTables, CurrentDirectoryFirstThenBesideTheProgramEachSorted) {
     EXPECT_EQ(listed.status, 0);
     EXPECT_EQ(listed.out, "@mine    mine.XL" EOL "@zed     zed.XL" EOL
                           "@MIRVO   /prog/MIRVO.XL   the default table" EOL
-                          "@utf437  /prog/utf437.XL  code page 437 (DOS Latin US) to UTF-8" EOL);
+                          "@utf437  /prog/utf437.XL  code page 437 (DOS Latin US) to UTF-8 (also "
+                          "@cp437, @IBM437)" EOL);
     EXPECT_EQ(listed.err, "");
 }
 
@@ -77,7 +78,8 @@ TEST(ListTables, NumbersSortAsNumbersAndColumnsCountCharacters) {
               "@utf8859-2   utf8859-2.XL" EOL "@utf8859-10  utf8859-10.XL" EOL
               "@v9          v9.XL" EOL "@v010        v010.XL" EOL "@v10         v10.XL" EOL
               "@MIRVO       /prog/MIRVO.XL   the default table" EOL
-              "@utf437      /prog/utf437.XL  code page 437 (DOS Latin US) to UTF-8" EOL);
+              "@utf437      /prog/utf437.XL  code page 437 (DOS Latin US) to UTF-8 (also @cp437, "
+              "@IBM437)" EOL);
 }
 
 TEST(ListTables, ATableOfTheCurrentDirectoryHidesTheShippedOne) {
@@ -91,12 +93,36 @@ TEST(ListTables, ATableOfTheCurrentDirectoryHidesTheShippedOne) {
               "in the current directory)" EOL);
 }
 
+TEST(ListTables, TheUsersOwnDirectoryComesBetweenAndHidesOrIsHidden) {
+    FakePlatform platform = WithProgramIn("/prog/");
+    platform.userTableDirectory = "/u/mirvo/";
+    platform.directories.insert("/u/mirvo/");
+    platform.AddFile("/u/mirvo/mine.XL", "a b\r\n");
+    platform.AddFile("/u/mirvo/utf437.XL", "a b\r\n");
+    platform.AddFile("mine.XL", "a b\r\n");
+    const Listed listed = List(platform);
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.out,
+              "@mine    mine.XL" EOL
+              "@mine    /u/mirvo/mine.XL    (hidden by the one in the current directory)" EOL
+              "@utf437  /u/mirvo/utf437.XL" EOL "@MIRVO   /prog/MIRVO.XL      the default table" EOL
+              "@utf437  /prog/utf437.XL     code page 437 (DOS Latin US) to UTF-8 (hidden by the "
+              "one in your own directory)" EOL);
+    // None of one's own is no failure.
+    FakePlatform none = WithProgramIn("/prog/");
+    none.userTableDirectory = "/u/mirvo/";
+    EXPECT_EQ(List(none).status, 0);
+    EXPECT_EQ(List(none).err, "");
+}
+
 TEST(ListTables, TheProgramsOwnDirectoryIsListedOnceAsShipped) {
     FakePlatform platform = WithProgramIn("");
     const Listed listed = List(platform);
     EXPECT_EQ(listed.status, 0);
-    EXPECT_EQ(listed.out, "@MIRVO   MIRVO.XL   the default table" EOL
-                          "@utf437  utf437.XL  code page 437 (DOS Latin US) to UTF-8" EOL);
+    EXPECT_EQ(
+        listed.out,
+        "@MIRVO   MIRVO.XL   the default table" EOL
+        "@utf437  utf437.XL  code page 437 (DOS Latin US) to UTF-8 (also @cp437, @IBM437)" EOL);
 }
 
 TEST(ListTables, WithoutTheProgramsPathOnlyTheCurrentDirectory) {
@@ -111,8 +137,8 @@ TEST(ListTables, WithoutTheProgramsPathOnlyTheCurrentDirectory) {
 TEST(ListTables, ADescriptionsFileWithLfLineEndsServesToo) {
     FakePlatform platform = WithProgramIn("/prog/");
     platform.AddFile("/prog/tables.lst", "utf437 one\nMIRVO two");
-    EXPECT_EQ(List(platform).out,
-              "@MIRVO   /prog/MIRVO.XL   two" EOL "@utf437  /prog/utf437.XL  one" EOL);
+    EXPECT_EQ(List(platform).out, "@MIRVO   /prog/MIRVO.XL   two" EOL
+                                  "@utf437  /prog/utf437.XL  one (also @cp437, @IBM437)" EOL);
 }
 
 TEST(ListTables, ADirectoryThatCannotBeReadIsReportedWithStatusOne) {

@@ -22,7 +22,10 @@ namespace {
 // as one.
 Step CheckFileWords(const Options& options, const Words& words, std::size_t first) {
     for (std::size_t i = first; i < words.size(); ++i) {
-        if (i > 0 && IsTableWord(words[i])) return Ended(Outcome::LateTable, words[i]);
+        // With -t, every word is a file's name.
+        if (i > 0 && !options.tableGiven && IsTableWord(words[i])) {
+            return Ended(Outcome::LateTable, words[i]);
+        }
         if (!options.ended && IsOptionWord(words[i])) {
             return Ended(Outcome::OptionsFirst, words[i]);
         }
@@ -81,7 +84,7 @@ FileOutcome TranslateInPlace(Platform& platform, const InPlaceRun& run, StreamSt
 
 int RunInPlace(Platform& platform, const Options& options, const Words& words,
                InPlaceStorage storage) {
-    const TableWord tableWord = words.empty() ? TableWord{} : TableWordOf(words[0]);
+    const TableWord tableWord = CommandTable(options, words);
     const std::size_t first = tableWord.words;
     if (options.check && first >= words.size())
         return CheckTable(platform, tableWord.base, storage);
