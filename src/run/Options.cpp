@@ -13,6 +13,7 @@ bool Apply(std::string_view word, Options& options) {
     if (word == "--quiet") return options.quiet = true;
     if (word == "--force") return options.force = true;
     if (word == "--check") return options.check = true;
+    if (word == "--progress") return options.progress = true;
     if (word.size() < 2 || word[0] != '-' || word[1] == '-') return false;
     // Nothing is set unless every letter is an option's.
     Options letters = options;

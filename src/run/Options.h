@@ -65,6 +65,9 @@ struct Options {
     bool tableGiven = false;
     // -t or --table was the last word, without the name it takes.
     bool tableMissing = false;
+    // --progress: the progress line also where standard error is no
+    // terminal, or under -q (Progress.h).
+    bool progress = false;
     // The words the options take, "--" included.
     std::size_t count = 0;
 };

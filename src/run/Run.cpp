@@ -6,6 +6,7 @@
 #include "run/FindFiles.h"
 #include "run/Hints.h"
 #include "run/ListTables.h"
+#include "run/Progress.h"
 #include "run/ShowTable.h"
 #include "run/Step.h"
 #include "run/TableStep.h"
@@ -141,7 +142,16 @@ int RunProgram(Platform& platform, RunState& state, const Words& words) {
     }
     WarnOfCutName(platform, report, names);
     if (!report.Take(OpenStep(platform, state.Stream, names))) return report.Status();
+    // Not where the translation goes to the terminal itself.
+    const bool toTerminal =
+        names.outfile.isStandardStream && platform.IsCharacterDevice(platform.StandardOutput());
+    Progress progress(platform,
+                      ShowsProgress(platform, options.progress, options.quiet) && !toTerminal,
+                      platform.SizeOf(state.Stream.Files.Infile));
+    state.Stream.Files.Watcher = &progress;
     const Step pass = PassStep(platform, state.Stream, state.Table);
+    state.Stream.Files.Watcher = nullptr;
+    progress.Clear();
     const Step closed = CloseStep(platform, state.Stream);
     report.Take(pass.GoesOn() ? closed : pass);
     return report.Status();

@@ -41,6 +41,23 @@ class Streams : public ::testing::Test {
     const std::string translated_ = "aXYZbXYZ\n";
 };
 
+// On a pseudo-terminal (script gives one), a run of more than a second
+// shows its progress on standard error and clears it; the same run with
+// standard error a file shows none.
+TEST_F(Streams, ProgressOnATerminalOnly) {
+    if (Shell(dir_, "command -v script").status != 0) GTEST_SKIP() << "script is not installed";
+    const std::string slow = "(printf xx; sleep 1.3; printf x; sleep 0.3; printf x) | ";
+    const Outcome terminal = Shell(dir_, "script -qec \"" + slow + "$M @t - out\" /dev/null");
+    EXPECT_EQ(terminal.status, 0);
+    EXPECT_NE(terminal.out.find("\r\x1b[Kmirvo: 3 B"), std::string::npos) << terminal.out;
+    EXPECT_NE(terminal.out.find("\r\x1b[KTranslation succesful!"), std::string::npos)
+        << terminal.out;
+    EXPECT_EQ(dir_.Read("out"), "XYZXYZXYZXYZ");
+    const Outcome file = Shell(dir_, slow + "$M @t - out 2> err");
+    EXPECT_EQ(file.status, 0);
+    EXPECT_EQ(dir_.Read("err"), "");
+}
+
 TEST_F(Streams, OutfileOnStandardOutputGetsTheDataAndNothingElse) {
     for (const std::string outfile : {"-", "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
         SCOPED_TRACE(outfile);

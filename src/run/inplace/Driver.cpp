@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "run/Hints.h"
+#include "run/Progress.h"
 #include "run/Step.h"
 #include "run/TableNames.h"
 #include "run/TableStep.h"
@@ -120,12 +121,18 @@ int RunInPlace(Platform& platform, const Options& options, const Words& words,
     InPlaceStore& store = storage.inPlace;
     store.made.Reserve(words.size() - first);
     int checked = kNoChange;
+    Progress progress(platform, ShowsProgress(platform, options.progress, options.quiet));
+    // --check writes a line for each file, which must not land on the
+    // progress line of the same terminal.
+    const bool lineEachFile =
+        options.check && platform.IsCharacterDevice(platform.StandardOutput());
     for (std::size_t i = first; i < words.size(); ++i) {
         const std::string_view name = words[i];
         const FileOutcome outcome = TranslateInPlace(platform, each, storage.stream, store, name);
         const Step step =
             StepOf(platform, name, outcome,
                    outcome.stop == InPlaceStop::HeldBack ? store.guard->Why() : std::string_view{});
+        if (lineEachFile || step.outcome != Outcome::GoOn || outcome.leftOver) progress.Clear();
         if (options.check) {
             checked =
                 std::max(checked, ReportChecked(platform, report, name, step, outcome.counted));
@@ -134,7 +141,9 @@ int RunInPlace(Platform& platform, const Options& options, const Words& words,
         }
         PointToHelp(platform, report, options, step);
         if (outcome.leftOver) report.Take(Failed(*outcome.leftOver));
+        progress.Files(i + 1 - first, words.size() - first);
     }
+    progress.Clear();
     store.directories.ReleaseAll(platform);
     if (options.check) return report.Status() != 0 ? kTrouble : checked;
     return report.Status();
