@@ -36,7 +36,7 @@ mirvo_discover_tests(mirvo_unit_tests)
 
 mirvo_binary_test(mirvo_e2e_tests e2e/translation_test.cpp e2e/windows_test.cpp
   e2e/windows_pipes_test.cpp e2e/windows_in_place_test.cpp)
-target_link_libraries(mirvo_e2e_tests PRIVATE advapi32)
+target_link_libraries(mirvo_e2e_tests PRIVATE advapi32 version)
 
 # What only a POSIX shell can start: mirvo.exe on a console (a
 # pseudo-terminal through script), and with standard streams that are files
@@ -47,7 +47,8 @@ foreach(case
     messages-to-a-console-are-text
     infile-from-the-shell-is-not-emptied
     outfile-that-the-shell-opened-is-written-once
-    ctrl-c-in-place-leaves-the-file-as-it-was)
+    ctrl-c-in-place-leaves-the-file-as-it-was
+    replace-that-fails-keeps-the-file-and-its-translation)
   string(REPLACE "-" ";" words "${case}")
   set(name "")
   foreach(word IN LISTS words)

@@ -57,6 +57,16 @@ struct [[nodiscard]] Result {
 // else; Reason() words it. No system uses it as an errno.
 inline constexpr int kNotRegularFile = 100001;
 
+// The error code of a call on a file that another program holds open
+// without sharing it (Windows); Reason() says it is in use.
+inline constexpr int kFileInUse = 100002;
+
+// The error code of MoveOver when the file could not be put back under its
+// own name after a failed replacement (Windows, where a replacement takes
+// steps): the replacement, its translation, then stays under its own name,
+// and Reason() says why the replacement failed and where both files are.
+inline constexpr int kFileSetAside = 100003;
+
 // An open: the handle, or kNoFile and its error code.
 struct Opened {
     FileHandle file = kNoFile;
@@ -179,6 +189,12 @@ class Platform {
         static_cast<void>(name);
         return ENOSYS;
     }
+    // Whether name is a stream of a file beside its own bytes (Windows:
+    // FILE:STREAM), from which no outfile is derived. None on POSIX.
+    virtual bool IsAlternateStream(std::string_view name) {
+        static_cast<void>(name);
+        return false;
+    }
     // One read of up to buffer.size() bytes.
     virtual ReadCount Read(FileHandle file, std::span<std::uint8_t> buffer) = 0;
     // Writes every byte, continuing short writes; 0, or the error code of the
@@ -278,7 +294,9 @@ class Platform {
     virtual int SetMode(FileHandle file, std::uint32_t mode) = 0;
     // Gives the closed entry like's access and modification times.
     virtual int CopyTimes(FileHandle directory, std::string_view entry, const FileFacts& like) = 0;
-    // Puts the entry from in the place of the entry to, in one step.
+    // Puts the entry from in the place of the entry to, in one step. On a
+    // failure to is as it was, but for kFileSetAside, after which from must
+    // stay.
     virtual int MoveOver(FileHandle directory, std::string_view from, std::string_view to) = 0;
     virtual int RemoveFile(FileHandle directory, std::string_view entry) = 0;
     // A number from the system's random source, for names no one can guess.

@@ -76,36 +76,39 @@ class PosixPlatform final : public Platform {
     std::uint32_t User() override;
 
    private:
-    // The program's path, looked up when it is first asked for: a run that
-    // finds its table in the current directory never needs it. Only the
-    // path's own bytes are ever read.
+    // What the constructor sets comes first, so that it touches no more
+    // than the first page or two of the object; the buffers behind are left
+    // uninitialised, so that a run touches only what the system writes.
+    //
+    // The program's path is looked up when it is first asked for: a run
+    // that finds its table in the current directory never needs it.
     const char* argv0_;
     bool programPathKnown_ = false;
     std::size_t programPathLength_ = 0;
-    std::array<char, kMaxPath + 1> programPath_;
     // The user's directory of tables, formed when first asked for.
     bool userTablesKnown_ = false;
-    std::array<char, kMaxPath + 1> userTables_;
     std::size_t userTablesLength_ = 0;
     // Set once the first replacement is made, when the signals that end
     // the process are caught.
     bool replacing_ = false;
-    // The names of a file's extended attributes, of its replacement's, and
-    // one value: each at most what the system hands out (64 KiB). Left
-    // uninitialised, so that a run touches only what the system writes.
-    static constexpr std::size_t kAttributeBytes = 65536;
-    std::array<char, kAttributeBytes> fromNames_;
-    std::array<char, kAttributeBytes> toNames_;
-    std::array<char, kAttributeBytes> value_;
+    bool standardInputClosed_ = false;
     // By directory descriptor, as OpenDirectory found it: whether a file
     // made there gets attributes from it; and so for the last replacement
     // made.
     std::array<bool, 1024> handsDown_{};
     bool replacementHandsDown_ = true;
     // Random numbers for the replacements' names, used from the end.
-    std::array<std::uint64_t, 16> random_{};
     std::size_t randomLeft_ = 0;
-    bool standardInputClosed_ = false;
+    std::array<std::uint64_t, 16> random_;
+    // Only the path's own bytes are ever read.
+    std::array<char, kMaxPath + 1> programPath_;
+    std::array<char, kMaxPath + 1> userTables_;
+    // The names of a file's extended attributes, of its replacement's, and
+    // one value: each at most what the system hands out (64 KiB).
+    static constexpr std::size_t kAttributeBytes = 65536;
+    std::array<char, kAttributeBytes> fromNames_;
+    std::array<char, kAttributeBytes> toNames_;
+    std::array<char, kAttributeBytes> value_;
 };
 
 }  // namespace mirvo

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -61,7 +62,15 @@ bool IsPipeNamespace(std::wstring_view name) {
            ParsePipeName(std::wstring(name) + L"\\x").isPipe;
 }
 
+std::wstring_view WithoutTrailingDotsAndBlanks(std::wstring_view name) {
+    while (!name.empty() && (name.back() == L'.' || name.back() == L' ')) name.remove_suffix(1);
+    return name;
+}
+
 bool HasEntryTooLong(std::wstring_view name) {
+    // A drive-relative name, C:name, names the entry name.
+    if (name.size() >= 2 && name[1] == L':') name.remove_prefix(2);
+    if (!IsVerbatimName(name)) name = WithoutTrailingDotsAndBlanks(name);
     std::size_t run = 0;
     for (const wchar_t c : name) {
         run = IsSlash(c) ? 0 : run + 1;
@@ -88,6 +97,34 @@ std::size_t ToExtendedLength(std::span<wchar_t> buffer, std::size_t length) {
     std::memcpy(buffer.data(), prefix.data(), prefix.size() * sizeof(wchar_t));
     buffer[extended] = L'\0';
     return extended;
+}
+
+bool IsStreamName(std::wstring_view name) {
+    if (ParsePipeName(name).isPipe) return false;
+    const std::size_t separator = name.find_last_of(L"\\/");
+    std::wstring_view last =
+        separator == std::wstring_view::npos ? name : name.substr(separator + 1);
+    // A drive comes first in a name, or after \\?\ or \\.\.
+    const std::size_t start = separator == std::wstring_view::npos ? 0 : separator + 1;
+    const bool first = start == 0 || (start == 4 && IsVerbatimName(name));
+    if (first && last.size() >= 2 && last[1] == L':' &&
+        ((last[0] >= L'A' && last[0] <= L'Z') || (last[0] >= L'a' && last[0] <= L'z'))) {
+        last.remove_prefix(2);
+    }
+    return last.find(L':') != std::wstring_view::npos;
+}
+
+bool IsDeviceName(std::wstring_view entry) {
+    // The system's own rule, which has changed between versions (NUL.txt):
+    // a device's full name is \\.\NAME wherever it is asked for.
+    std::array<wchar_t, kMaxEntryUnits + 2> name{};
+    std::array<wchar_t, kMaxEntryUnits + 16> full{};
+    if (entry.empty() || entry.size() > kMaxEntryUnits) return false;
+    std::copy(entry.begin(), entry.end(), name.begin());
+    const DWORD units =
+        GetFullPathNameW(name.data(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    return units > 0 && units < full.size() &&
+           std::wstring_view(full.data(), units).starts_with(L"\\\\.\\");
 }
 
 }  // namespace mirvo

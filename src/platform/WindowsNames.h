@@ -19,8 +19,24 @@ inline constexpr std::size_t kMaxNameUnits = 32767;
 inline constexpr std::size_t kMaxEntryUnits = 255;
 
 // Whether a part of name between slashes (either kind) is longer than one
-// directory entry can be. A pipe's name is no path: see ParsePipeName.
+// directory entry can be, counted as the system counts it: the drive of a
+// drive-relative name (C:name) is no part of the entry, nor are the dots and
+// blanks the system strips from the end of a name that is not verbatim. A
+// pipe's name is no path: see ParsePipeName.
 bool HasEntryTooLong(std::wstring_view name);
+
+// name without the dots and blanks at its end, which the system strips from
+// the last part of every name it normalises ("a.txt. ." is a.txt).
+std::wstring_view WithoutTrailingDotsAndBlanks(std::wstring_view name);
+
+// Whether name is a file's alternate data stream, FILE:STREAM[:TYPE]: a
+// colon in its last part that is not a drive's (C:name, as the system reads
+// it). A pipe's name is none.
+bool IsStreamName(std::wstring_view name);
+
+// Whether entry, a name without a directory, is one of the devices every
+// directory has (NUL, CON, COM1, ...), as the system tells them.
+bool IsDeviceName(std::wstring_view entry);
 
 // A named pipe: \\HOST\pipe\NAME; either slash, the word pipe in any
 // letter case, NAME not empty. HOST is this machine when it is ".", "?",

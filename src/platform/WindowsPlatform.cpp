@@ -396,6 +396,11 @@ bool WindowsPlatform::ConnectsToServer(std::string_view name) {
     return wide.Error() == 0 && ParsePipeName(wide.Written()).isPipe;
 }
 
+bool WindowsPlatform::IsAlternateStream(std::string_view name) {
+    const WideName wide(name);
+    return wide.Error() == 0 && IsStreamName(wide.Written());
+}
+
 Result<Unemptied> WindowsPlatform::OpenUnemptied(std::string_view name) {
     const WideName wide(name);
     if (wide.Error() != 0) return {{}, wide.Error()};
@@ -604,11 +609,16 @@ std::string_view WindowsPlatform::ProgramPath() {
 int WindowsPlatform::OfSystemError(unsigned long code) {
     // A failed call that left no code still failed.
     if (code == 0 || code > static_cast<unsigned long>(INT_MAX)) return EIO;
+    // The system's words for it ("The process cannot access the file...",
+    // under wine "Sharing violation") do not say that another program has it.
+    if (code == ERROR_SHARING_VIOLATION) return kFileInUse;
     return -static_cast<int>(code);
 }
 
 std::string_view WindowsPlatform::Reason(int error) {
     if (error == kNotRegularFile) return "not a regular file";
+    if (error == kFileInUse) return "in use by another program";
+    if (error == kFileSetAside) return {setAside_.data(), setAsideLength_};
     if (error >= 0) return std::strerror(error);
     const DWORD code = static_cast<DWORD>(-error);
     // No insert is filled in; the width mask drops the message's own line
@@ -666,10 +676,11 @@ FILETIME FileTimeOf(const FileTime& t) {
 }
 
 // The errno values the in-place run tells apart, else the system's code.
+// Every code with which the system says that nothing is under a name (a
+// pattern that matched nothing is an invalid name) is ENOENT.
 int ReplaceError(DWORD error) {
+    if (MeansMissing(error)) return error == ERROR_DIRECTORY ? ENOTDIR : ENOENT;
     switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND: return ENOENT;
         case ERROR_FILE_EXISTS:
         case ERROR_ALREADY_EXISTS: return EEXIST;
         default: return WindowsPlatform::OfSystemError(error);
@@ -738,7 +749,7 @@ Opened WindowsPlatform::OpenDirectory(std::string_view directory) {
     if (wide.Error() != 0) return {kNoFile, wide.Error()};
     // The pipes' namespace is no directory to make files in, and opening a
     // name in it would take a server's instance.
-    if (IsPipeNamespace(wide.Written())) return {kNoFile, ENOTDIR};
+    if (IsPipeNamespace(wide.Written())) return {kNoFile, kNotRegularFile};
     // Held without sharing deletion, the directory can be neither renamed
     // nor removed, nor can any directory above it, while the run works in it.
     const HANDLE handle = CreateFileW(wide.CStr(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -757,6 +768,10 @@ int WindowsPlatform::EntryName(FileHandle directory, std::string_view entry,
                                std::string_view& name) {
     const HANDLE handle = HandleOf(directory);
     if (handle == nullptr) return EBADF;
+    // The name goes to the system verbatim, after the folder's final path:
+    // the dots and blanks at its end go first, as from any other name.
+    while (!entry.empty() && (entry.back() == '.' || entry.back() == ' ')) entry.remove_suffix(1);
+    if (entry.empty()) return ENOENT;
     std::string_view path;
     if (const int error = FinalPath(handle, directoryUnits_, entryName_, path); error != 0) {
         return error;
@@ -771,9 +786,13 @@ int WindowsPlatform::EntryName(FileHandle directory, std::string_view entry,
 }
 
 Result<FileFacts> WindowsPlatform::LookAtEntry(FileHandle directory, std::string_view entry) {
+    FileFacts facts;
+    // A device is in every folder, under no name of its own there.
+    if (const WideName device(entry); device.Error() == 0 && IsDeviceName(device.Written())) {
+        return {facts, 0};
+    }
     std::string_view name;
     if (const int error = EntryName(directory, entry, name); error != 0) return {{}, error};
-    FileFacts facts;
     const WideName wide(name);
     if (wide.Error() != 0) return {facts, wide.Error()};
     const HANDLE handle =
@@ -874,8 +893,39 @@ int WindowsPlatform::MoveOver(FileHandle directory, std::string_view from, std::
     const WideName target(name);
     if (source.Error() != 0) return source.Error();
     if (target.Error() != 0) return target.Error();
-    const DWORD error = PutInPlace(source.CStr(), target.CStr());
-    return error == 0 ? 0 : ReplaceError(error);
+    const Placed placed = PutInPlace(source.CStr(), target.CStr());
+    if (placed.error == 0) return 0;
+    if (!placed.away) return ReplaceError(placed.error);
+    KeepSetAside(placed.error, placed.aside, from);
+    return kFileSetAside;
+}
+
+void WindowsPlatform::KeepSetAside(unsigned long error, const wchar_t* aside,
+                                   std::string_view replacement) {
+    // The entries' names alone: both are in the folder of the file.
+    const std::string_view why = Reason(ReplaceError(error));
+    std::size_t length = 0;
+    const auto put = [&](std::string_view text) {
+        const std::size_t room = setAside_.size() - length;
+        const std::size_t n = std::min(text.size(), room);
+        std::copy_n(text.data(), n, setAside_.data() + length);
+        length += n;
+    };
+    put(why);
+    if (aside != nullptr) {
+        const wchar_t* entry = aside + std::wstring_view(aside).find_last_of(L"\\/") + 1;
+        std::array<char, 3 * kMaxEntryUnits + 1> name{};
+        const int bytes = WideCharToMultiByte(CP_UTF8, 0, entry, -1, name.data(),
+                                              static_cast<int>(name.size()), nullptr, nullptr);
+        put("; the file is now ");
+        put({name.data(), bytes > 1 ? static_cast<std::size_t>(bytes - 1) : 0});
+        put(" and its translation ");
+    } else {
+        put("; its translation is ");
+    }
+    put(replacement);
+    put(", in its folder");
+    setAsideLength_ = length;
 }
 
 int WindowsPlatform::RemoveFile(FileHandle directory, std::string_view entry) {

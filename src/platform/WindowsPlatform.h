@@ -33,6 +33,8 @@ class WindowsPlatform final : public Platform {
     Opened CreateOrEmptyLike(std::string_view name, FileHandle model) override;
     // A named pipe, \\HOST\pipe\NAME.
     bool ConnectsToServer(std::string_view name) override;
+    // NAME:STREAM, as IsStreamName tells it.
+    bool IsAlternateStream(std::string_view name) override;
     Result<Unemptied> OpenUnemptied(std::string_view name) override;
     int Empty(FileHandle file) override;
     int Discard(FileHandle file, std::string_view name) override;
@@ -111,6 +113,9 @@ class WindowsPlatform final : public Platform {
     // error.
     int EntryName(FileHandle directory, std::string_view entry, std::string_view& name);
     Opened CreateOrEmpty(std::string_view name);
+    // What Reason(kFileSetAside) says: why the replacement failed, and the
+    // names the file and its replacement are under.
+    void KeepSetAside(unsigned long error, const wchar_t* aside, std::string_view replacement);
 
     std::array<void*, kMaxOpenFiles> handles_{};
     std::array<char, kMaxPath + 1> programPath_{};
@@ -128,6 +133,8 @@ class WindowsPlatform final : public Platform {
     std::array<char, 3 * 512> reason_{};
     std::array<wchar_t, kMaxPath + 1> directoryUnits_{};
     std::array<char, kMaxPath + 1> entryName_{};
+    std::array<char, 3 * 512 + 2 * 3 * kMaxEntryUnits + 64> setAside_{};
+    std::size_t setAsideLength_ = 0;
 };
 
 }  // namespace mirvo

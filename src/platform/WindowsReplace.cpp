@@ -1,8 +1,10 @@
 #include "platform/WindowsReplace.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <span>
+#include <string_view>
 
 #include "platform/WindowsNames.h"
 
@@ -173,30 +175,133 @@ NotGiven GiveLikeness(HANDLE from, HANDLE to) {
     return NotGiven::Nothing;
 }
 
-DWORD PutInPlace(const wchar_t* replacement, const wchar_t* replaced) {
+namespace {
+
+// The names PutInPlace works with: the file's name as it is on disk, and the
+// backup name beside the replacement.
+std::array<wchar_t, kMaxNameUnits + 16> gOnDiskName{};
+std::array<wchar_t, kMaxNameUnits + 16> gBackupName{};
+
+// Which file a name leads to now, without following a link at its end.
+struct FileId {
+    DWORD volume = 0;
+    DWORD high = 0;
+    DWORD low = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+bool ReadId(const wchar_t* name, FileId& id) {
+    const HANDLE file = CreateFileW(
+        name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool read = GetFileInformationByHandle(file, &info) != 0;
+    CloseHandle(file);
+    id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    return read;
+}
+
+bool Holds(const wchar_t* name, const FileId& id) {
+    FileId found;
+    return ReadId(name, found) && found == id;
+}
+
+// The name of the file replaced as its folder has it: the name given may
+// differ in letter case, or be the short name of a long one, and the file
+// that takes its place gets the name the call is given. The name on disk is
+// taken only when it leads to the very file: in a folder whose names differ
+// in case only, a search by name may find another.
+const wchar_t* OnDiskName(const wchar_t* replaced, const FileId& id) {
+    const std::wstring_view name(replaced);
+    const std::size_t entry = name.find_last_of(L"\\/") + 1;
+    if (name.find_first_of(L"*?", entry) != std::wstring_view::npos) return replaced;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(replaced, &found);
+    if (search == INVALID_HANDLE_VALUE) return replaced;
+    FindClose(search);
+    const std::wstring_view onDisk(found.cFileName);
+    if (onDisk == name.substr(entry) || entry + onDisk.size() + 1 > gOnDiskName.size()) {
+        return replaced;
+    }
+    std::copy_n(name.begin(), entry, gOnDiskName.begin());
+    std::copy(onDisk.begin(), onDisk.end(), gOnDiskName.begin() + static_cast<long>(entry));
+    gOnDiskName[entry + onDisk.size()] = L'\0';
+    return Holds(gOnDiskName.data(), id) ? gOnDiskName.data() : replaced;
+}
+
+// A name beside the replacement that nothing has: its own with its last
+// character changed, so that it fits wherever the replacement's name fits.
+const wchar_t* BackupName(const wchar_t* replacement) {
+    const std::size_t units = std::wcslen(replacement);
+    if (units == 0 || units + 1 > gBackupName.size()) return nullptr;
+    std::copy_n(replacement, units + 1, gBackupName.begin());
+    for (const wchar_t last : std::wstring_view(L"~!#$%&")) {
+        if (last == replacement[units - 1]) continue;
+        gBackupName[units - 1] = last;
+        if (GetFileAttributesW(gBackupName.data()) == INVALID_FILE_ATTRIBUTES &&
+            GetLastError() == ERROR_FILE_NOT_FOUND) {
+            return gBackupName.data();
+        }
+    }
+    return nullptr;
+}
+
+// After a failed call: the file back under its own name, wherever the call
+// left it, with its attributes.
+Placed Recover(DWORD error, const wchar_t* replaced, const wchar_t* backup, const FileId& id,
+               DWORD attributes) {
+    const DWORD kept = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+    if (Holds(backup, id)) {
+        if (MoveFileExW(backup, replaced, 0)) {
+            SetFileAttributesW(replaced, kept);
+            return {error, false, nullptr};
+        }
+        SetFileAttributesW(backup, kept);
+        ForgetPartial();
+        return {error, true, backup};
+    }
+    if (Holds(replaced, id)) {
+        SetFileAttributesW(replaced, kept);
+        return {error, false, nullptr};
+    }
+    ForgetPartial();
+    return {error, true, nullptr};
+}
+
+}  // namespace
+
+Placed PutInPlace(const wchar_t* replacement, const wchar_t* replaced, ReplaceCall replace) {
     const DWORD attributes = GetFileAttributesW(replaced);
-    if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError();
+    if (attributes == INVALID_FILE_ATTRIBUTES) return {GetLastError()};
+    FileId id;
+    if (!ReadId(replaced, id)) return {GetLastError()};
+    const wchar_t* target = OnDiskName(replaced, id);
+    const wchar_t* backup = BackupName(replacement);
+    if (backup == nullptr) return {ERROR_FILE_EXISTS};
     const DWORD kept = attributes & kSettableAttributes;
     const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
     AcquireSRWLockExclusive(&gPartialLock);
-    DWORD error = 0;
+    Placed placed;
     // A read-only file cannot be replaced: it is made writable for the
     // moment and read-only again, whatever happens.
-    if (readOnly && !SetFileAttributesW(replaced, kept & ~FILE_ATTRIBUTE_READONLY)) {
-        error = GetLastError();
-    } else if (!ReplaceFileW(replaced, replacement, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                             nullptr, nullptr)) {
-        error = GetLastError();
-        if (readOnly) SetFileAttributesW(replaced, kept);
+    const DWORD writable = kept & ~FILE_ATTRIBUTE_READONLY;
+    if (readOnly && !SetFileAttributesW(target, writable == 0 ? FILE_ATTRIBUTE_NORMAL : writable)) {
+        placed.error = GetLastError();
+    } else if (!replace(target, replacement, backup, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                        nullptr)) {
+        placed = Recover(GetLastError(), target, backup, id, kept);
     } else {
         ForgetPartial();
+        // The old bytes, under the backup name, writable since the file was.
+        DeleteFileW(backup);
         // ReplaceFileW keeps the file's attributes on Windows; not everywhere.
-        if (!SetFileAttributesW(replaced, kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept)) {
-            error = GetLastError();
+        if (!SetFileAttributesW(target, kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept)) {
+            placed.error = GetLastError();
         }
     }
     ReleaseSRWLockExclusive(&gPartialLock);
-    return error;
+    return placed;
 }
 
 DWORD RemoveNamed(const wchar_t* name) {

@@ -26,11 +26,34 @@ HANDLE CreatePartialFile(const wchar_t* name);
 // all but read-only, which goes on once it has taken from's place.
 NotGiven GiveLikeness(HANDLE from, HANDLE to);
 
-// Puts the closed partial file replacement in the place of replaced, as
-// ReplaceFileW does, read-only or not; replaced keeps its attributes. 0, or
-// the system's code. The partial file is no longer one either way: it is
-// replaced or left for the caller to remove.
-DWORD PutInPlace(const wchar_t* replacement, const wchar_t* replaced);
+// The call that puts a replacement in its file's place, as ReplaceFileW
+// takes it; tests give one that fails as the system documents it can.
+using ReplaceCall = BOOL(WINAPI*)(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup,
+                                  DWORD flags, LPVOID exclude, LPVOID reserved);
+
+// How a replacement ended.
+struct Placed {
+    // 0 when the replacement took its file's place, else the system's code.
+    DWORD error = 0;
+    // On a failure: true when the file could not be put back under its own
+    // name. The replacement then stays where it is, under its own name, and
+    // is no longer the partial file; aside is the full name the file is
+    // under now, or null when it was found nowhere the call could have left
+    // it.
+    bool away = false;
+    const wchar_t* aside = nullptr;
+};
+
+// Puts the closed partial file replacement in the place of replaced, read-
+// only or not, under the name replaced has on disk (its letter case, its
+// long name for a short one), keeping its attributes. The call is given a
+// backup name beside the replacement, so that the file is never gone: once
+// the call fails, a file it has moved to the backup name is moved back, and
+// only when that fails too is it left there (away). On success the backup,
+// the file's old bytes, is removed. The partial file is no longer one after
+// a success or when away; otherwise it is left for the caller to remove.
+Placed PutInPlace(const wchar_t* replacement, const wchar_t* replaced,
+                  ReplaceCall replace = ReplaceFileW);
 
 // Removes the file name: the partial file, which is no longer one then, or
 // any other. 0, or the system's code.

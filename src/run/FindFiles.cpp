@@ -16,6 +16,9 @@ Step FindInfile(Platform& platform, const StreamFile& infile) {
         case ProbeAnswer::NotAFile:
         case ProbeAnswer::Unreadable: break;
     }
+    // A file another program holds is there: it is in use, not missing.
+    if (probe.error == kFileInUse)
+        return Failed(IoFailure{IoOperation::Open, infile.name, probe.error});
     return Ended(Outcome::InfileNotFound, infile.name,
                  IoFailure{IoOperation::Open, infile.name, probe.error});
 }

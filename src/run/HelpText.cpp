@@ -1,9 +1,17 @@
 #include "run/HelpText.h"
 
+#include <algorithm>
+#include <array>
+#include <iterator>
+
+#include "platform/SystemHelp.h"
+
 namespace mirvo {
 
 namespace {
 
+// The help up to its examples in the system's shells, which the platform
+// gives (SystemHelp.h).
 constexpr std::string_view kHelp[] = {
     "mirvo - copy a file, replacing each byte by the text a table gives it",
     "",
@@ -54,34 +62,19 @@ constexpr std::string_view kHelp[] = {
     "Examples:",
     "  mirvo @utf437 OLD.TXT new.txt      code page 437 to UTF-8",
     "  mirvo @unix2pc notes.txt           LF line ends to CR LF, into notes.uni",
-#ifdef _WIN32
-    // The shells of Windows: cmd, where a batch file writes %%f, and
-    // PowerShell, where a word that begins with @ is taken apart unquoted.
-    "  type notes.txt | mirvo @pc2unix - | more",
-    "                                     as a filter",
-    "  for /r %f in (*.txt) do @mirvo -q -i @unix2pc \"%f\"",
-    "                                     every .txt file of a tree, in place",
-    "  Get-ChildItem -Recurse -Filter *.txt |",
-    "    ForEach-Object { mirvo -q -i -t unix2pc $_.FullName }",
-    "                                     the same in PowerShell",
-    "",
-    "See mirvo.txt, beside mirvo.exe, for the table format, the messages and",
-    "the exit status.",
-#else
-    "  cmd | mirvo @pc2unix - | less      as a filter",
-    "  find . -name '*.txt' -print0 | xargs -0 -r mirvo --check @unix2pc",
-    "  find . -name '*.txt' -print0 | xargs -0 -r mirvo -q -i @unix2pc",
-    "                                     every .txt file of a tree: what would",
-    "                                     change, then in place",
-    "",
-    "See mirvo(1) for the table format, the messages and the exit status.",
-#endif
 };
 
 }  // namespace
 
 std::span<const std::string_view> HelpLines() {
-    return kHelp;
+    static std::array<std::string_view, std::size(kHelp) + kMaxSystemHelpExamples> lines{};
+    static const std::size_t count = [] {
+        const std::span<const std::string_view> examples = SystemHelpExamples();
+        std::copy(std::begin(kHelp), std::end(kHelp), lines.begin());
+        std::copy(examples.begin(), examples.end(), lines.begin() + std::size(kHelp));
+        return std::size(kHelp) + examples.size();
+    }();
+    return {lines.data(), count};
 }
 
 }  // namespace mirvo

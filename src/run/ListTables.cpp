@@ -6,6 +6,8 @@
 #include "platform/FileExists.h"
 #include "run/TableHint.h"
 #include "run/TableNames.h"
+#include "table/ReadBack.h"
+#include "table/TableLoader.h"
 #include "text/TextOps.h"
 #include "text/Utf8.h"
 
@@ -214,19 +216,29 @@ int ListTables(Platform& platform, const Messages& out, const Messages& errors, 
     nameWidth = std::min(nameWidth, kMaxNameColumn);
     fileWidth = std::min(fileWidth, kMaxFileColumn);
 
+    // A table that cannot be loaded is no table -r reads back.
+    const auto readsBack = [&](std::string_view directory, std::string_view name) {
+        return store.name.TryAssign({directory, name}) &&
+               !LoadTable(platform, store.name.View(), store.tableFile, store.table).has_value() &&
+               AnalyseReadBack(store.table).readsBack;
+    };
     const auto line = [&](std::string_view directory, std::string_view name,
                           std::string_view description, std::string_view note) {
         const std::string_view base = BaseName(name);
         const std::size_t fileWidthOfLine = Width(directory) + Width(name);
-        if (description.empty() && note.empty()) {
+        const std::string_view mark = readsBack(directory, name) ? "(reads back)" : "";
+        const std::string_view gap =
+            !mark.empty() && !(description.empty() && note.empty()) ? " " : "";
+        if (description.empty() && note.empty() && mark.empty()) {
             listed = out.Line({"@", base, Padding(Width(base) + 1, nameWidth), directory, name}) &&
                      listed;
             return;
         }
-        listed = out.Line({"@", base, Padding(Width(base) + 1, nameWidth), directory, name,
-                           Padding(fileWidthOfLine, fileWidth), description,
-                           description.empty() ? note.substr(note.empty() ? 0 : 1) : note}) &&
-                 listed;
+        listed =
+            out.Line({"@", base, Padding(Width(base) + 1, nameWidth), directory, name,
+                      Padding(fileWidthOfLine, fileWidth), description,
+                      description.empty() ? note.substr(note.empty() ? 0 : 1) : note, gap, mark}) &&
+            listed;
     };
     KnownNames known;
     for (const std::string_view name : store.local.Names()) {

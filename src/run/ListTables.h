@@ -11,6 +11,8 @@
 #include "platform/Platform.h"
 #include "run/CommandLine.h"
 #include "run/Messages.h"
+#include "table/TableLoader.h"
+#include "table/TranslationTable.h"
 
 namespace mirvo {
 
@@ -59,10 +61,14 @@ struct ListStore {
     std::array<char, 16 * 1024> descriptions{};
     std::size_t descriptionsLength = 0;
     FormedName name;
+    // Each table in turn, loaded to tell whether it can be read back.
+    TableFileBuffer tableFile;
+    TranslationTable table;
 };
 
 // Writes the list to standard output through out, one table a line: "@" and
-// its name, the file a run would read, and for a shipped table what it does.
+// its name, the file a run would read, for a shipped table what it does, and
+// "(reads back)" for a table that -r can read back.
 // A table beside the program that one in the current directory hides says
 // so. Returns 0, or 1 when a directory could not be read (told on errors).
 int ListTables(Platform& platform, const Messages& out, const Messages& errors, ListStore& store);

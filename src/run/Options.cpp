@@ -1,5 +1,10 @@
 #include "run/Options.h"
 
+#include <algorithm>
+
+#include "platform/SystemHelp.h"
+#include "run/TableNames.h"
+
 namespace mirvo {
 
 namespace {
@@ -14,6 +19,9 @@ bool Apply(std::string_view word, Options& options) {
     if (word == "--force") return options.force = true;
     if (word == "--check") return options.check = true;
     if (word == "--progress") return options.progress = true;
+    if (word == "--reverse") return options.reverse = true;
+    if (word == "--keep-unmatched") return options.keepUnmatched = true;
+    if (word == "--mend") return options.mend = true;
     if (word.size() < 2 || word[0] != '-' || word[1] == '-') return false;
     // Nothing is set unless every letter is an option's.
     Options letters = options;
@@ -23,6 +31,7 @@ bool Apply(std::string_view word, Options& options) {
             case 'k': letters.keepDate = true; break;
             case 'q': letters.quiet = true; break;
             case 'f': letters.force = true; break;
+            case 'r': letters.reverse = true; break;
             default: return false;
         }
     }
@@ -64,11 +73,22 @@ bool IsOptionWord(std::string_view word) {
          {kHelp, kShortHelp, kVersion, kShortVersion, kList, kShow, kTable, kShortTable}) {
         if (word == command) return true;
     }
+    if (IsHelpWord(word)) return true;
     return Apply(word, scratch);
 }
 
 bool IsHelpWord(std::string_view word) {
-    return word == kHelp || word == kShortHelp;
+    const std::span<const std::string_view> system = SystemHelpWords();
+    return word == kHelp || word == kShortHelp ||
+           std::find(system.begin(), system.end(), word) != system.end();
+}
+
+std::size_t FirstFileWord(const Words& words) {
+    const Options options = ParseOptions(words);
+    const Words rest = words.From(options.count);
+    if ((!options.inPlace && !options.check) || rest.empty()) return words.size();
+    if (!options.ended && IsOptionWord(rest[0])) return words.size();
+    return options.count + (rest[0].starts_with(kTablePrefix) ? 1 : 0);
 }
 
 bool IsUnknownOptionWithValue(std::string_view word) {

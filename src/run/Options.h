@@ -1,7 +1,7 @@
 // The words of the command line and the options at their front: --in-place,
-// --keep-date, --quiet, --force (-i, -k, -q, -f, also run together as in
-// -qi) and --check, up to the first word that is none of them; "--" ends
-// them and is itself no word of the command.
+// --keep-date, --quiet, --force, --reverse (-i, -k, -q, -f, -r, also run
+// together as in -qi), --keep-unmatched, --mend and --check, up to the first word that is none of
+// them; "--" ends them and is itself no word of the command.
 #pragma once
 
 #include <concepts>
@@ -54,8 +54,15 @@ struct Options {
     // --check: what -i would do, doing nothing (inplace/Driver.h).
     bool check = false;
     // -f, --force: under -i and --check, no file is left alone for what it
-    // holds (FileGuard.h).
+    // holds (stream/guard/FileGuard.h).
     bool force = false;
+    // -r, --reverse: the file is read back through the table.
+    bool reverse = false;
+    // --keep-unmatched: under -r, a byte no entry matches is copied as it is.
+    bool keepUnmatched = false;
+    // --mend: the entries of the table found are kept, every other byte
+    // translated.
+    bool mend = false;
     // "--" was given: no word after it is an option or a command word.
     bool ended = false;
     // -t NAME, --table NAME: the table, named without "@" for shells in
@@ -90,8 +97,14 @@ Options ParseOptions(const Words& words);
 // ./WORD, never after the first word of the command.
 bool IsOptionWord(std::string_view word);
 
-// --help or -h.
+// --help or -h, or a word this system takes for the help (/? on Windows).
 bool IsHelpWord(std::string_view word);
+
+// Where the FILE words of -i and --check start in words, the whole command
+// line: after the options and the @transfile word. words.size() for every
+// other form, whose names are taken as they are given, and for a command
+// word (--help) after the options.
+std::size_t FirstFileWord(const Words& words);
 
 // A word that can only have been meant as an option the program does not
 // have: --name=value.

@@ -7,10 +7,12 @@
 #include "run/Hints.h"
 #include "run/ListTables.h"
 #include "run/Progress.h"
+#include "run/ReadBackStep.h"
 #include "run/ShowTable.h"
 #include "run/Step.h"
 #include "run/TableStep.h"
 #include "run/inplace/Driver.h"
+#include "stream/BackKernels.h"
 #include "table/TableTraps.h"
 #include "text/TextOps.h"
 
@@ -41,6 +43,12 @@ Step OpenStep(Platform& platform, StreamState& stream, const RunNames& names) {
         platform.ConnectsToServer(names.infile.name)) {
         return Ended(Outcome::PipeNeedsOutfile);
     }
+    // Derived as any name is, outfile would be another stream of the same
+    // file, out of sight.
+    if (names.outfileDerived && !names.infile.isStandardStream &&
+        platform.IsAlternateStream(names.infile.name)) {
+        return Ended(Outcome::StreamNeedsOutfile);
+    }
     if (Step table = CheckOutfileIsNotTable(platform, names); !table.GoesOn()) return table;
     const OpenOutcome opened = OpenFiles(platform, stream, names.infile, names.outfile);
     if (opened.failure) return Failed(*opened.failure);
@@ -55,6 +63,36 @@ Step OpenStep(Platform& platform, StreamState& stream, const RunNames& names) {
 Step PassStep(Platform& platform, StreamState& stream, const TranslationTable& table) {
     const std::optional<IoFailure> failure = TranslateStream(platform, stream, table);
     return failure ? Failed(*failure) : GoOn();
+}
+
+// The way back, or the mend: an unmatched byte that stopped the pass is its
+// step, after a failed read or write.
+Step BackPassStep(Platform& platform, StreamState& stream, const BackTable& back, BackPass& pass,
+                  std::string_view infile, BoundedString<255>& why) {
+    if (const std::optional<IoFailure> failure = ReadBackStream(platform, stream, back, pass)) {
+        return Failed(*failure);
+    }
+    return UnmatchedStep(infile, pass, why);
+}
+
+// The options of the way back that need another, or go with no other: said
+// before anything else is looked at. True when the run goes on.
+bool BackOptionsGoTogether(Reporter& report, const Options& options) {
+    if (options.keepUnmatched && !options.reverse) {
+        const std::string_view line[] = {
+            "--keep-unmatched needs -r (--reverse): it copies as they are the bytes that no "
+            "entry of the table matches when a file is read back."};
+        report.Line(line);
+        return false;
+    }
+    if (options.mend && options.reverse) {
+        const std::string_view line[] = {
+            "--mend and -r (--reverse) do not go together: --mend translates forward the bytes "
+            "that are not translated yet."};
+        report.Line(line);
+        return false;
+    }
+    return true;
 }
 
 // Closing comes after every pass, the failed ones too; its step is the
@@ -103,6 +141,7 @@ int RunProgram(Platform& platform, RunState& state, const Words& words) {
         refusal.Take(table);
         return refusal.Status();
     }
+    if (Reporter refusal(platform, true); !BackOptionsGoTogether(refusal, options)) return 1;
     if (options.check || options.inPlace) {
         return RunInPlace(
             platform, options, rest,
@@ -140,6 +179,12 @@ int RunProgram(Platform& platform, RunState& state, const Words& words) {
                    traps)) {
         return report.Status();
     }
+    const bool back = options.reverse || options.mend;
+    BoundedString<255> why;
+    if (back && !report.Take(TakeReadBack(platform, report, names.transfile, state.Table,
+                                          state.Back, why))) {
+        return report.Status();
+    }
     WarnOfCutName(platform, report, names);
     if (!report.Take(OpenStep(platform, state.Stream, names))) return report.Status();
     // Not where the translation goes to the terminal itself.
@@ -149,11 +194,18 @@ int RunProgram(Platform& platform, RunState& state, const Words& words) {
                       ShowsProgress(platform, options.progress, options.quiet) && !toTerminal,
                       platform.SizeOf(state.Stream.Files.Infile));
     state.Stream.Files.Watcher = &progress;
-    const Step pass = PassStep(platform, state.Stream, state.Table);
+    BackPass pass{.mode = options.mend            ? BackMode::Mend
+                          : options.keepUnmatched ? BackMode::Keep
+                                                  : BackMode::Stop,
+                  .dropMark = options.reverse && WritesUtf8(state.Table)};
+    const Step passed =
+        back ? BackPassStep(platform, state.Stream, state.Back, pass, names.infile.name, why)
+             : PassStep(platform, state.Stream, state.Table);
     state.Stream.Files.Watcher = nullptr;
     progress.Clear();
     const Step closed = CloseStep(platform, state.Stream);
-    report.Take(pass.GoesOn() ? closed : pass);
+    TellMarkDropped(platform, report, names.infile.name, pass, options.quiet);
+    report.Take(passed.GoesOn() ? closed : passed);
     return report.Status();
 }
 

@@ -10,6 +10,7 @@
 #include "run/Options.h"
 #include "run/inplace/Store.h"
 #include "stream/Stream.h"
+#include "table/ReadBack.h"
 #include "table/TranslationTable.h"
 
 namespace mirvo {
@@ -19,6 +20,8 @@ namespace mirvo {
 struct RunState {
     NameStore Names;
     TranslationTable Table;
+    // The table's entries by their bytes, for -r and --mend.
+    BackTable Back;
     StreamState Stream;
     ListStore Listing;
     InPlaceStore InPlace;

@@ -16,6 +16,7 @@ Step Ended(Outcome outcome, std::string_view name, std::optional<IoFailure> fail
         case Outcome::Help:
         case Outcome::Version:
         case Outcome::LeftAlone:
+        case Outcome::ReadsBack:
         case Outcome::Translated: success = true; break;
         default: break;
     }
@@ -86,6 +87,9 @@ bool Reporter::Take(const Step& step) {
         case Outcome::PipeNeedsOutfile:
             line({"No outfile can be derived from a pipe: give outfile"});
             break;
+        case Outcome::StreamNeedsOutfile:
+            line({"No outfile can be derived from an alternate data stream: give outfile"});
+            break;
         case Outcome::Failed:
             if (step.failure) {
                 CountOnChannel(messages.Failure(*step.failure), ToStandardError(failure));
@@ -104,6 +108,13 @@ bool Reporter::Take(const Step& step) {
             break;
         case Outcome::NotTranslated:
         case Outcome::LeftAlone: line({"Not translated: ", step.name, " (", step.why, ")"}); break;
+        case Outcome::CannotReadBack:
+            line({"Cannot read the table back: ", step.name, " (", step.why, ")"});
+            break;
+        case Outcome::Unmatched:
+            line({"Cannot translate back: ", step.name, " (", step.why, ")"});
+            break;
+        case Outcome::ReadsBack: line({"Can be read back: ", step.name}); break;
     }
     return step.GoesOn();
 }

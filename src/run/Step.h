@@ -1,8 +1,10 @@
 // The one shape of every step of a run (the command line, finding the files,
 // loading the table, opening, the pass, closing): how it ended, the failure
-// if any, and the exit status it gives. Steps say nothing themselves; a
-// Reporter turns each step into its message lines and keeps the run's
-// status, so that a run over several files reports each the same way.
+// if any, and the exit status it gives. A Reporter turns each step into its
+// message lines and keeps the run's status, so that a run over several files
+// reports each the same way; a step with lines of its own (the table step's
+// hints and traps, --show, the in-place driver's line a file) is handed the
+// Reporter and writes them through it, so that each counts as the others.
 #pragma once
 
 #include <initializer_list>
@@ -42,8 +44,13 @@ enum class Outcome {
     LeftAlone,       // the same, for a file held back for what it holds: status 0
     NotReplaced,     // "Not translated: ", the file, and the replacement that could not be made
     Translated,      // "Translation succesful!"
+    CannotReadBack,  // "Cannot read the table back: ", the table and why (-r, --mend)
+    Unmatched,       // "Cannot translate back: ", the file and why (-r)
+    ReadsBack,       // "Can be read back: " and the table (--check -r)
     // "No outfile can be derived from a pipe: give outfile"
     PipeNeedsOutfile,
+    // "No outfile can be derived from an alternate data stream: give outfile"
+    StreamNeedsOutfile,
 };
 
 struct [[nodiscard]] Step {
@@ -55,6 +62,7 @@ struct [[nodiscard]] Step {
     std::optional<IoFailure> failure;
     int status = 0;
     // NotTranslated, LeftAlone: the rule that refused the file.
+    // CannotReadBack, Unmatched: what stands in the way.
     std::string_view why;
 
     bool GoesOn() const { return outcome == Outcome::GoOn || outcome == Outcome::LocalTable; }

@@ -173,6 +173,41 @@ TEST(Check, ForetellsWhatInPlaceDoes) {
               "e\n");
 }
 
+// Each rule of the guard as -i and --check name it: the file left as it
+// was, -i's status 0, --check's 0 for a file left alone.
+TEST(LeftAlone, EachRuleNamedByInPlaceAndCheck) {
+    const std::string end = "\n";  // the line end of the program's own lines on POSIX
+    std::string cyrillic;
+    for (int i = 0; i < 20; ++i) cyrillic += "\xd0\xb4";
+    struct Case {
+        std::string table;
+        std::string bytes;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"utf1252", "\xe6\x97\xa5\xe6\x9c\xac\xe6", "already UTF-8"},
+        {"utf1252", cyrillic + "\x81 " + cyrillic, "mostly UTF-8: a malformed byte at offset 40"},
+        {"pc2iso", "Gr\xc3\xa1\xc3\xa9\n", "already UTF-8"},
+        {"unix2pc", "\xff\xfe\x11\x04\n\x04", "looks binary: a UTF-16 byte-order mark at offset 0"},
+        {"pc2unix", "one\rtwo\r", "lines end in CR alone at offset 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table + ": " + c.why);
+        TempDir dir;
+        dir.Write("f.txt", c.bytes);
+        const Outcome check = Mirvo(dir, {"--check", "@" + c.table, "f.txt"});
+        EXPECT_EQ(check.status, 0);
+        EXPECT_EQ(check.out, "f.txt: would be left alone (" + c.why + ")" + end);
+        const Outcome o = Mirvo(dir, {"-q", "-i", "@" + c.table, "f.txt"});
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, "Not translated: f.txt (" + c.why + ")" + end);
+        EXPECT_EQ(dir.Read("f.txt"), c.bytes);
+        EXPECT_EQ(Mirvo(dir, {"-q", "-i", "-f", "@" + c.table, "f.txt"}).status, 0);
+        EXPECT_NE(dir.Read("f.txt"), c.bytes);
+    }
+}
+
 TEST(Check, ATableAloneIsCheckedForItsTraps) {
     TempDir dir;
     dir.Write("good.XL", "a b\r\n");

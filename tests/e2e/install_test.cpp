@@ -140,11 +140,12 @@ TEST_F(InstalledProgram, ListsTheShippedTablesWithWhatTheyDo) {
     const Outcome o = Run(prefix_ / "bin" / "mirvo", {"--list"});
     EXPECT_EQ(o.status, 0);
     EXPECT_NE(o.out.find("@unix2pc     " + (programDir / "unix2pc.XL").string() +
-                         "     LF line ends to CR LF\n"),
+                         "     LF line ends to CR LF (reads back)\n"),
               std::string::npos)
         << o.out;
     EXPECT_NE(o.out.find("@utf437      " + (programDir / "utf437.XL").string() +
-                         "      code page 437 (DOS Latin US) to UTF-8 (also @cp437, @IBM437)\n"),
+                         "      code page 437 (DOS Latin US) to UTF-8 (also @cp437, @IBM437) "
+                         "(reads back)\n"),
               std::string::npos)
         << o.out;
 }

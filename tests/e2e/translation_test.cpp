@@ -128,10 +128,13 @@ TEST(EndToEnd, ListsTheTablesARunFindsInItsOrder) {
     const std::string beside = (std::filesystem::canonical(programDir.Path()) / "").string();
     const Outcome o = RunIn(work.Path(), copy, {"--list"});
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, "@mine  mine.XL" EOL "@up    up.XL" EOL "@tab   " + beside +
+    // tab.XL cannot be read back: "^" and "^I" begin alike, and I stays.
+    EXPECT_EQ(o.out, "@mine  mine.XL" + std::string(beside.size() + 1, ' ') +
+                         "(reads back)" EOL "@up    up.XL" + std::string(beside.size() + 3, ' ') +
+                         "(reads back)" EOL "@tab   " + beside +
                          "tab.XL  shows tabs" EOL "@up    " + beside +
                          "up.XL   upper-cases a (hidden by the one in the "
-                         "current directory)" EOL);
+                         "current directory) (reads back)" EOL);
     EXPECT_EQ(o.err, "");
 }
 

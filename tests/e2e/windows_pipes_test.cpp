@@ -89,9 +89,7 @@ TEST(WindowsPipes, NothingIsTakenFromAPipeWhenOutfileFails) {
     // Wine's words, then Windows' own.
     const std::vector<std::string> pathNotFound = {"Path not found",
                                                    "The system cannot find the path specified"};
-    const std::vector<std::string> inUse = {
-        "Sharing violation",
-        "The process cannot access the file because it is being used by another process"};
+    const std::vector<std::string> inUse = {"in use by another program"};
     const struct {
         const char* what;
         std::string outfile;  // none: derived

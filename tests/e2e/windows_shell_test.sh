@@ -115,6 +115,27 @@ case $case_name in
     cmp -s before big.txt || fail "big.txt changed"
     ! compgen -G 'big.txt.mirvo-partial-*' >/dev/null || fail "left: $(ls)"
     ;;
+  replace-that-fails-keeps-the-file-and-its-translation)
+    # a.txt and A.TXT in one folder, which only Linux can make: wine finds
+    # A.TXT under a.txt's name once a.txt is moved aside, so the new file
+    # cannot take a.txt's place, nor a.txt go back to it. Neither is lost:
+    # both stay, and the message names both.
+    printf 'a A\r\n' >t.XL
+    printf 'banana' >a.txt
+    printf 'up' >A.TXT
+    status=0
+    "$wine_run" "$program" -i -q @t a.txt </dev/null >out 2>err || status=$?
+    [ $status -eq 1 ] || fail "status $status: $(cat err)"
+    [ ! -s out ] || fail "standard output: $(cat out)"
+    [ "$(cat A.TXT)" = up ] || fail "A.TXT is now: $(cat A.TXT)"
+    # The line after the one that names the local table.
+    line=$(sed -n 2p err)
+    [[ $line =~ ^'Cannot replace file: a.txt ('.+'; the file is now '([^ ]+)' and its translation '([^ ]+)', in its folder)'$'\r'$ ]] && [ "$(wc -l <err)" -eq 2 ] ||
+      fail "message: $line"
+    [ "$(cat "${BASH_REMATCH[1]}")" = banana ] || fail "${BASH_REMATCH[1]}: $(cat "${BASH_REMATCH[1]}")"
+    [ "$(cat "${BASH_REMATCH[2]}")" = bAnAnA ] || fail "${BASH_REMATCH[2]}: $(cat "${BASH_REMATCH[2]}")"
+    [ "$(ls | wc -l)" -eq 6 ] || fail "files: $(ls)"
+    ;;
   *)
     echo "windows_shell_test: no case $case_name" >&2
     exit 2

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwchar>
+#include <string>
+#include <vector>
 
 #include "E2eHelpers.h"
 
@@ -120,9 +123,7 @@ TEST(WindowsEndToEnd, AnOutfileThatCannotBeMadeGivesTheSystemsReason) {
         std::vector<std::string> reasons;
     } cases[] = {
         {"nodir\\out", {"Path not found", "The system cannot find the path specified"}},
-        {"held",
-         {"Sharing violation",
-          "The process cannot access the file because it is being used by another process"}},
+        {"held", {"in use by another program"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.outfile);
@@ -163,6 +164,27 @@ TEST(WindowsEndToEnd, TheNameOfTheFileStandardOutputGoesToIsWrittenThroughIt) {
     }
 }
 
+// As Windows programs take them, /? and -? ask for the help, in each mode.
+TEST(WindowsEndToEnd, SlashQuestionMarkAndDashQuestionMarkGiveTheHelp) {
+    TempDir dir;
+    // A file the words would match as patterns.
+    dir.Write("-a", "a");
+    const Outcome help = RunIn(dir.Path(), kProgram, {"--help"});
+    ASSERT_EQ(help.status, 0);
+    ASSERT_TRUE(help.out.starts_with("mirvo - ")) << help.out;
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+             {"/?"}, {"-?"}, {"-i", "/?"}, {"--check", "-?"}, {"-q", "-?"}}) {
+        SCOPED_TRACE(words.back());
+        const Outcome o = RunIn(dir.Path(), kProgram, words);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.out, help.out);
+    }
+    // After the first word it is an option out of place, not a pattern.
+    const Outcome late = RunIn(dir.Path(), kProgram, {"-i", "@t", "x", "-?"});
+    EXPECT_EQ(late.status, 1);
+    EXPECT_EQ(late.err, "Options come first: -? (a file of that name is ./-? or follows --)\r\n");
+}
+
 TEST(WindowsEndToEnd, TheCommandLineIsSplitAsTheCRuntimeSplitsIt) {
     TempDir dir;
     dir.Write("t.XL", "a A\r\n");
@@ -173,7 +195,9 @@ TEST(WindowsEndToEnd, TheCommandLineIsSplitAsTheCRuntimeSplitsIt) {
     EXPECT_EQ(dir.Read("ou t"), "Abc");
 }
 
-TEST(WindowsEndToEnd, AFileHeldWithoutSharingIsThereButCannotBeRead) {
+// A file another program holds without sharing is there, in use: so says
+// the run, in every mode (the system's own words do not say it).
+TEST(WindowsEndToEnd, AFileHeldWithoutSharingIsInUse) {
     TempDir dir;
     dir.Write("t.XL", "a A\r\n");
     dir.Write("in", "abc");
@@ -186,26 +210,24 @@ TEST(WindowsEndToEnd, AFileHeldWithoutSharingIsThereButCannotBeRead) {
     const HANDLE table = hold("unix2pc.XL");
     ASSERT_NE(infile, INVALID_HANDLE_VALUE);
     ASSERT_NE(table, INVALID_HANDLE_VALUE);
-    // Wine's words, then Windows' own.
-    const std::vector<std::string> reasons = {
-        "Sharing violation",
-        "The process cannot access the file because it is being used by another process"};
-    const auto reasonOf = [](const std::string& line, const std::string& start) {
-        if (!line.starts_with(start) || !line.ends_with(")\r\n")) return std::string("?");
-        return line.substr(start.size(), line.size() - start.size() - 3);
-    };
     const Outcome in = RunIn(dir.Path(), kProgram, {"@t", "held.txt", "out"});
     EXPECT_EQ(in.status, 1);
-    EXPECT_EQ(in.out, "File not found: held.txt\r\n");
-    const std::string inReason = reasonOf(in.err, "Cannot open file: held.txt (");
-    EXPECT_NE(std::find(reasons.begin(), reasons.end(), inReason), reasons.end()) << in.err;
+    EXPECT_EQ(in.out, "Cannot open file: held.txt (in use by another program)\r\n");
+    EXPECT_EQ(in.err, "");
     EXPECT_FALSE(dir.Exists("out"));
+    for (const std::string mode : {"-i", "--check"}) {
+        SCOPED_TRACE(mode);
+        const Outcome o = RunIn(dir.Path(), kProgram, {mode, "@t", "held.txt"});
+        EXPECT_EQ(o.status, mode == "-i" ? 1 : 2);
+        EXPECT_EQ(o.err,
+                  "Using local translation file.\r\n"
+                  "Cannot open file: held.txt (in use by another program)\r\n");
+    }
 
     // The table beside the program is not taken in its place.
     const Outcome local = RunIn(dir.Path(), kProgram, {"@unix2pc", "in", "out"});
     EXPECT_EQ(local.status, 1);
-    const std::string tableReason = reasonOf(local.out, "Cannot open file: unix2pc.XL (");
-    EXPECT_NE(std::find(reasons.begin(), reasons.end(), tableReason), reasons.end()) << local.out;
+    EXPECT_EQ(local.out, "Cannot open file: unix2pc.XL (in use by another program)\r\n");
     EXPECT_FALSE(dir.Exists("out"));
     CloseHandle(infile);
     CloseHandle(table);
@@ -262,6 +284,44 @@ TEST(WindowsEndToEnd, TheProgramCarriesAManifestForLongNames) {
     for (const std::string& part : wanted) {
         EXPECT_NE(manifest.find(part), std::string::npos) << part;
     }
+}
+
+// What Explorer's Properties and PowerShell show of the program: its
+// version as the build has it, its name, its maker and its licence.
+TEST(WindowsEndToEnd, TheProgramCarriesItsVersionInformation) {
+    const std::wstring program = Wide(kProgram);
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(program.c_str(), &ignored);
+    ASSERT_NE(size, 0u) << GetLastError();
+    std::vector<unsigned char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoW(program.c_str(), 0, size, info.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    const std::string version = MIRVO_VERSION;
+    const auto dotted = [](DWORD high, DWORD low) {
+        return std::to_string(HIWORD(high)) + "." + std::to_string(LOWORD(high)) + "." +
+               std::to_string(HIWORD(low));
+    };
+    EXPECT_EQ(dotted(fixed->dwFileVersionMS, fixed->dwFileVersionLS), version);
+    EXPECT_EQ(dotted(fixed->dwProductVersionMS, fixed->dwProductVersionLS), version);
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+    const auto text = [&info](const wchar_t* name) {
+        wchar_t* value = nullptr;
+        UINT units = 0;
+        const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+        if (!VerQueryValueW(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &units) ||
+            units == 0) {
+            return std::string("(none)");
+        }
+        return std::string(value, value + std::wcslen(value));
+    };
+    EXPECT_EQ(text(L"FileVersion"), version);
+    EXPECT_EQ(text(L"ProductVersion"), version);
+    EXPECT_EQ(text(L"ProductName"), "Mirvo");
+    EXPECT_EQ(text(L"OriginalFilename"), "mirvo.exe");
+    EXPECT_NE(text(L"LegalCopyright").find("MIT License"), std::string::npos);
+    EXPECT_NE(text(L"FileDescription").find("byte translation"), std::string::npos);
 }
 
 }  // namespace

@@ -118,6 +118,9 @@ std::vector<KernelCase> Cases() {
          }},
         {"LF to CR LF", ExpandStep, kExpandLongest,
          [](TranslationTable& t) { t.SetEntry('\n', "\r\n"); }},
+        // The zero bytes past the input in a last, short step are no NUL.
+        {"NUL alone to 2 bytes", ExpandStep, kExpandLongest,
+         [](TranslationTable& t) { t.SetEntry(0, "ab"); }},
         {"0x7F to 2 bytes", ExpandStep, kExpandLongest,
          [](TranslationTable& t) { t.SetEntry(0x7F, "ab"); }},
         {"0x80 to 2 bytes", ExpandStep, kExpandLongest,
@@ -143,7 +146,11 @@ std::vector<std::string> Inputs() {
         inputs.push_back(testing::AllByteValues(size));
         inputs.push_back(testing::RandomBytes(rng, size));
     }
-    for (const int b : {0x0A, 0x65, 0x7F, 0x80, 0xFF}) inputs.push_back(std::string(150, b));
+    for (const int b : {0x00, 0x0A, 0x65, 0x7F, 0x80, 0xFF}) {
+        inputs.push_back(std::string(150, static_cast<char>(b)));
+    }
+    // Text without NUL, ending inside a step.
+    for (const std::size_t size : {1, 63, 65, 100}) inputs.push_back(std::string(size, 'x'));
     return inputs;
 }
 

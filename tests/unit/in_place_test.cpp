@@ -199,6 +199,21 @@ TEST(InPlace, AFailureLeavesTheFileAsItWasAndNoReplacement) {
     }
 }
 
+// A replacement the system left no way to undo (Windows): the file is no
+// longer under its name, so its translation is the one copy under any name
+// the run knows, and stays.
+TEST(InPlace, AReplacementThatCannotBeUndoneStays) {
+    FakePlatform platform = WithTable();
+    platform.AddFile("a", "a\n");
+    platform.Fail(Call::MoveOver, 1, kFileSetAside);
+    EXPECT_EQ(RunMirvo(platform, {"-i", "@unix2pc", "a"}), 1);
+    EXPECT_EQ(platform.err, kLocal + "Cannot replace file: a (" +
+                                std::string(platform.Reason(kFileSetAside)) + ")" EOL);
+    const std::vector<std::string> left = Replacements(platform);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(platform.Contents(left[0]), "a\r\n");
+}
+
 // A failed close of infile loses nothing; a failed last write loses bytes:
 // that is the one told, in place and to an outfile alike.
 TEST(InPlace, TheLastWriteFailingIsToldBeforeInfilesCloseFailing) {

@@ -1,6 +1,8 @@
 // mirvo --list over the fake platform: the tables of the current directory
 // and then those beside the program, each with the file a run reads and,
-// for a shipped one, what it does; a hidden one says so.
+// for a shipped one, what it does; a hidden one says so; one that -r can
+// read back is marked (the utf437 here cannot: 0xC3 stays and begins its
+// entry of 0x80).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,8 +58,9 @@ TEST(ListTables, CurrentDirectoryFirstThenBesideTheProgramEachSorted) {
     platform.unreadable.insert("locked.XL");
     const Listed listed = List(platform);
     EXPECT_EQ(listed.status, 0);
-    EXPECT_EQ(listed.out, "@mine    mine.XL" EOL "@zed     zed.XL" EOL
-                          "@MIRVO   /prog/MIRVO.XL   the default table" EOL
+    EXPECT_EQ(listed.out, "@mine    mine.XL          (reads back)" EOL
+                          "@zed     zed.XL           (reads back)" EOL
+                          "@MIRVO   /prog/MIRVO.XL   the default table (reads back)" EOL
                           "@utf437  /prog/utf437.XL  code page 437 (DOS Latin US) to UTF-8 (also "
                           "@cp437, @IBM437)" EOL);
     EXPECT_EQ(listed.err, "");
@@ -73,13 +76,16 @@ TEST(ListTables, NumbersSortAsNumbersAndColumnsCountCharacters) {
     }
     const Listed listed = List(platform);
     EXPECT_EQ(listed.status, 0);
-    EXPECT_EQ(listed.out,
-              "@caf\xc3\xa9s       caf\xc3\xa9s.XL" EOL "@utf8859-1   utf8859-1.XL" EOL
-              "@utf8859-2   utf8859-2.XL" EOL "@utf8859-10  utf8859-10.XL" EOL
-              "@v9          v9.XL" EOL "@v010        v010.XL" EOL "@v10         v10.XL" EOL
-              "@MIRVO       /prog/MIRVO.XL   the default table" EOL
-              "@utf437      /prog/utf437.XL  code page 437 (DOS Latin US) to UTF-8 (also @cp437, "
-              "@IBM437)" EOL);
+    EXPECT_EQ(listed.out, "@caf\xc3\xa9s       caf\xc3\xa9s.XL         (reads back)" EOL
+                          "@utf8859-1   utf8859-1.XL     (reads back)" EOL
+                          "@utf8859-2   utf8859-2.XL     (reads back)" EOL
+                          "@utf8859-10  utf8859-10.XL    (reads back)" EOL
+                          "@v9          v9.XL            (reads back)" EOL
+                          "@v010        v010.XL          (reads back)" EOL
+                          "@v10         v10.XL           (reads back)" EOL
+                          "@MIRVO       /prog/MIRVO.XL   the default table (reads back)" EOL
+                          "@utf437      /prog/utf437.XL  code page 437 (DOS Latin US) to UTF-8 "
+                          "(also @cp437, @IBM437)" EOL);
 }
 
 TEST(ListTables, ATableOfTheCurrentDirectoryHidesTheShippedOne) {
@@ -88,7 +94,8 @@ TEST(ListTables, ATableOfTheCurrentDirectoryHidesTheShippedOne) {
     const Listed listed = List(platform);
     EXPECT_EQ(listed.status, 0);
     EXPECT_EQ(listed.out,
-              "@utf437  utf437.XL" EOL "@MIRVO   /prog/MIRVO.XL   the default table" EOL
+              "@utf437  utf437.XL        (reads back)" EOL
+              "@MIRVO   /prog/MIRVO.XL   the default table (reads back)" EOL
               "@utf437  /prog/utf437.XL  code page 437 (DOS Latin US) to UTF-8 (hidden by the one "
               "in the current directory)" EOL);
 }
@@ -103,9 +110,10 @@ TEST(ListTables, TheUsersOwnDirectoryComesBetweenAndHidesOrIsHidden) {
     const Listed listed = List(platform);
     EXPECT_EQ(listed.status, 0);
     EXPECT_EQ(listed.out,
-              "@mine    mine.XL" EOL
-              "@mine    /u/mirvo/mine.XL    (hidden by the one in the current directory)" EOL
-              "@utf437  /u/mirvo/utf437.XL" EOL "@MIRVO   /prog/MIRVO.XL      the default table" EOL
+              "@mine    mine.XL             (reads back)" EOL
+              "@mine    /u/mirvo/mine.XL    (hidden by the one in the current directory) (reads "
+              "back)" EOL "@utf437  /u/mirvo/utf437.XL  (reads back)" EOL
+              "@MIRVO   /prog/MIRVO.XL      the default table (reads back)" EOL
               "@utf437  /prog/utf437.XL     code page 437 (DOS Latin US) to UTF-8 (hidden by the "
               "one in your own directory)" EOL);
     // None of one's own is no failure.
@@ -121,7 +129,7 @@ TEST(ListTables, TheProgramsOwnDirectoryIsListedOnceAsShipped) {
     EXPECT_EQ(listed.status, 0);
     EXPECT_EQ(
         listed.out,
-        "@MIRVO   MIRVO.XL   the default table" EOL
+        "@MIRVO   MIRVO.XL   the default table (reads back)" EOL
         "@utf437  utf437.XL  code page 437 (DOS Latin US) to UTF-8 (also @cp437, @IBM437)" EOL);
 }
 
@@ -131,13 +139,13 @@ TEST(ListTables, WithoutTheProgramsPathOnlyTheCurrentDirectory) {
     platform.AddFile("tables.lst", "mine what it is not\r\n");
     const Listed listed = List(platform);
     EXPECT_EQ(listed.status, 0);
-    EXPECT_EQ(listed.out, "@mine  mine.XL" EOL);
+    EXPECT_EQ(listed.out, "@mine  mine.XL  (reads back)" EOL);
 }
 
 TEST(ListTables, ADescriptionsFileWithLfLineEndsServesToo) {
     FakePlatform platform = WithProgramIn("/prog/");
     platform.AddFile("/prog/tables.lst", "utf437 one\nMIRVO two");
-    EXPECT_EQ(List(platform).out, "@MIRVO   /prog/MIRVO.XL   two" EOL
+    EXPECT_EQ(List(platform).out, "@MIRVO   /prog/MIRVO.XL   two (reads back)" EOL
                                   "@utf437  /prog/utf437.XL  one (also @cp437, @IBM437)" EOL);
 }
 
@@ -147,7 +155,7 @@ TEST(ListTables, ADirectoryThatCannotBeReadIsReportedWithStatusOne) {
     platform.AddFile("mine.XL", "");
     const Listed listed = List(platform);
     EXPECT_EQ(listed.status, 1);
-    EXPECT_EQ(listed.out, "@mine  mine.XL" EOL);
+    EXPECT_EQ(listed.out, "@mine  mine.XL  (reads back)" EOL);
     EXPECT_EQ(listed.err, "Cannot read directory: /gone/ (No such file or directory)" EOL);
 }
 

@@ -129,6 +129,60 @@ TEST(WindowsNames, ThePipesNamespaceIsToldFromPaths) {
     }
 }
 
+// Names as the system reads them: the drive of C:name is no part of the
+// entry, nor are the dots and blanks it strips from the end; a colon in the
+// last part that no drive has names a stream; the devices every folder has.
+TEST(WindowsNames, EntriesStreamsAndDevicesAsTheSystemReadsThem) {
+    const std::wstring entry255(255, L'a');
+    const struct {
+        std::wstring name;
+        bool tooLong;
+    } lengths[] = {
+        {entry255, false},
+        {entry255 + L"a", true},
+        {L"C:" + entry255, false},
+        {L"C:" + entry255 + L"a", true},
+        {L"C:\\" + entry255, false},
+        {L"x\\" + entry255 + L". .", false},
+        // Verbatim, the name is taken as it is.
+        {L"\\\\?\\C:\\" + entry255 + L".", true},
+    };
+    for (const auto& c : lengths) {
+        SCOPED_TRACE(c.name.size());
+        EXPECT_EQ(HasEntryTooLong(c.name), c.tooLong);
+    }
+    EXPECT_EQ(WithoutTrailingDotsAndBlanks(L"a.txt. . "), L"a.txt");
+    EXPECT_EQ(WithoutTrailingDotsAndBlanks(L"..."), L"");
+
+    const struct {
+        std::wstring_view name;
+        bool stream;
+    } streams[] = {
+        {L"a.txt:s", true},
+        {L"a.txt:s:$DATA", true},
+        {L"C:\\d\\a.txt:s", true},
+        {L"C:a.txt:s", true},
+        {L"d\\x:s", true},
+        {L"\\\\?\\C:\\a:s", true},
+        {L"C:a.txt", false},
+        {L"C:", false},
+        {L"C:\\d\\a.txt", false},
+        {L"\\\\?\\C:", false},
+        {L"\\\\.\\pipe\\a:b", false},
+    };
+    for (const auto& c : streams) {
+        SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
+        EXPECT_EQ(IsStreamName(c.name), c.stream);
+    }
+
+    for (const std::wstring_view device : {L"NUL", L"con", L"COM1", L"LPT1 ", L"aux."}) {
+        EXPECT_TRUE(IsDeviceName(device)) << std::string(device.begin(), device.end());
+    }
+    for (const std::wstring_view file : {L"a.txt", L"NULL", L"COM", L"nul\\x", L""}) {
+        EXPECT_FALSE(IsDeviceName(file)) << std::string(file.begin(), file.end());
+    }
+}
+
 TEST(WindowsNames, ExtendedLengthFormKeepsTheNameAndItsShare) {
     const struct {
         std::wstring_view absolute;
@@ -288,6 +342,15 @@ class WindowsFiles : public ::testing::Test {
     // Joined as bytes: std::filesystem would take a std::string in the ANSI
     // code page, and the platform takes UTF-8.
     std::string Name(const std::string& name) const { return dir_.Path().string() + "\\" + name; }
+    // The names in the folder, sorted.
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
     TempDir dir_;
 };
@@ -352,10 +415,10 @@ TEST_F(WindowsFiles, FailuresGiveTheSystemsReasonOrTheirOwn) {
         {"missing directory", Platform().OpenForReading(Name("nodir\\gone")), pathNotFound},
         {"create in a missing directory", Platform().CreateOrEmptyLike(Name("nodir/out"), kNoFile),
          pathNotFound},
+        // The system's words do not say so (wine: "Sharing violation").
         {"file in use",
          Platform().CreateOrEmptyLike(Name("locked"), kNoFile),
-         {"Sharing violation",
-          "The process cannot access the file because it is being used by another process"}},
+         {"in use by another program"}},
         {"read a directory", Platform().OpenForReading(Name("sub")), {std::strerror(EISDIR)}},
         {"create a directory",
          Platform().CreateOrEmptyLike(Name("sub"), kNoFile),
@@ -633,12 +696,137 @@ TEST_F(WindowsFiles, AnEndingByTheConsoleRemovesOnlyAPartialFile) {
     CloseHandle(made);
     ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
     const DWORD readOnly = GetFileAttributesW(file.c_str());
-    EXPECT_EQ(PutInPlace(partial.c_str(), file.c_str()), 0u);
+    EXPECT_EQ(PutInPlace(partial.c_str(), file.c_str()).error, 0u);
     RemovePartialFileNow();
     EXPECT_EQ(GetFileAttributesW(file.c_str()), readOnly);
     SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(dir_.Read("f.txt"), "new");
-    EXPECT_FALSE(dir_.Exists("f.txt.mirvo-partial-x"));
+    // Nothing else is left: neither the new file nor the old bytes.
+    EXPECT_EQ(Entries(), std::vector<std::string>{"f.txt"});
+}
+
+// Replacements that fail as ReplaceFileW documents it can, given a backup
+// name: nothing moved (1175, 1176), or the file moved to the backup name
+// (1177); and one that fails as it does without a backup name, the file
+// gone from its name. The file must never be lost.
+BOOL WINAPI NothingMoved(LPCWSTR, LPCWSTR, LPCWSTR, DWORD, LPVOID, LPVOID) {
+    SetLastError(ERROR_UNABLE_TO_REMOVE_REPLACED);
+    return FALSE;
+}
+BOOL WINAPI ReplacementNotMoved(LPCWSTR, LPCWSTR, LPCWSTR, DWORD, LPVOID, LPVOID) {
+    SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+    return FALSE;
+}
+BOOL WINAPI FileAtTheBackupName(LPCWSTR replaced, LPCWSTR, LPCWSTR backup, DWORD, LPVOID, LPVOID) {
+    if (!MoveFileExW(replaced, backup, 0)) return FALSE;
+    SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
+    return FALSE;
+}
+BOOL WINAPI FileRemoved(LPCWSTR replaced, LPCWSTR, LPCWSTR, DWORD, LPVOID, LPVOID) {
+    SetFileAttributesW(replaced, FILE_ATTRIBUTE_NORMAL);
+    if (!DeleteFileW(replaced)) return FALSE;
+    SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+    return FALSE;
+}
+
+TEST_F(WindowsFiles, AFailedReplacementNeverLosesTheFile) {
+    const struct {
+        const char* what;
+        ReplaceCall replace;
+        DWORD error;
+        bool away;
+    } cases[] = {
+        {"1175", NothingMoved, ERROR_UNABLE_TO_REMOVE_REPLACED, false},
+        {"1176", ReplacementNotMoved, ERROR_UNABLE_TO_MOVE_REPLACEMENT, false},
+        {"1177", FileAtTheBackupName, ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, false},
+        {"1176, no backup made", FileRemoved, ERROR_UNABLE_TO_MOVE_REPLACEMENT, true},
+    };
+    const std::wstring partial = Wide(Name("f.txt.mirvo-partial-x"));
+    const std::wstring file = Wide(Name("f.txt"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir_.Write("f.txt", "old");
+        ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+        const DWORD readOnly = GetFileAttributesW(file.c_str());
+        const HANDLE made = CreatePartialFile(partial.c_str());
+        ASSERT_NE(made, INVALID_HANDLE_VALUE);
+        EXPECT_TRUE(WriteFile(made, "new", 3, nullptr, nullptr));
+        CloseHandle(made);
+        const Placed placed = PutInPlace(partial.c_str(), file.c_str(), c.replace);
+        EXPECT_EQ(placed.error, c.error);
+        EXPECT_EQ(placed.away, c.away);
+        EXPECT_EQ(placed.aside, nullptr);
+        // The translation is where it was, and the file too, read-only still,
+        // unless the system removed it.
+        EXPECT_EQ(dir_.Read("f.txt.mirvo-partial-x"), "new");
+        if (c.away) {
+            EXPECT_EQ(Entries(), std::vector<std::string>{"f.txt.mirvo-partial-x"});
+        } else {
+            EXPECT_EQ(Entries(), (std::vector<std::string>{"f.txt", "f.txt.mirvo-partial-x"}));
+            EXPECT_EQ(GetFileAttributesW(file.c_str()), readOnly);
+            SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+            EXPECT_EQ(dir_.Read("f.txt"), "old");
+        }
+        // Left as the run leaves it: no console ending may take the only
+        // copy of the translation.
+        RemovePartialFileNow();
+        EXPECT_EQ(dir_.Exists("f.txt.mirvo-partial-x"), c.away);
+        DeleteFileW(partial.c_str());
+    }
+}
+
+// The file moved to the backup name, and its own name taken meanwhile, so
+// that it cannot go back (so it is, under wine, with a file whose name
+// differs in case only: tests/windows_shell_test.sh).
+BOOL WINAPI NameTakenMeanwhile(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags,
+                               LPVOID, LPVOID) {
+    if (!FileAtTheBackupName(replaced, replacement, backup, flags, nullptr, nullptr) &&
+        GetLastError() != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+        return FALSE;
+    }
+    const HANDLE other = CreateFileW(replaced, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (other == INVALID_HANDLE_VALUE) return FALSE;
+    WriteFile(other, "other", 5, nullptr, nullptr);
+    CloseHandle(other);
+    SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
+    return FALSE;
+}
+
+TEST_F(WindowsFiles, AFileThatCannotGoBackStaysUnderTheBackupName) {
+    dir_.Write("a.txt", "old");
+    const std::wstring partial = Wide(Name("a.txt.mirvo-partial-x"));
+    const HANDLE made = CreatePartialFile(partial.c_str());
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(WriteFile(made, "new", 3, nullptr, nullptr));
+    CloseHandle(made);
+    const Placed placed =
+        PutInPlace(partial.c_str(), Wide(Name("a.txt")).c_str(), NameTakenMeanwhile);
+    EXPECT_EQ(placed.error, static_cast<DWORD>(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2));
+    ASSERT_TRUE(placed.away);
+    ASSERT_NE(placed.aside, nullptr);
+    const std::wstring aside(placed.aside);
+    const std::string backup(aside.begin() + static_cast<long>(aside.rfind(L'\\') + 1),
+                             aside.end());
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"a.txt", "a.txt.mirvo-partial-x", backup}));
+    EXPECT_EQ(dir_.Read(backup), "old");
+    EXPECT_EQ(dir_.Read("a.txt"), "other");
+    RemovePartialFileNow();
+    EXPECT_EQ(dir_.Read("a.txt.mirvo-partial-x"), "new");
+}
+
+// The file replaced keeps its name as the folder has it, whatever the
+// letter case of the name it was given by.
+TEST_F(WindowsFiles, TheReplacedFileKeepsItsNameOnDisk) {
+    dir_.Write("ReadMe.txt", "old");
+    const std::wstring partial = Wide(Name("README.TXT.mirvo-partial-x"));
+    const HANDLE made = CreatePartialFile(partial.c_str());
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(WriteFile(made, "new", 3, nullptr, nullptr));
+    CloseHandle(made);
+    EXPECT_EQ(PutInPlace(partial.c_str(), Wide(Name("README.TXT")).c_str()).error, 0u);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"ReadMe.txt"});
+    EXPECT_EQ(dir_.Read("ReadMe.txt"), "new");
 }
 
 TEST(WindowsPlatformPath, IsTheRunningProgramsFile) {

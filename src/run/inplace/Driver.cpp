@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <optional>
 
+#include "run/GuardWords.h"
 #include "run/Hints.h"
 #include "run/Progress.h"
+#include "run/ReadBackStep.h"
 #include "run/Step.h"
 #include "run/TableNames.h"
 #include "run/TableStep.h"
@@ -58,8 +60,10 @@ FileOutcome Count(Platform& platform, const InPlaceRun& run, StreamState& stream
     return outcome;
 }
 
-// --check without files: the table alone, its traps on standard error.
-int CheckTable(Platform& platform, std::string_view base, InPlaceStorage storage) {
+// --check without files: the table alone, its traps on standard error; with
+// -r or --mend whether it can be read back, on standard output.
+int CheckTable(Platform& platform, const Options& options, std::string_view base,
+               InPlaceStorage storage) {
     Reporter report(platform, true);
     report.Quiet(true);
     RunNames names;
@@ -69,6 +73,15 @@ int CheckTable(Platform& platform, std::string_view base, InPlaceStorage storage
                    traps) ||
         report.Status() != 0) {
         return kTrouble;
+    }
+    if (options.reverse || options.mend) {
+        Reporter verdict(platform, false);
+        BackTable back;
+        BoundedString<255> why;
+        const Step readBack =
+            TakeReadBack(platform, report, names.transfile, storage.table, back, why);
+        verdict.Take(readBack.GoesOn() ? Ended(Outcome::ReadsBack, names.transfile) : readBack);
+        if (verdict.Status() != 0 || report.Status() != 0) return 1;
     }
     return traps.Any() ? 1 : 0;
 }
@@ -88,7 +101,7 @@ int RunInPlace(Platform& platform, const Options& options, const Words& words,
     const TableWord tableWord = CommandTable(options, words);
     const std::size_t first = tableWord.words;
     if (options.check && first >= words.size())
-        return CheckTable(platform, tableWord.base, storage);
+        return CheckTable(platform, options, tableWord.base, storage);
     // Nothing goes to standard output: it may be one of the files. Not
     // quiet: a table in the current directory is told, -q or not, since one
     // planted in a shared directory would otherwise rewrite every file
@@ -129,9 +142,10 @@ int RunInPlace(Platform& platform, const Options& options, const Words& words,
     for (std::size_t i = first; i < words.size(); ++i) {
         const std::string_view name = words[i];
         const FileOutcome outcome = TranslateInPlace(platform, each, storage.stream, store, name);
-        const Step step =
-            StepOf(platform, name, outcome,
-                   outcome.stop == InPlaceStop::HeldBack ? store.guard->Why() : std::string_view{});
+        const Step step = StepOf(platform, name, outcome,
+                                 outcome.stop == InPlaceStop::HeldBack
+                                     ? WhyHeldBack(*store.guard, store.heldBackWhy)
+                                     : std::string_view{});
         if (lineEachFile || step.outcome != Outcome::GoOn || outcome.leftOver) progress.Clear();
         if (options.check) {
             checked =

@@ -12,7 +12,9 @@
 // --check is -i with a counting pass and no replacement: each file is opened
 // as -i opens it, read and counted, and closed. Without files the table is
 // read and every trap of it named, as any run names them: the status is 1
-// when there was any, so that a table can be checked in CI. With files, one
+// when there was any, so that a table can be checked in CI; with -r or
+// --mend a line on standard output says whether it can be read back, and
+// why not (status 1). With files, one
 // line a file on standard output (Outcomes.h), and a status as diff gives
 // it: 0 when no file would change, 1 when some would, 2 when a file could
 // not be read or -i would refuse it.

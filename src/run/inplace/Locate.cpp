@@ -16,6 +16,8 @@ constexpr int kMaxLinks = 40;
 // no file.
 FileOutcome NotFoundOr(std::string_view name, int error) {
     if (error == ENOENT || error == ENOTDIR) return Refused(InPlaceStop::NotFound);
+    // A name in a namespace of no files (Windows' pipes).
+    if (error == kNotRegularFile) return Refused(InPlaceStop::NotRegular);
     return FailedAt(IoOperation::Open, name, error);
 }
 

@@ -26,7 +26,7 @@ enum class InPlaceStop {
     TableFile,
     Repeated,     // made by this run: given before under another name
     Moved,        // replaced by another file while it was looked at
-    HeldBack,     // binary or translated already (FileGuard.h); no failure
+    HeldBack,     // what the guard leaves alone (stream/guard/FileGuard.h); no failure
     ForeignLink,  // a link of neither the user nor the file's owner
     Unkept,       // the replacement could not be given unkept
     Failed,       // a file call failed; failure says which

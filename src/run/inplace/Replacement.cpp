@@ -123,6 +123,9 @@ FileOutcome Replace(Platform& platform, const InPlaceRun& run, StreamState& stre
         }
     }
     if (const int error = platform.MoveOver(directory, replacement, found.entry); error != 0) {
+        // The file is no longer under its name: its translation stays, and
+        // the message says where each is.
+        if (error == kFileSetAside) return FailedAt(IoOperation::Replace, name, error);
         return AbandonFailed(platform, directory, store, {IoOperation::Replace, name, error});
     }
     store.made.Add(out.value.facts);

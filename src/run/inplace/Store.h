@@ -6,11 +6,11 @@
 #include <optional>
 
 #include "platform/Platform.h"
-#include "run/FileGuard.h"
 #include "run/inplace/HeldDirectories.h"
 #include "run/inplace/Locate.h"
 #include "run/inplace/MadeFiles.h"
 #include "stream/PassChoice.h"
+#include "stream/guard/FileGuard.h"
 #include "table/TranslationTable.h"
 #include "text/BoundedString.h"
 
@@ -31,6 +31,8 @@ struct InPlaceStore {
     // Made anew for each file the guard looks at; none until then, so that
     // the store starts as zero bytes, with no pointer to a virtual table.
     std::optional<FileGuard> guard;
+    // Why the guard held the last file back, in words.
+    BoundedString<255> heldBackWhy;
 };
 
 // What the run knows before the first file.

@@ -30,6 +30,21 @@ enum class StepEnd : std::uint8_t { Took, Stopped, MoreNeeded };
                                                    std::uint8_t* out, std::size_t& fill,
                                                    StepEnd& end) {
     BackPass& pass = c.pass;
+    if (room >= 3) {
+        std::uint16_t value = 0;
+        const std::size_t length = c.back.Direct(p, value);
+        if (length != 0 && (value & BackTable::kSole) != 0 && pass.mode != BackMode::Mend) {
+            out[fill++] = static_cast<std::uint8_t>(value);
+            pass.changed = true;
+            return length;
+        }
+        if (length != 0 && (value & BackTable::kFound) != 0 && pass.mode == BackMode::Mend) {
+            std::memcpy(out + fill, p, 3);
+            fill += length;
+            pass.entriesFound = true;
+            return length;
+        }
+    }
     const BackTable::Match match = c.back.Longest(p, room, more);
     if (match.what == BackTable::Match::MoreNeeded) {
         end = StepEnd::MoreNeeded;
@@ -39,12 +54,12 @@ enum class StepEnd : std::uint8_t { Took, Stopped, MoreNeeded };
     if (match.what == BackTable::Match::Found && pass.mode == BackMode::Mend) {
         std::memcpy(out + fill, p, match.length);
         fill += match.length;
-        pass.entriesKept += selfEntry ? 0 : 1;
+        pass.entriesFound = pass.entriesFound || !selfEntry;
         return match.length;
     }
     if (match.what == BackTable::Match::Found && match.sole) {
         out[fill++] = match.source;
-        pass.changes += selfEntry ? 0 : 1;
+        pass.changed = pass.changed || !selfEntry;
         return match.length;
     }
     switch (pass.mode) {
@@ -53,7 +68,7 @@ enum class StepEnd : std::uint8_t { Took, Stopped, MoreNeeded };
             const TranslationTable& table = c.back.Table();
             std::memcpy(out + fill, table.Slot(p[0]), TranslationTable::kSlot);
             fill += table.Length(p[0]);
-            pass.changes += table.MapsToItself(p[0]) ? 0 : 1;
+            pass.changed = pass.changed || !table.MapsToItself(p[0]);
             return 1;
         }
         case BackMode::Stop: break;

@@ -1,5 +1,6 @@
 // The AVX2 kernels, 32 bytes a window: ScanAvx2 and PairWindows, with their
-// finders of the bytes that change. Each function here is built for AVX2,
+// finders of the bytes that change, and the guard's search for UTF-8
+// characters. Each function here is built for AVX2,
 // POPCNT and BMI1, the entry functions flattened so that the window loop and
 // the finders are built into them; the program calls them only where the
 // processor has those instructions.
@@ -15,6 +16,7 @@
 #include "stream/parts/Pairs.h"
 #include "stream/parts/WindowLoop.h"
 #include "stream/x86/Avx2Finders.h"
+#include "stream/x86/Sse.h"
 #include "stream/x86/X86Kernels.h"
 
 namespace mirvo::kernels::x86 {
@@ -110,6 +112,51 @@ template <class Finder>
     const PassContext& pass, std::span<const std::uint8_t> in) {
     if (SignFindsChanges(pass.plan)) return PairWindows(SignFinder{}, pass, in);
     return PairWindows(ClassFinder(pass.plan.classLow, pass.plan.classHigh), pass, in);
+}
+
+// 32 bytes a step while 33 are left, then 16 (Sse.h).
+[[gnu::target("avx2")]] std::size_t LeadPairStepsAvx2(const std::uint8_t* p, std::size_t at,
+                                                      std::size_t n) {
+    const __m256i aboveLeads = _mm256_set1_epi8(static_cast<char>(0xC1));
+    const __m256i belowLeads = _mm256_set1_epi8(static_cast<char>(0xF5));
+    const __m256i belowContinuations = _mm256_set1_epi8(static_cast<char>(0xC0));
+    std::size_t i = at;
+    for (; i + 33 <= n; i += 32) {
+        const __m256i v = Load32(p + i);
+        const __m256i w = Load32(p + i + 1);
+        const __m256i lead =
+            _mm256_and_si256(_mm256_cmpgt_epi8(v, aboveLeads), _mm256_cmpgt_epi8(belowLeads, v));
+        const __m256i continued = _mm256_cmpgt_epi8(belowContinuations, w);
+        const auto mask =
+            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(lead, continued)));
+        if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+    return LeadPairSteps16(p, i, n);
+}
+
+// 32 bytes a step while 33 are left, then 16 (Sse.h).
+[[gnu::target("avx2,popcnt")]] std::size_t Utf8TallyStepsAvx2(const std::uint8_t* p, std::size_t at,
+                                                              std::size_t end, Utf8Tally& tally) {
+    const __m256i aboveLeads = _mm256_set1_epi8(static_cast<char>(0xC1));
+    const __m256i belowLeads = _mm256_set1_epi8(static_cast<char>(0xF5));
+    const __m256i belowContinuations = _mm256_set1_epi8(static_cast<char>(0xC0));
+    std::size_t i = at;
+    for (; i + 33 <= end; i += 32) {
+        const __m256i v = Load32(p + i);
+        const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
+        if (high == 0) continue;
+        tally.high += static_cast<std::uint64_t>(std::popcount(high));
+        const __m256i w = Load32(p + i + 1);
+        const __m256i lead =
+            _mm256_and_si256(_mm256_cmpgt_epi8(v, aboveLeads), _mm256_cmpgt_epi8(belowLeads, v));
+        const __m256i continued = _mm256_cmpgt_epi8(belowContinuations, w);
+        for (auto pairs = static_cast<std::uint32_t>(
+                 _mm256_movemask_epi8(_mm256_and_si256(lead, continued)));
+             pairs != 0; pairs &= pairs - 1) {
+            TallyCharacterAt(p, i + static_cast<std::size_t>(std::countr_zero(pairs)), end, tally);
+        }
+    }
+    return Utf8TallySteps16(p, i, end, tally);
 }
 
 }  // namespace mirvo::kernels::x86

@@ -6,9 +6,12 @@
 
 #include <emmintrin.h>
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "stream/PassPlan.h"
+#include "stream/parts/Utf8Tally.h"
 
 namespace mirvo::kernels::x86 {
 
@@ -39,6 +42,54 @@ inline void SplatChanged(const PassPlan& plan, __m128i (&bytes)[Count]) {
     for (int i = 0; i < Count; ++i) {
         bytes[i] = Splat(plan.changedBytes[i < plan.changedCount ? i : 0]);
     }
+}
+
+// The guard's scan for a UTF-8 character of two to four bytes: from at on,
+// the first i where a lead byte (0xC2 to 0xF4) is followed by a continuation
+// byte (0x80 to 0xBF), 16 bytes a step while 17 are left; where there is none,
+// the first i the steps did not cover. Bytes compare as signed: the leads lie
+// between -63 and -11, the continuations below -64.
+inline std::size_t LeadPairSteps16(const std::uint8_t* p, std::size_t at, std::size_t n) {
+    const __m128i aboveLeads = Splat(0xC1);
+    const __m128i belowLeads = Splat(0xF5);
+    const __m128i belowContinuations = Splat(0xC0);
+    std::size_t i = at;
+    for (; i + 17 <= n; i += 16) {
+        const __m128i v = Load(p + i);
+        const __m128i w = Load(p + i + 1);
+        const __m128i lead =
+            _mm_and_si128(_mm_cmpgt_epi8(v, aboveLeads), _mm_cmplt_epi8(v, belowLeads));
+        const __m128i continued = _mm_cmplt_epi8(w, belowContinuations);
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(lead, continued)));
+        if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+    return i;
+}
+
+// The guard's count of UTF-8 (Utf8Tally.h) over [at, end), 16 bytes a step
+// while 17 are left: a step without a byte from 0x80 up counts nothing, and
+// only a lead byte followed by a continuation byte can begin a character.
+inline std::size_t Utf8TallySteps16(const std::uint8_t* p, std::size_t at, std::size_t end,
+                                    Utf8Tally& tally) {
+    const __m128i aboveLeads = Splat(0xC1);
+    const __m128i belowLeads = Splat(0xF5);
+    const __m128i belowContinuations = Splat(0xC0);
+    std::size_t i = at;
+    for (; i + 17 <= end; i += 16) {
+        const __m128i v = Load(p + i);
+        const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+        if (high == 0) continue;
+        tally.high += static_cast<std::uint64_t>(std::popcount(high));
+        const __m128i w = Load(p + i + 1);
+        const __m128i lead =
+            _mm_and_si128(_mm_cmpgt_epi8(v, aboveLeads), _mm_cmplt_epi8(v, belowLeads));
+        const __m128i continued = _mm_cmplt_epi8(w, belowContinuations);
+        for (auto pairs = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(lead, continued)));
+             pairs != 0; pairs &= pairs - 1) {
+            TallyCharacterAt(p, i + static_cast<std::size_t>(std::countr_zero(pairs)), end, tally);
+        }
+    }
+    return i;
 }
 
 }  // namespace mirvo::kernels::x86

@@ -1,5 +1,6 @@
-// The SSE2 kernels, 16 bytes a step: ByteRanges and Runs. SSE2 is part of
-// x86-64, so they need nothing looked up.
+// The SSE2 kernels, 16 bytes a step: ByteRanges and Runs, and the guard's
+// search for UTF-8 characters. SSE2 is part of x86-64, so they need nothing
+// looked up.
 #include <emmintrin.h>
 
 #include <cstddef>
@@ -134,6 +135,15 @@ bool RunsBlock(const PassContext& pass, std::span<const std::uint8_t> in) {
         case 4: return RunsWith<4>(pass, in);
         default: return RunsWith<8>(pass, in);
     }
+}
+
+std::size_t LeadPairStepsSse2(const std::uint8_t* p, std::size_t at, std::size_t n) {
+    return LeadPairSteps16(p, at, n);
+}
+
+std::size_t Utf8TallyStepsSse2(const std::uint8_t* p, std::size_t at, std::size_t end,
+                               Utf8Tally& tally) {
+    return Utf8TallySteps16(p, at, end, tally);
 }
 
 }  // namespace mirvo::kernels::x86

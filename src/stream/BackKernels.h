@@ -22,7 +22,7 @@
 
 #include "platform/IoFailure.h"
 #include "platform/Platform.h"
-#include "stream/Kernels.h"
+#include "stream/Cpu.h"
 #include "stream/StreamState.h"
 #include "stream/back/BackPass.h"
 #include "table/ReadBack.h"
@@ -35,6 +35,9 @@ struct BackNeeds {
     // Every byte below 0x80 reads back as itself, so that the sign bit finds
     // the others.
     bool lowSelf = false;
+    // Every entry from 0x80 up a UTF-8 character of two or three bytes, looked
+    // up directly (BackTable::Utf8Direct).
+    bool utf8Direct = false;
     Cpu cpu = Cpu::Portable;
 };
 
@@ -57,6 +60,11 @@ struct BackLimits {
     /* the runs 32 bytes a step, the others found by shuffles or by the sign bit */      \
     BACK_KERNEL(BackScanAvx2, (BackNeeds{.cpu = Cpu::Avx2}), (BackLimits{.window = 32}), \
                 BackScanAvx2Block)                                                       \
+    /* a code page back from UTF-8: 64 bytes a step, the characters' lead bytes */       \
+    /* packed by vpcompressb, looked up, and put back in place by vpexpandb */           \
+    BACK_KERNEL(BackUtf8Avx512,                                                          \
+                (BackNeeds{.lowSelf = true, .utf8Direct = true, .cpu = Cpu::Avx512}),    \
+                (BackLimits{.window = 64}), BackUtf8Avx512Block)                         \
     /* the runs 64 bytes a step, where every byte below 0x80 reads back as itself */     \
     BACK_KERNEL(BackScanAvx512, (BackNeeds{.lowSelf = true, .cpu = Cpu::Avx512}),        \
                 (BackLimits{.window = 64}), BackScanAvx512Block)

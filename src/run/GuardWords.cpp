@@ -1,0 +1,79 @@
+#include "run/GuardWords.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "run/NumberText.h"
+#include "text/Utf8.h"
+
+namespace mirvo {
+
+namespace {
+
+constexpr std::string_view kControlNames[] = {
+    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "TAB", "LF",
+    "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+    "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+
+bool IsControl(char c) {
+    const auto b = static_cast<std::uint8_t>(c);
+    return b < 0x20 || b == 0x7F;
+}
+
+// A replacement as a message shows it: control bytes by their names (CR LF),
+// text in quotes ("ü"), anything else byte by byte (0xC3 0x0A).
+void Describe(std::string_view bytes, BoundedString<255>& into) {
+    if (std::all_of(bytes.begin(), bytes.end(), IsControl)) {
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const auto b = static_cast<std::uint8_t>(bytes[i]);
+            static_cast<void>(into.TryAppend(i == 0 ? "" : " "));
+            static_cast<void>(into.TryAppend(b == 0x7F ? "DEL" : kControlNames[b]));
+        }
+        return;
+    }
+    if (IsUtf8(bytes) && std::none_of(bytes.begin(), bytes.end(), IsControl)) {
+        static_cast<void>(into.TryAppend("\""));
+        static_cast<void>(into.TryAppend(bytes));
+        static_cast<void>(into.TryAppend("\""));
+        return;
+    }
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        static_cast<void>(into.TryAppend(i == 0 ? "" : " "));
+        static_cast<void>(into.TryAppend(HexByte(static_cast<std::uint8_t>(bytes[i])).View()));
+    }
+}
+
+}  // namespace
+
+std::string_view WhyHeldBack(const FileGuard& guard, BoundedString<255>& into) {
+    into = {};
+    const Number offset(guard.Offset());
+    switch (guard.Reason()) {
+        case HoldBack::None: break;
+        case HoldBack::Binary:
+            static_cast<void>(
+                into.TryAssign({"looks binary: a NUL byte at offset ", offset.View()}));
+            break;
+        case HoldBack::Translated:
+            static_cast<void>(into.TryAssign({"looks translated already: "}));
+            Describe(guard.Replacement(), into);
+            static_cast<void>(into.TryAppend(" at offset "));
+            static_cast<void>(into.TryAppend(offset.View()));
+            break;
+        case HoldBack::Utf8: static_cast<void>(into.TryAssign({"already UTF-8"})); break;
+        case HoldBack::ByteOrderMark:
+            static_cast<void>(
+                into.TryAssign({"looks binary: a UTF-16 byte-order mark at offset 0"}));
+            break;
+        case HoldBack::MostlyUtf8:
+            static_cast<void>(
+                into.TryAssign({"mostly UTF-8: a malformed byte at offset ", offset.View()}));
+            break;
+        case HoldBack::CrLines:
+            static_cast<void>(into.TryAssign({"lines end in CR alone at offset ", offset.View()}));
+            break;
+    }
+    return into.View();
+}
+
+}  // namespace mirvo

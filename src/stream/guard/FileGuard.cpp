@@ -1,0 +1,373 @@
+#include "stream/guard/FileGuard.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "text/Utf8.h"
+
+namespace mirvo {
+
+namespace {
+
+std::string_view AsText(const std::uint8_t* bytes, std::size_t length) {
+    return {reinterpret_cast<const char*>(bytes), length};
+}
+
+bool IsContinuation(std::uint8_t b) {
+    return (b & 0xC0) == 0x80;
+}
+
+bool PairBit(const GuardPlan& plan, std::uint8_t a, std::uint8_t b) {
+    const std::size_t bit = static_cast<std::size_t>(a) << 8 | b;
+    return (plan.pairs[bit / 64] >> (bit % 64) & 1) != 0;
+}
+
+// From at on, below n - 1, the first lead byte of a UTF-8 character of two
+// or more bytes followed by a continuation byte; n when there is none.
+std::size_t NextLeadPair(const std::uint8_t* p, std::size_t at, std::size_t n,
+                         LeadPairSteps steps) {
+    std::size_t i = steps != nullptr ? steps(p, at, n) : at;
+    for (; i + 1 < n; ++i) {
+        if (LeadLength(p[i]) > 0 && IsContinuation(p[i + 1])) return i;
+    }
+    return n;
+}
+
+// Whether length bytes are the start of a well-formed character that needs
+// more: a lead byte, then continuation bytes, the second in the range its
+// lead allows (Utf8.h).
+bool IsCutCharacter(const std::uint8_t* p, std::size_t length) {
+    const std::size_t need = LeadLength(p[0]);
+    if (need == 0 || length >= need) return false;
+    if (!std::all_of(p + 1, p + length, IsContinuation)) return false;
+    if (length < 2) return true;
+    const std::uint8_t second = p[1];
+    switch (p[0]) {
+        case 0xE0: return second >= 0xA0;
+        case 0xED: return second <= 0x9F;
+        case 0xF0: return second >= 0x90;
+        case 0xF4: return second <= 0x8F;
+        default: return true;
+    }
+}
+
+// The count of [at, end) byte by byte, from where the vector steps stopped.
+void TallyBytes(const std::uint8_t* p, std::size_t at, std::size_t end, Utf8Tally& tally) {
+    for (std::size_t i = at; i < end; ++i) {
+        if (i + 8 <= end) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 7;
+                continue;
+            }
+        }
+        if (p[i] < 0x80) continue;
+        ++tally.high;
+        if (LeadLength(p[i]) > 0 && i + 1 < end && IsContinuation(p[i + 1])) {
+            TallyCharacterAt(p, i, end, tally);
+        }
+    }
+}
+
+}  // namespace
+
+void FileGuard::Start(const GuardPlan& plan, bool onlyWatch) {
+    plan_ = &plan;
+    onlyWatch_ = onlyWatch;
+    reason_ = HoldBack::None;
+    offset_ = 0;
+    seen_ = 0;
+    start_ = {};
+    pending_ = false;
+    pattern_ = 0;
+    patternAt_ = 0;
+    tally_ = {};
+    malformedFound_ = false;
+    malformedAt_ = 0;
+    partialLength_ = 0;
+    partialAt_ = 0;
+    crLf_ = false;
+    loneCr_ = false;
+    loneCrAt_ = 0;
+    endsInCr_ = false;
+    carryLength_ = 0;
+}
+
+bool FileGuard::Found(HoldBack reason, std::uint64_t offset) {
+    reason_ = reason;
+    offset_ = offset;
+    return onlyWatch_;
+}
+
+// The first two bytes of the file, as they come: a UTF-16 byte-order mark.
+bool FileGuard::LooksAtStart(std::span<const std::uint8_t> block) {
+    if (seen_ >= 2) return false;
+    const std::size_t take = std::min<std::size_t>(2 - seen_, block.size());
+    std::copy_n(block.begin(), take, start_.begin() + static_cast<std::ptrdiff_t>(seen_));
+    if (seen_ + take < 2) return false;
+    return (start_[0] == 0xFF && start_[1] == 0xFE) || (start_[0] == 0xFE && start_[1] == 0xFF);
+}
+
+bool FileGuard::Matches(const std::uint8_t* at, std::size_t room, std::uint8_t first,
+                        std::uint8_t& pattern) const {
+    if (room < 2 || !PairBit(*plan_, first, at[1])) return false;
+    for (std::size_t k = plan_->firstStart[first]; k < plan_->firstStart[first + 1]; ++k) {
+        const std::string_view entry = plan_->table->Lookup(plan_->patterns[k]);
+        if (entry.size() <= room && std::memcmp(at, entry.data(), entry.size()) == 0) {
+            pattern = plan_->patterns[k];
+            return true;
+        }
+    }
+    return false;
+}
+
+// A replacement that begins in the bytes carried over and ends in this
+// block. Those that lie whole in one block are the blocks' own finds.
+bool FileGuard::SearchSeam(std::span<const std::uint8_t> block) {
+    if (carryLength_ == 0) return false;
+    std::array<std::uint8_t, 2 * TranslationTable::kMaxEntry> seam{};
+    std::copy_n(carry_.begin(), carryLength_, seam.begin());
+    const std::size_t head = std::min(block.size(), plan_->longest - 1);
+    std::copy_n(block.begin(), head, seam.begin() + static_cast<std::ptrdiff_t>(carryLength_));
+    const std::size_t length = carryLength_ + head;
+    for (std::size_t s = 0; s < carryLength_; ++s) {
+        std::uint8_t pattern = 0;
+        if (plan_->isFirst[seam[s]] != 0 && Matches(&seam[s], length - s, seam[s], pattern)) {
+            patternAt_ = seen_ - carryLength_ + s;
+            pattern_ = pattern;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FileGuard::SearchBlock(std::span<const std::uint8_t> block) {
+    const std::uint8_t* p = block.data();
+    const std::size_t n = block.size();
+    std::uint8_t pattern = 0;
+    const auto hit = [&](std::size_t i) {
+        if (!Matches(p + i, n - i, p[i], pattern)) return false;
+        patternAt_ = seen_ + i;
+        pattern_ = pattern;
+        return true;
+    };
+    if (plan_->firstCount == 1) {
+        const std::uint8_t first = plan_->onlyFirst;
+        for (const std::uint8_t* at = p; at < p + n;) {
+            const void* found = std::memchr(at, first, static_cast<std::size_t>(p + n - at));
+            if (found == nullptr) return false;
+            at = static_cast<const std::uint8_t*>(found);
+            if (hit(static_cast<std::size_t>(at - p))) return true;
+            ++at;
+        }
+        return false;
+    }
+    std::size_t i = 0;
+    if (plan_->firstsAreLeads) {
+        // Only a lead byte with a continuation byte after it can begin one.
+        for (i = NextLeadPair(p, 0, n, plan_->leadPairSteps); i + 1 < n;
+             i = NextLeadPair(p, i + 1, n, plan_->leadPairSteps)) {
+            if (hit(i)) return true;
+        }
+        return false;
+    }
+    for (; i + 1 < n; ++i) {
+        if (plan_->isFirst[p[i]] != 0 && hit(i)) return true;
+    }
+    return false;
+}
+
+// The rest of a character that the last block cut: how many bytes of this
+// block it took. A character that does not come whole leaves its bytes
+// before this block malformed, and this block is counted from its start.
+std::size_t FileGuard::TakePartial(std::span<const std::uint8_t> block) {
+    if (partialLength_ == 0) return 0;
+    const std::size_t held = partialLength_;
+    const std::size_t need = LeadLength(partial_[0]);
+    std::size_t taken = 0;
+    while (partialLength_ < need && taken < block.size() && IsContinuation(block[taken])) {
+        partial_[partialLength_++] = block[taken++];
+    }
+    if (partialLength_ < need && taken == block.size()) return taken;  // cut still
+    const std::size_t length = partialLength_;
+    partialLength_ = 0;
+    if (length == need) {
+        Utf8Tally whole;
+        TallyCharacterAt(partial_.data(), 0, need, whole);
+        if (whole.chars == 1) {
+            tally_.high += need;
+            tally_.inChars += need;
+            tally_.chars += 1;
+            tally_.weight += whole.weight;
+            return taken;
+        }
+    }
+    tally_.high += held;
+    if (!malformedFound_) {
+        malformedFound_ = true;
+        malformedAt_ = partialAt_;
+    }
+    return 0;
+}
+
+// The first malformed byte in [at, end), read as a decoder reads it.
+void FileGuard::FindMalformed(const std::uint8_t* p, std::size_t at, std::size_t end) {
+    for (std::size_t i = at; i < end; ++i) {
+        if (p[i] < 0x80) continue;
+        const std::size_t length = Utf8CharacterLength(AsText(p + i, end - i));
+        if (length < 2) {
+            malformedFound_ = true;
+            malformedAt_ = seen_ + i;
+            return;
+        }
+        i += length - 1;
+    }
+}
+
+void FileGuard::CountUtf8(std::span<const std::uint8_t> block) {
+    const std::uint8_t* p = block.data();
+    const std::size_t n = block.size();
+    const std::size_t from = TakePartial(block);
+    if (partialLength_ > 0) return;
+    // A character cut by the end of the block waits for the next one: a lead
+    // byte among the last three, only continuation bytes after it.
+    std::size_t end = n;
+    for (std::size_t t = n; t > from && n - t < 3;) {
+        --t;
+        if (IsContinuation(p[t])) continue;
+        if (IsCutCharacter(p + t, n - t)) end = t;
+        break;
+    }
+    const std::size_t stepped =
+        plan_->utf8TallySteps != nullptr ? plan_->utf8TallySteps(p, from, end, tally_) : from;
+    TallyBytes(p, stepped, end, tally_);
+    if (!malformedFound_ && tally_.Malformed() > 0) FindMalformed(p, from, end);
+    partialLength_ = n - end;
+    partialAt_ = seen_ + end;
+    std::copy(p + end, p + n, partial_.begin());
+}
+
+// CR alone, and CR LF: the first decides while no CR alone is seen; after
+// one, only a CR LF matters.
+void FileGuard::LookForCr(std::span<const std::uint8_t> block) {
+    const std::uint8_t* p = block.data();
+    const std::size_t n = block.size();
+    std::size_t from = 0;
+    if (endsInCr_) {
+        endsInCr_ = false;
+        if (p[0] == '\n') {
+            crLf_ = true;
+            return;
+        }
+        if (!loneCr_) {
+            loneCr_ = true;
+            loneCrAt_ = seen_ - 1;
+        }
+    }
+    if (!loneCr_) {
+        const void* cr = std::memchr(p, '\r', n);
+        if (cr == nullptr) return;
+        const auto at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - p);
+        if (at + 1 == n) {
+            endsInCr_ = true;
+            return;
+        }
+        if (p[at + 1] == '\n') {
+            crLf_ = true;
+            return;
+        }
+        loneCr_ = true;
+        loneCrAt_ = seen_ + at;
+        from = at + 1;
+    }
+    for (std::size_t at = from; at < n;) {
+        const void* lf = std::memchr(p + at, '\n', n - at);
+        if (lf == nullptr) break;
+        at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - p);
+        if (at > 0 && p[at - 1] == '\r') {
+            crLf_ = true;
+            return;
+        }
+        ++at;
+    }
+    endsInCr_ = p[n - 1] == '\r';
+}
+
+void FileGuard::Carry(std::span<const std::uint8_t> block) {
+    if (plan_->patternCount == 0) return;
+    const std::size_t keep = plan_->longest - 1;
+    if (block.size() >= keep) {
+        std::copy_n(block.end() - static_cast<std::ptrdiff_t>(keep), keep, carry_.begin());
+        carryLength_ = keep;
+        return;
+    }
+    // A short block: what was carried moves up to make room for it.
+    const std::size_t total = std::min(carryLength_ + block.size(), keep);
+    const std::size_t old = total - block.size();
+    std::copy(carry_.begin() + static_cast<std::ptrdiff_t>(carryLength_ - old),
+              carry_.begin() + static_cast<std::ptrdiff_t>(carryLength_), carry_.begin());
+    std::copy(block.begin(), block.end(), carry_.begin() + static_cast<std::ptrdiff_t>(old));
+    carryLength_ = total;
+}
+
+bool FileGuard::Look(std::span<const std::uint8_t> block) {
+    if (reason_ != HoldBack::None) return onlyWatch_;
+    const GuardPlan& plan = *plan_;
+    if (plan.nulStays) {
+        if (LooksAtStart(block)) return Found(HoldBack::ByteOrderMark, 0);
+        if (const void* nul = std::memchr(block.data(), 0, block.size()); nul != nullptr) {
+            const auto at =
+                static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - block.data());
+            return Found(HoldBack::Binary, seen_ + at);
+        }
+    }
+    if (plan.utf8Rule) CountUtf8(block);
+    if (plan.patternCount > 0 && !pending_ && (SearchSeam(block) || SearchBlock(block))) {
+        pending_ = true;
+    }
+    if (plan.crRule && !crLf_) LookForCr(block);
+    Carry(block);
+    seen_ += block.size();
+    // A replacement decides, unless the file may yet prove to be UTF-8.
+    if (pending_ && !(plan.utf8Rule && tally_.Malformed() == 0)) {
+        return Found(HoldBack::Translated, patternAt_);
+    }
+    return true;
+}
+
+HoldBack FileGuard::Finish() {
+    if (reason_ != HoldBack::None || plan_ == nullptr) return reason_;
+    const GuardPlan& plan = *plan_;
+    // A character cut by the end of the file is no malformed byte; bytes
+    // that could begin none are.
+    if (plan.utf8Rule && partialLength_ > 0 && !IsCutCharacter(partial_.data(), partialLength_)) {
+        tally_.high += partialLength_;
+        if (!malformedFound_) {
+            malformedFound_ = true;
+            malformedAt_ = partialAt_;
+        }
+    }
+    const std::uint64_t malformed = tally_.Malformed();
+    if (endsInCr_ && !loneCr_) {
+        loneCr_ = true;
+        loneCrAt_ = seen_ - 1;
+    }
+    if (plan.utf8Rule && malformed == 0 && tally_.chars > 0) {
+        Found(HoldBack::Utf8, 0);
+    } else if (pending_) {
+        Found(HoldBack::Translated, patternAt_);
+    } else if (plan.utf8Rule && malformed > 0 && tally_.weight >= 4 &&
+               16 * malformed <= tally_.weight) {
+        Found(HoldBack::MostlyUtf8, malformedAt_);
+    } else if (plan.crRule && loneCr_ && !crLf_) {
+        Found(HoldBack::CrLines, loneCrAt_);
+    }
+    return reason_;
+}
+
+std::string_view FileGuard::Replacement() const {
+    return reason_ == HoldBack::Translated ? plan_->table->Lookup(pattern_) : std::string_view{};
+}
+
+}  // namespace mirvo
