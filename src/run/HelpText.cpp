@@ -49,6 +49,14 @@ constexpr std::string_view kHelp[] = {
     "  --progress       how far a run has come, on standard error, also where",
     "                   that is no terminal or the run is quiet (on a terminal",
     "                   it is shown anyway once a run takes a second)",
+    "  -r, --reverse    read back: each entry of the table becomes the byte that",
+    "                   writes it, the longest entry first; a byte no entry",
+    "                   matches stops the run (status 1), what came before it",
+    "                   written; a UTF-8 byte-order mark at the start is dropped",
+    "  --keep-unmatched with -r: copy such a byte as it is and go on",
+    "  --mend           keep every entry of the table found as it is and",
+    "                   translate only the other bytes: a partly translated",
+    "                   file made whole (with -i, the files -i names so)",
     "",
     "The table is transfile.XL, looked for in the current directory, in your",
     "own directory of tables, then beside the program, where the shipped",
@@ -62,6 +70,9 @@ constexpr std::string_view kHelp[] = {
     "Examples:",
     "  mirvo @utf437 OLD.TXT new.txt      code page 437 to UTF-8",
     "  mirvo @unix2pc notes.txt           LF line ends to CR LF, into notes.uni",
+    "  mirvo -r @utf437 new.txt OLD.TXT   UTF-8 back to code page 437",
+    "  mirvo -r --keep-unmatched @unix2pc dos.txt unix.txt",
+    "                                     CR LF to LF, every other byte kept",
 };
 
 }  // namespace

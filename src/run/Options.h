@@ -89,6 +89,8 @@ inline constexpr std::string_view kList = "--list";
 inline constexpr std::string_view kShow = "--show";
 inline constexpr std::string_view kTable = "--table";
 inline constexpr std::string_view kShortTable = "-t";
+// Ends the options: every word after it is a file's name.
+inline constexpr std::string_view kEndOfOptions = "--";
 
 Options ParseOptions(const Words& words);
 

@@ -143,9 +143,9 @@ int RunProgram(Platform& platform, RunState& state, const Words& words) {
     }
     if (Reporter refusal(platform, true); !BackOptionsGoTogether(refusal, options)) return 1;
     if (options.check || options.inPlace) {
-        return RunInPlace(
-            platform, options, rest,
-            {state.Names, state.Listing.besideProgram, state.Table, state.Stream, state.InPlace});
+        return RunInPlace(platform, options, rest,
+                          {state.Names, state.Listing.besideProgram, state.Table, state.Stream,
+                           state.InPlace, state.Back});
     }
     Reporter report(platform, false);
     report.Quiet(options.quiet);

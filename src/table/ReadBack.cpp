@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace mirvo {
@@ -138,8 +139,9 @@ void BackTable::Build(const TranslationTable& table) {
 
 void BackTable::BuildDirect() {
     const TranslationTable& table = *table_;
-    byPair_.fill(0);
-    third_.fill(0);
+    std::construct_at(&directTables_.tables);
+    auto& byPair = directTables_.tables.byPair;
+    auto& third = directTables_.tables.third;
     direct_.fill(0);
     for (int f = 0; f < 256; ++f) {
         if (lengths_[f] == std::uint64_t{1} << 2) direct_[f] = 2;
@@ -156,7 +158,7 @@ void BackTable::BuildDirect() {
         const auto source = static_cast<std::uint8_t>(held - 1);
         const auto value =
             static_cast<std::uint16_t>(kFound | (sole_[source] != 0 ? kSole : 0) | source);
-        std::uint16_t& pair = byPair_[e[0] << 8 | e[1]];
+        std::uint16_t& pair = byPair[e[0] << 8 | e[1]];
         if (length == 2) {
             pair = value;
             continue;
@@ -169,7 +171,7 @@ void BackTable::BuildDirect() {
             }
             pair = static_cast<std::uint16_t>(pages++);
         }
-        third_[pair << 8 | e[2]] = value;
+        third[pair << 8 | e[2]] = value;
     }
 }
 

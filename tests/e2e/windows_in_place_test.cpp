@@ -210,6 +210,15 @@ TEST(WindowsWildcards, TheNamesOfInPlaceAndCheckAreExpanded) {
         EXPECT_EQ(o.out, c.out);
     }
 
+    // A name found that reads as a table or an option word is the file's.
+    dir.Write("@odd.dat", "a");
+    dir.Write("-k.dat", "aa");
+    const Outcome odd = RunIn(dir.Path(), kProgram, {"--check", "@t", "@*", "-*"});
+    EXPECT_EQ(odd.status, 1) << odd.err;
+    EXPECT_EQ(odd.out,
+              ".\\@odd.dat: 1 of 1 bytes would change\r\n"
+              ".\\-k.dat: 2 of 2 bytes would change\r\n");
+
     const Outcome done = RunIn(dir.Path(), kProgram, {"-i", "-q", "@t", "*.txt", "sub/*.txt"});
     EXPECT_EQ(done.status, 0) << done.err;
     EXPECT_EQ(GetFileAttributesW(hidden.c_str()), hiddenSystem);
