@@ -37,7 +37,7 @@ done
 tr -d '\r' <"$work/help" >"$work/help.txt"
 grep -q '^See mirvo.txt, beside mirvo.exe, for ' "$work/help.txt" ||
   fail "the help does not point to mirvo.txt: $(tail -3 "$work/help.txt")"
-for form in 'for /r %f in (\*.txt) do @mirvo' 'Get-ChildItem -Recurse' "ForEach-Object { mirvo -q -i '@unix2pc'"; do
+for form in 'for /r %f in (\*.txt) do @mirvo' 'Get-ChildItem -Recurse' 'ForEach-Object { mirvo -q -i -t unix2pc'; do
   grep -q -- "$form" "$work/help.txt" || fail "the help has no example with: $form"
 done
 for form in 'xargs' 'find \.' '| less' 'mirvo(1)'; do
