@@ -83,6 +83,9 @@ class WindowsPlatform final : public Platform {
     Result<Unkept> KeepAccess(FileHandle from, const FileFacts& like, FileHandle to,
                               const FileFacts& made) override;
     int SetMode(FileHandle file, std::uint32_t mode) override;
+    // The replacement's data is flushed (FlushFileBuffers) before it takes
+    // the file's place; one waits at a time.
+    int SyncEntry(FileHandle directory, std::string_view entry) override;
     int CopyTimes(FileHandle directory, std::string_view entry, const FileFacts& like) override;
     int MoveOver(FileHandle directory, std::string_view from, std::string_view to) override;
     int RemoveFile(FileHandle directory, std::string_view entry) override;

@@ -66,7 +66,7 @@ FileOutcome Count(Platform& platform, const InPlaceRun& run, StreamState& stream
                             : CountStream(platform, stream, run.pass, outcome.counted);
     static_cast<void>(platform.Close(opening.in.file));
     stream.Files.Infile = kNoFile;
-    if (failure) return {InPlaceStop::Failed, failure, std::nullopt, Unkept::Nothing, {}};
+    if (failure) return FailedAt(failure->operation, failure->file, failure->error);
     if (opening.guard != nullptr && store.guard->Finish() != HoldBack::None) {
         return Refused(InPlaceStop::HeldBack);
     }
@@ -78,9 +78,79 @@ FileOutcome Count(Platform& platform, const InPlaceRun& run, StreamState& stream
         static_cast<void>(UnmatchedStep(name, stopped, store.heldBackWhy));
         return Refused(InPlaceStop::Unmatched);
     }
-    store.made.Add(opening.found.facts);
+    // As -i keeps a file in which no byte changes, it does not count as made.
+    if (outcome.counted.changed > 0) store.made.Add(opening.found.facts);
     return outcome;
 }
+
+// Each file's outcome as it is known: under -i a line for a file that was
+// not translated, under --check a line for every file.
+class Teller final : public OutcomeTeller {
+   public:
+    Teller(Platform& platform, Reporter& report, const Options& options, InPlaceStore& store,
+           const Words& words, std::size_t first)
+        : platform_(platform),
+          report_(report),
+          options_(options),
+          store_(store),
+          words_(words),
+          first_(first) {}
+
+    void Tell(std::string_view name, const FileOutcome& told) override {
+        FileOutcome outcome = told;
+        if (outcome.stop == InPlaceStop::Repeated && GivenBefore(name)) {
+            outcome.stop = InPlaceStop::GivenTwice;
+        }
+        const Step step = StepOf(platform_, name, outcome,
+                                 outcome.stop == InPlaceStop::HeldBack
+                                     ? WhyHeldBack(*store_.guard, store_.heldBackWhy)
+                                     : store_.heldBackWhy.View());
+        if (options_.check) {
+            checked_ =
+                std::max(checked_, ReportChecked(platform_, report_, name, step, outcome.counted));
+        } else {
+            report_.Take(step);
+        }
+        PointToHelp(platform_, report_, options_, step);
+        if (outcome.leftOver) report_.Take(Failed(*outcome.leftOver));
+    }
+    // The file at words[at] is the one told next.
+    void At(std::size_t at) { at_ = at; }
+    int Checked() const { return checked_; }
+
+   private:
+    // Whether name is one of the words before the one at hand: only looked
+    // for when a file turns out to be one made already.
+    bool GivenBefore(std::string_view name) const {
+        for (std::size_t i = first_; i < at_; ++i) {
+            if (words_[i] == name) return true;
+        }
+        return false;
+    }
+
+    Platform& platform_;
+    Reporter& report_;
+    const Options& options_;
+    InPlaceStore& store_;
+    const Words& words_;
+    std::size_t first_;
+    std::size_t at_ = 0;
+    int checked_ = kNoChange;
+};
+
+// Before the directories held are let go, the replacements waiting in them
+// go in place.
+class PlaceBeforeRelease final : public ReleaseHook {
+   public:
+    explicit PlaceBeforeRelease(Waiting& waiting) : waiting_(waiting) {}
+    void BeforeRelease() override { waiting_.PutInPlace(); }
+    void NotSynced(std::string_view directory, int error) override {
+        waiting_.NotSynced(directory, error);
+    }
+
+   private:
+    Waiting& waiting_;
+};
 
 // --check without files: the table alone, its traps on standard error; with
 // -r or --mend whether it can be read back, on standard output.
@@ -121,7 +191,13 @@ FileOutcome TranslateInPlace(Platform& platform, const InPlaceRun& run, StreamSt
 int RunInPlace(Platform& platform, const Options& options, const Words& words,
                InPlaceStorage storage) {
     const TableWord tableWord = words.empty() ? TableWord{} : TableWordOf(words[0]);
-    const std::size_t first = tableWord.words;
+    std::size_t first = tableWord.words;
+    Options settled = options;
+    // "--" right after the table ends the options as it does before it.
+    if (!options.ended && first == 1 && words.size() > 1 && words[1] == kEndOfOptions) {
+        settled.ended = true;
+        ++first;
+    }
     if (options.check && first >= words.size())
         return CheckTable(platform, options, tableWord.base, storage);
     // Nothing goes to standard output: it may be one of the files. Not
@@ -135,7 +211,7 @@ int RunInPlace(Platform& platform, const Options& options, const Words& words,
         report.Take(Ended(Outcome::NoInfile));
         return stopped();
     }
-    if (!report.Take(CheckFileWords(options, words, first))) return stopped();
+    if (!report.Take(CheckFileWords(settled, words, first))) return stopped();
     RunNames names;
     NameTable(tableWord.base, names, storage.names);
     TableTraps traps;
@@ -178,25 +254,31 @@ int RunInPlace(Platform& platform, const Options& options, const Words& words,
                           options.reverse && WritesUtf8(table)};
     InPlaceStore& store = storage.inPlace;
     store.made.Reserve(words.size() - first);
-    int checked = kNoChange;
+    Teller teller(platform, report, settled, store, words, first);
+    store.waiting.Start(platform, store.directories, store.made, teller,
+                        platform.ReplacementsAtOnce());
+    PlaceBeforeRelease hook(store.waiting);
+    store.directories.SetHook(&hook);
+    store.directories.Size(platform.DescriptorRoom());
     for (std::size_t i = first; i < words.size(); ++i) {
         const std::string_view name = words[i];
-        const FileOutcome outcome = TranslateInPlace(platform, each, storage.stream, store, name);
-        const Step step = StepOf(platform, name, outcome,
-                                 outcome.stop == InPlaceStop::HeldBack
-                                     ? WhyHeldBack(*store.guard, store.heldBackWhy)
-                                     : store.heldBackWhy.View());
-        if (options.check) {
-            checked =
-                std::max(checked, ReportChecked(platform, report, name, step, outcome.counted));
-        } else {
-            report.Take(step);
+        FileOutcome outcome = TranslateInPlace(platform, each, storage.stream, store, name);
+        // Out of descriptors: every directory held is let go, and the file
+        // tried once more.
+        if (OutOfDescriptors(outcome)) {
+            store.directories.ReleaseAll(platform);
+            outcome = TranslateInPlace(platform, each, storage.stream, store, name);
         }
-        PointToHelp(platform, report, options, step);
-        if (outcome.leftOver) report.Take(Failed(*outcome.leftOver));
+        teller.At(i);
+        if (outcome.stop != InPlaceStop::Done || outcome.leftOver || options.check) {
+            teller.Tell(name, outcome);
+        }
+        // Without random names no replacement can be made.
+        if (outcome.failure && outcome.failure->operation == IoOperation::RandomName) break;
     }
     store.directories.ReleaseAll(platform);
-    if (options.check) return report.Status() != 0 ? kTrouble : checked;
+    store.directories.SetHook(nullptr);
+    if (options.check) return report.Status() != 0 ? kTrouble : teller.Checked();
     return report.Status();
 }
 

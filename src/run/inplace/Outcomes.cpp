@@ -18,6 +18,19 @@ std::string_view WhyUnkept(Unkept unkept) {
     return {};
 }
 
+std::string_view WhyForeseen(Platform& platform, Foreseen foreseen) {
+    switch (foreseen) {
+        case Foreseen::DirectoryUnwritable: return "its directory may not be written to";
+        case Foreseen::ReadOnlyMount: return platform.Reason(EROFS);
+        case Foreseen::Immutable: return "it is immutable";
+        case Foreseen::AppendOnly: return "it is append-only";
+        case Foreseen::Owner: return WhyUnkept(Unkept::Owner);
+        case Foreseen::Group: return WhyUnkept(Unkept::Group);
+        case Foreseen::Nothing: break;
+    }
+    return {};
+}
+
 std::string_view Why(Platform& platform, const FileOutcome& outcome) {
     switch (outcome.stop) {
         case InPlaceStop::StandardStream: return "standard input is no file to replace";
@@ -26,7 +39,10 @@ std::string_view Why(Platform& platform, const FileOutcome& outcome) {
         case InPlaceStop::OtherLinks: return "it has other names, which would keep the old bytes";
         case InPlaceStop::TableFile: return "it is the translation table";
         case InPlaceStop::Repeated: return "translated already in this run, under another name";
+        case InPlaceStop::GivenTwice: return "given twice";
         case InPlaceStop::Moved: return "replaced by another file while it was looked at";
+        case InPlaceStop::Changed: return "changed while it was translated";
+        case InPlaceStop::Foreseen: return WhyForeseen(platform, outcome.foreseen);
         case InPlaceStop::ForeignLink: return "a link of another user";
         case InPlaceStop::HeldBack:
         case InPlaceStop::Unmatched:

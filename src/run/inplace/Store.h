@@ -9,6 +9,7 @@
 #include "run/inplace/HeldDirectories.h"
 #include "run/inplace/Locate.h"
 #include "run/inplace/MadeFiles.h"
+#include "run/inplace/Waiting.h"
 #include "stream/PassChoice.h"
 #include "stream/back/BackPass.h"
 #include "stream/back/BackScan.h"
@@ -18,10 +19,6 @@
 
 namespace mirvo {
 
-// The longest name of one directory entry most file systems take: 255
-// bytes (on Windows 255 UTF-16 units, which are never more than the bytes).
-inline constexpr std::size_t kMaxEntryName = 255;
-
 // The storage of an in-place run.
 struct InPlaceStore {
     FollowedNames followed{};
@@ -30,6 +27,7 @@ struct InPlaceStore {
     BoundedString<kMaxEntryName> replacement;
     BoundedString<kMaxPath + kMaxEntryName> replacementShown;
     MadeFiles made;
+    Waiting waiting;
     // Made anew for each file the guard looks at; none until then, so that
     // the store starts as zero bytes, with no pointer to a virtual table.
     std::optional<FileGuard> guard;
