@@ -9,6 +9,7 @@
 #include <sddl.h>
 #include <windows.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -296,6 +297,24 @@ TEST(WindowsInPlace, NamesAreReadAsTheSystemReadsThem) {
         EXPECT_NE(entry.path().filename().string(), "README.TXT");
     }
     EXPECT_EQ(dir.Read("ReadMe.txt"), "A");
+    // And its long name, given by its short one.
+    dir.Write("longname.html", "a");
+    std::array<wchar_t, MAX_PATH> shortName{};
+    const DWORD units = GetShortPathNameW((dir.Path() / "longname.html").wstring().c_str(),
+                                          shortName.data(), static_cast<DWORD>(shortName.size()));
+    const std::filesystem::path given(std::wstring(shortName.data(), units));
+    if (units > 0 && given.filename() != "longname.html") {
+        const Outcome shortened =
+            RunIn(dir.Path(), kProgram, {"-i", "-q", "@t", given.filename().string()});
+        EXPECT_EQ(shortened.status, 0) << shortened.err;
+        bool listed = false;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+            listed = listed || entry.path().filename() == "longname.html";
+            EXPECT_NE(entry.path().filename(), given.filename());
+        }
+        EXPECT_TRUE(listed);
+        EXPECT_EQ(dir.Read("longname.html"), "A");
+    }
 
     const Outcome checked = RunIn(dir.Path(), kProgram, {"--check", "@t", "a.txt . "});
     EXPECT_EQ(checked.out, "a.txt . : 2 of 2 bytes would change\r\n");
