@@ -4,6 +4,7 @@
 #include <array>
 
 #include "run/FindFiles.h"
+#include "run/GuardWords.h"
 #include "run/Hints.h"
 #include "run/ListTables.h"
 #include "run/ReadBackStep.h"
@@ -12,6 +13,7 @@
 #include "run/TableStep.h"
 #include "run/inplace/Driver.h"
 #include "stream/BackKernels.h"
+#include "stream/guard/GuardPlan.h"
 #include "table/TableTraps.h"
 #include "text/TextOps.h"
 
@@ -173,7 +175,17 @@ int RunProgram(Platform& platform, RunState& state, const Words& words) {
         return report.Status();
     }
     WarnOfCutName(platform, report, names);
+    // What -i would leave alone is translated here all the same, and the
+    // guard watches to say so; not under -f, nor for a table that changes
+    // nothing. Made for this run only, on the stack.
+    const bool watch = !back && !options.force && !state.Table.IsIdentity();
+    const GuardPlan plan = watch ? PlanGuard(state.Table) : GuardPlan{};
+    FileGuard guard;
     if (!report.Take(OpenStep(platform, state.Stream, names))) return report.Status();
+    if (plan.Active()) {
+        guard.Start(plan, true);
+        state.Stream.Files.Guard = &guard;
+    }
     BackPass pass{.mode = options.mend            ? BackMode::Mend
                           : options.keepUnmatched ? BackMode::Keep
                                                   : BackMode::Stop,
@@ -182,6 +194,10 @@ int RunProgram(Platform& platform, RunState& state, const Words& words) {
         back ? BackPassStep(platform, state.Stream, state.Back, pass, names.infile.name, why)
              : PassStep(platform, state.Stream, state.Table);
     const Step closed = CloseStep(platform, state.Stream);
+    state.Stream.Files.Guard = nullptr;
+    if (plan.Active() && passed.GoesOn() && guard.Finish() != HoldBack::None) {
+        WarnOfHeldBack(platform, report, names.infile.name, names.infile.isStandardStream, guard);
+    }
     TellMarkDropped(platform, report, names.infile.name, pass, options.quiet);
     report.Take(passed.GoesOn() ? closed : passed);
     return report.Status();

@@ -254,12 +254,13 @@ INSTANTIATE_TEST_SUITE_P(Levels, GuardLevels,
                          });
 
 // The scan of each level for a UTF-8 character finds one at every offset of
-// a block, at the edges of its 16- and 32-byte steps (which need one byte
+// a block, at the edges of its 16-, 32- and 64-byte steps (which need one byte
 // more than the step) and one past them, and across the end of a block.
 TEST_P(GuardLevels, FindsAReplacementAtEveryOffset) {
     const TranslationTable utf437 = Shipped("utf437");
     const GuardPlan plan = PlanGuard(utf437, GetParam());
-    for (const std::size_t length : {3, 16, 17, 18, 32, 33, 34, 48, 49, 50, 64, 65, 66, 80}) {
+    for (const std::size_t length :
+         {3, 16, 17, 18, 32, 33, 34, 48, 49, 50, 63, 64, 65, 66, 80, 127, 128, 129, 130}) {
         for (std::size_t at = 0; at + 2 <= length; ++at) {
             SCOPED_TRACE("at " + std::to_string(at) + " of " + std::to_string(length));
             std::string bytes(length, '\x81');  // code page 437, no UTF-8

@@ -17,18 +17,15 @@ bool IsContinuation(std::uint8_t b) {
     return (b & 0xC0) == 0x80;
 }
 
-bool PairBit(const GuardPlan& plan, std::uint8_t a, std::uint8_t b) {
-    const std::size_t bit = static_cast<std::size_t>(a) << 8 | b;
-    return (plan.pairs[bit / 64] >> (bit % 64) & 1) != 0;
-}
-
-// From at on, below n - 1, the first lead byte of a UTF-8 character of two
-// or more bytes followed by a continuation byte; n when there is none.
+// From at on, below n - 1, the first pair a replacement of the plan begins
+// with, all of which begin with a lead byte and a continuation byte; n when
+// there is none.
 std::size_t NextLeadPair(const std::uint8_t* p, std::size_t at, std::size_t n,
-                         LeadPairSteps steps) {
-    std::size_t i = steps != nullptr ? steps(p, at, n) : at;
+                         const GuardPlan& plan) {
+    const std::uint64_t* pairs = plan.pairs.data();
+    std::size_t i = plan.leadPairSteps != nullptr ? plan.leadPairSteps(p, at, n, pairs) : at;
     for (; i + 1 < n; ++i) {
-        if (LeadLength(p[i]) > 0 && IsContinuation(p[i + 1])) return i;
+        if (PairIn(pairs, p[i], p[i + 1])) return i;
     }
     return n;
 }
@@ -83,6 +80,7 @@ void FileGuard::Start(const GuardPlan& plan, bool onlyWatch) {
     pattern_ = 0;
     patternAt_ = 0;
     tally_ = {};
+    leadPairsInBlock_ = false;
     malformedFound_ = false;
     malformedAt_ = 0;
     partialLength_ = 0;
@@ -111,7 +109,7 @@ bool FileGuard::LooksAtStart(std::span<const std::uint8_t> block) {
 
 bool FileGuard::Matches(const std::uint8_t* at, std::size_t room, std::uint8_t first,
                         std::uint8_t& pattern) const {
-    if (room < 2 || !PairBit(*plan_, first, at[1])) return false;
+    if (room < 2 || !PairIn(plan_->pairs.data(), first, at[1])) return false;
     for (std::size_t k = plan_->firstStart[first]; k < plan_->firstStart[first + 1]; ++k) {
         const std::string_view entry = plan_->table->Lookup(plan_->patterns[k]);
         if (entry.size() <= room && std::memcmp(at, entry.data(), entry.size()) == 0) {
@@ -166,8 +164,7 @@ bool FileGuard::SearchBlock(std::span<const std::uint8_t> block) {
     std::size_t i = 0;
     if (plan_->firstsAreLeads) {
         // Only a lead byte with a continuation byte after it can begin one.
-        for (i = NextLeadPair(p, 0, n, plan_->leadPairSteps); i + 1 < n;
-             i = NextLeadPair(p, i + 1, n, plan_->leadPairSteps)) {
+        for (i = NextLeadPair(p, 0, n, *plan_); i + 1 < n; i = NextLeadPair(p, i + 1, n, *plan_)) {
             if (hit(i)) return true;
         }
         return false;
@@ -229,6 +226,7 @@ void FileGuard::CountUtf8(std::span<const std::uint8_t> block) {
     const std::uint8_t* p = block.data();
     const std::size_t n = block.size();
     const std::size_t from = TakePartial(block);
+    leadPairsInBlock_ = false;
     if (partialLength_ > 0) return;
     // A character cut by the end of the block waits for the next one: a lead
     // byte among the last three, only continuation bytes after it.
@@ -239,9 +237,14 @@ void FileGuard::CountUtf8(std::span<const std::uint8_t> block) {
         if (IsCutCharacter(p + t, n - t)) end = t;
         break;
     }
+    const std::uint64_t leadPairs = tally_.leadPairs;
     const std::size_t stepped =
         plan_->utf8TallySteps != nullptr ? plan_->utf8TallySteps(p, from, end, tally_) : from;
     TallyBytes(p, stepped, end, tally_);
+    // The bytes before from continue a character; those from end on are one
+    // cut, which may still begin with a lead pair.
+    leadPairsInBlock_ =
+        tally_.leadPairs > leadPairs || (n - end >= 2 && IsContinuation(p[end + 1]));
     if (!malformedFound_ && tally_.Malformed() > 0) FindMalformed(p, from, end);
     partialLength_ = n - end;
     partialAt_ = seen_ + end;
@@ -323,7 +326,11 @@ bool FileGuard::Look(std::span<const std::uint8_t> block) {
         }
     }
     if (plan.utf8Rule) CountUtf8(block);
-    if (plan.patternCount > 0 && !pending_ && (SearchSeam(block) || SearchBlock(block))) {
+    // Replacements that all begin with a lead byte and a continuation byte
+    // are looked for only in a block the count found such a pair in.
+    const bool searchBlock = !(plan.utf8Rule && plan.firstsAreLeads) || leadPairsInBlock_;
+    if (plan.patternCount > 0 && !pending_ &&
+        (SearchSeam(block) || (searchBlock && SearchBlock(block)))) {
         pending_ = true;
     }
     if (plan.crRule && !crLf_) LookForCr(block);

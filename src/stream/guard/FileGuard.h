@@ -97,6 +97,7 @@ class FileGuard final : public BlockGuard {
     // character cut by the block's end (a lead byte and continuation bytes
     // that may yet make a character) and the offset of its lead byte.
     Utf8Tally tally_;
+    bool leadPairsInBlock_ = false;
     bool malformedFound_ = false;
     std::uint64_t malformedAt_ = 0;
     std::array<std::uint8_t, 4> partial_{};

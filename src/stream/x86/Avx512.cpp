@@ -7,6 +7,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <span>
 
@@ -411,6 +412,58 @@ template <std::size_t Longest, class Step>
                                                     std::span<const std::uint8_t> in) {
     if (SignFindsChanges(pass.plan)) return ScanWindows(SignFinder64{}, pass, in);
     return ScanWindows(ClassFinder64(pass.plan), pass, in);
+}
+
+// The guard's scans, 64 bytes a step to the end: a last, short step loads
+// only the bytes that are there, and the zeros in place of the others are
+// neither lead nor continuation bytes.
+namespace {
+
+// The bytes of a step at p that are there, and those after each of them.
+[[MIRVO_AVX512, gnu::always_inline]] inline __mmask64 LeadPairsAt(const std::uint8_t* p,
+                                                                  std::size_t left,
+                                                                  __m512i& bytes) {
+    const __mmask64 valid =
+        left >= kStep ? kAll : _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(left));
+    const __mmask64 next =
+        left > kStep ? kAll : _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(left - 1));
+    bytes = _mm512_maskz_loadu_epi8(valid, p);
+    const __m512i after = _mm512_maskz_loadu_epi8(next, p + 1);
+    // Signed: the leads 0xC2 to 0xF4 lie between -63 and -11, the
+    // continuations below -64.
+    const __mmask64 lead =
+        _mm512_cmpgt_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(0xC1))) &
+        _mm512_cmplt_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(0xF5)));
+    return lead & _mm512_cmplt_epi8_mask(after, _mm512_set1_epi8(static_cast<char>(0xC0)));
+}
+
+}  // namespace
+
+[[MIRVO_AVX512]] std::size_t LeadPairStepsAvx512(const std::uint8_t* p, std::size_t at,
+                                                 std::size_t n, const std::uint64_t* pairs) {
+    for (std::size_t i = at; i + 1 < n; i += kStep) {
+        __m512i bytes;
+        for (__mmask64 found = LeadPairsAt(p + i, n - i, bytes); found != 0; found &= found - 1) {
+            const std::size_t pair = i + static_cast<std::size_t>(std::countr_zero(found));
+            if (PairIn(pairs, p[pair], p[pair + 1])) return pair;
+        }
+    }
+    return n;
+}
+
+[[MIRVO_AVX512]] std::size_t Utf8TallyStepsAvx512(const std::uint8_t* p, std::size_t at,
+                                                  std::size_t end, Utf8Tally& tally) {
+    for (std::size_t i = at; i < end; i += kStep) {
+        __m512i bytes;
+        __mmask64 pairs = LeadPairsAt(p + i, end - i, bytes);
+        const __mmask64 high = _mm512_movepi8_mask(bytes);
+        if (high == 0) continue;
+        tally.high += static_cast<std::uint64_t>(std::popcount(high));
+        for (; pairs != 0; pairs &= pairs - 1) {
+            TallyCharacterAt(p, i + static_cast<std::size_t>(std::countr_zero(pairs)), end, tally);
+        }
+    }
+    return end;
 }
 
 }  // namespace mirvo::kernels::x86
