@@ -102,6 +102,7 @@ struct FileFacts {
     std::uint32_t group = 0;
     FileTime accessed;
     FileTime modified;
+    std::uint64_t size = 0;  // in bytes, of a regular file
 
     bool SameFile(const FileFacts& other) const {
         return device == other.device && inode == other.inode;

@@ -341,6 +341,7 @@ FileFacts FactsOf(const struct stat& st) {
     facts.group = st.st_gid;
     facts.accessed = {st.st_atim.tv_sec, st.st_atim.tv_nsec};
     facts.modified = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    facts.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     return facts;
 }
 

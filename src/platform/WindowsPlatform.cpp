@@ -687,6 +687,7 @@ int FactsOf(HANDLE handle, FileFacts& facts) {
     facts.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
     facts.accessed = TimeOf(info.ftLastAccessTime);
     facts.modified = TimeOf(info.ftLastWriteTime);
+    facts.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     facts.isLink = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include "run/FindFiles.h"
 #include "run/GuardWords.h"
@@ -183,7 +184,11 @@ int RunProgram(Platform& platform, RunState& state, const Words& words) {
     FileGuard guard;
     if (!report.Take(OpenStep(platform, state.Stream, names))) return report.Status();
     if (plan.Active()) {
-        guard.Start(plan, true);
+        const Result<FileFacts> infile = names.infile.isStandardStream
+                                             ? Result<FileFacts>{{}, EBADF}
+                                             : platform.LookAt(names.infile.name);
+        const bool sized = infile.error == 0 && infile.value.kind == EntryKind::Regular;
+        guard.Start(plan, true, sized ? infile.value.size : FileGuard::kSizeUnknown);
         state.Stream.Files.Guard = &guard;
     }
     BackPass pass{.mode = options.mend            ? BackMode::Mend

@@ -410,6 +410,7 @@ class FakePlatform : public Platform {
             if (known == facts.end()) f.mode = modes.count(file) ? modes.at(file) : defaultMode;
             if (known == facts.end()) f.owner = f.group = 1000;
             f.kind = devices.count(file) ? EntryKind::Other : EntryKind::Regular;
+            f.size = files.at(file).size();
         }
         f.isLink = false;
         f.links = 1;

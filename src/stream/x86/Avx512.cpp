@@ -437,6 +437,19 @@ namespace {
     return lead & _mm512_cmplt_epi8_mask(after, _mm512_set1_epi8(static_cast<char>(0xC0)));
 }
 
+// The count of one step: the characters at its lead pairs into tally, and
+// its bytes from 0x80 up returned, which the caller sums where no store
+// waits on another.
+[[MIRVO_AVX512, gnu::always_inline]] inline std::uint64_t TallyStep(const std::uint8_t* p,
+                                                                    std::size_t i, std::size_t end,
+                                                                    __m512i bytes, __mmask64 pairs,
+                                                                    Utf8Tally& tally) {
+    for (; pairs != 0; pairs &= pairs - 1) {
+        TallyCharacterAt(p, i + static_cast<std::size_t>(std::countr_zero(pairs)), end, tally);
+    }
+    return static_cast<std::uint64_t>(std::popcount(_mm512_movepi8_mask(bytes)));
+}
+
 }  // namespace
 
 [[MIRVO_AVX512]] std::size_t LeadPairStepsAvx512(const std::uint8_t* p, std::size_t at,
@@ -453,16 +466,26 @@ namespace {
 
 [[MIRVO_AVX512]] std::size_t Utf8TallyStepsAvx512(const std::uint8_t* p, std::size_t at,
                                                   std::size_t end, Utf8Tally& tally) {
-    for (std::size_t i = at; i < end; i += kStep) {
-        __m512i bytes;
-        __mmask64 pairs = LeadPairsAt(p + i, end - i, bytes);
-        const __mmask64 high = _mm512_movepi8_mask(bytes);
-        if (high == 0) continue;
-        tally.high += static_cast<std::uint64_t>(std::popcount(high));
-        for (; pairs != 0; pairs &= pairs - 1) {
-            TallyCharacterAt(p, i + static_cast<std::size_t>(std::countr_zero(pairs)), end, tally);
-        }
+    std::size_t i = at;
+    std::uint64_t high = 0;
+    // Whole steps while the byte after them is there, then one of what is
+    // left.
+    for (; i + kStep < end; i += kStep) {
+        const __m512i bytes = _mm512_loadu_si512(p + i);
+        const __m512i after = _mm512_loadu_si512(p + i + 1);
+        const __mmask64 lead = _mm512_cmplt_epu8_mask(
+            _mm512_sub_epi8(bytes, _mm512_set1_epi8(static_cast<char>(0xC2))),
+            _mm512_set1_epi8(0xF5 - 0xC2));
+        high += TallyStep(
+            p, i, end, bytes,
+            lead & _mm512_cmplt_epi8_mask(after, _mm512_set1_epi8(static_cast<char>(0xC0))), tally);
     }
+    if (i < end) {
+        __m512i bytes;
+        const __mmask64 pairs = LeadPairsAt(p + i, end - i, bytes);
+        high += TallyStep(p, i, end, bytes, pairs, tally);
+    }
+    tally.high += high;
     return end;
 }
 

@@ -80,11 +80,12 @@ inline std::size_t Utf8TallySteps16(const std::uint8_t* p, std::size_t at, std::
     const __m128i belowLeads = Splat(0xF5);
     const __m128i belowContinuations = Splat(0xC0);
     std::size_t i = at;
+    std::uint64_t high = 0;
     for (; i + 17 <= end; i += 16) {
         const __m128i v = Load(p + i);
-        const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
-        if (high == 0) continue;
-        tally.high += static_cast<std::uint64_t>(std::popcount(high));
+        const auto highs = static_cast<unsigned>(_mm_movemask_epi8(v));
+        if (highs == 0) continue;
+        high += static_cast<std::uint64_t>(std::popcount(highs));
         const __m128i w = Load(p + i + 1);
         const __m128i lead =
             _mm_and_si128(_mm_cmpgt_epi8(v, aboveLeads), _mm_cmplt_epi8(v, belowLeads));
@@ -94,6 +95,7 @@ inline std::size_t Utf8TallySteps16(const std::uint8_t* p, std::size_t at, std::
             TallyCharacterAt(p, i + static_cast<std::size_t>(std::countr_zero(pairs)), end, tally);
         }
     }
+    tally.high += high;
     return i;
 }
 
