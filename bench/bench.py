@@ -230,6 +230,15 @@ def write_tables(directory):
                      for b in range(0x80, 0x100)])
 
 
+# The targets of the way back and the mend, by the first two words of the
+# workload's name and the peer: mirvo's median ratio to it at most this.
+TARGETS = {
+    ("UTF-8 3%", "floor"): 1.30, ("UTF-8 3%", "iconv"): 0.30,
+    ("UTF-8 30%", "floor"): 1.30, ("UTF-8 30%", "iconv"): 0.30,
+    ("CR LF", "floor"): 1.20, ("CR LF", "dos2unix -n"): 0.15,
+    ("mend line", "mirvo forward"): 1.5, ("mend 437", "mirvo forward"): 1.5,
+}
+
 # The environment variable that caps the instruction sets the pass chooses
 # from, and the cap the second run of mirvo gets.
 ISA_CAP = "MIRVO_ISA"
@@ -328,11 +337,13 @@ def has_avx512(flags):
                                     "avx512_vbmi2", "bmi2"))
 
 
-def kernels_of(kernel_of, tables, directory, env=None):
-    """The kernel mirvo chooses for each table, by name."""
-    if kernel_of is None or not os.path.exists(kernel_of):
+def kernels_of(kernel_of, tables, directory, env=None, back=False):
+    """The kernel mirvo chooses for each table, by name; back: the kernel of
+    the way back."""
+    if kernel_of is None or not os.path.exists(kernel_of) or not tables:
         return {}
-    result = subprocess.run([kernel_of] + [t + ".XL" for t in tables], cwd=directory,
+    result = subprocess.run([kernel_of] + (["-r"] if back else []) + [t + ".XL" for t in tables],
+                            cwd=directory,
                             capture_output=True, env=dict(os.environ, **(env or {})))
     chosen = {}
     for line in result.stdout.decode().splitlines():
@@ -468,7 +479,7 @@ def large_files(args, mirvo, kernel_of, capped):
             g.write(f.read(small))
         make_random(path("big"), 50 * small, 3)
         make_cp437_text(path("cp437"), size, 4)
-        for share in (10, 30):
+        for share in (3, 10, 30):
             make_cp437_dense(path(f"cp437-{share}"), size, 4 + share, share / 100)
         for share in (3, 30):
             make_cp437_dense(path(f"cp1252-{share}"), size, 40 + share, share / 100,
@@ -479,7 +490,7 @@ def large_files(args, mirvo, kernel_of, capped):
                                      table + ".XL"), path(table + ".XL"))
         # dd's inputs for the workloads whose output is larger than their input:
         # files of the output's size.
-        for name in ("cp437", "cp437-10", "cp437-30", "cp1252-3", "cp1252-30"):
+        for name in ("cp437", "cp437-3", "cp437-10", "cp437-30", "cp1252-3", "cp1252-30"):
             with open(path(name + ".utf8"), "wb") as utf8:
                 subprocess.run(["iconv", "-f", name.split("-")[0].upper(), "-t", "UTF-8", name],
                                cwd=directory, check=True, stdout=utf8)
@@ -491,18 +502,32 @@ def large_files(args, mirvo, kernel_of, capped):
             f.write(text.replace(b"\n", b"\r\n"))
         with open(path("text.noe"), "wb") as f:
             f.write(text.replace(b"e", b""))
+        # The mixed files of the mend: the first half translated already, the
+        # second half not, each cut at a line end.
+        half = text.index(b"\n", len(text) // 2) + 1
+        with open(path("text.mixed"), "wb") as f:
+            f.write(text[:half].replace(b"\n", b"\r\n") + text[half:])
         del text
+        with open(path("cp437-30"), "rb") as f:
+            raw = f.read()
+        half = raw.index(b"\n", len(raw) // 2) + 1
+        with open(path("cp437-30.mixed"), "wb") as f:
+            f.write(raw[:half].decode("cp437").encode("utf-8") + raw[half:])
+        del raw
 
-        def m(table, infile, tag):
-            return Command("mirvo", [mirvo, "@" + table, infile, "m-" + tag], path("m-" + tag))
+        def m(table, infile, tag, flags=()):
+            command = Command("mirvo", [mirvo, *flags, "@" + table, infile, "m-" + tag],
+                              path("m-" + tag))
+            command.flags, command.table, command.infile = list(flags), table, infile
+            return command
 
         others = []
         for also in args.also:
             label, _, binary = also.partition("=")
             others.append((label, os.path.abspath(binary)))
 
-        def also(table_word, infile, tag):
-            return [Command(f"mirvo {label}", [binary, table_word, infile, f"a{n}-{tag}"],
+        def also(words, infile, tag):
+            return [Command(f"mirvo {label}", [binary, *words, infile, f"a{n}-{tag}"],
                             path(f"a{n}-{tag}"))
                     for n, (label, binary) in enumerate(others)]
 
@@ -545,14 +570,39 @@ def large_files(args, mirvo, kernel_of, capped):
                   Command("iconv", ["iconv", "-f", page.upper(), "-t", "UTF-8", name],
                           path(f"iconv-{tag}{share}"), None, True)],
                  name + ".utf8"))
+        # The way back and the mend: each against the floor and dd of its
+        # output's size, and its peer; the mend against the forward run of
+        # the same table.
+        for share in (3, 30):
+            workloads.append(
+                (f"UTF-8 {share}% to 437", m("utf437", f"cp437-{share}.utf8", f"r{share}", ["-r"]),
+                 [dd(f"cp437-{share}", path(f"dd-r{share}")),
+                  Command("iconv", ["iconv", "-f", "UTF-8", "-t", "CP437", f"cp437-{share}.utf8"],
+                          path(f"iconv-r{share}"), None, True)],
+                 f"cp437-{share}"))
+        workloads += [
+            ("CR LF to LF, -r", m("unix2pc", "text.dos", "rl", ["-r", "--keep-unmatched"]),
+             [dd("text", path("dd-rl")),
+              Command("dos2unix -n", ["dos2unix", "-q", "-n", "text.dos", "d2u-rl"],
+                      path("d2u-rl"))],
+             "text"),
+            ("mend line ends", m("unix2pc", "text.mixed", "ml", ["--mend"]),
+             [Command("mirvo forward", [mirvo, "@unix2pc", "text", "fw-ml"], path("fw-ml"))],
+             "text.dos"),
+            ("mend 437 30%", m("utf437", "cp437-30.mixed", "mu", ["--mend"]),
+             [Command("mirvo forward", [mirvo, "@utf437", "cp437-30", "fw-mu"], path("fw-mu"))],
+             # Raw bytes of the second half may spell an entry, which the mend
+             # keeps: its output is its own.
+             None),
+        ]
         if args.only:
             workloads = [w for w in workloads if args.only in w[0]]
 
         def capped_run(mine):
             if not capped:
                 return []
-            return [Command(f"mirvo {CAPPED} cap", mine.argv[:3] + ["c-" + mine.argv[3]],
-                            path("c-" + mine.argv[3]), env={ISA_CAP: CAPPED})]
+            return [Command(f"mirvo {CAPPED} cap", mine.argv[:-1] + ["c-" + mine.argv[-1]],
+                            path("c-" + mine.argv[-1]), env={ISA_CAP: CAPPED})]
 
         def with_floor(mine, peers):
             """The floor beside dd: it reads mirvo's infile and writes as many
@@ -561,22 +611,28 @@ def large_files(args, mirvo, kernel_of, capped):
             if at is None:
                 return peers
             out_size = os.path.getsize(path(peers[at].argv[1][len("if="):]))
-            in_size = os.path.getsize(path(mine.argv[2]))
+            in_size = os.path.getsize(path(mine.infile))
             tag = mine.out.rsplit("-", 1)[1]
             return (peers[:at + 1] +
-                    floor_of(floor, mine.argv[2], path("fl-" + tag),
+                    floor_of(floor, mine.infile, path("fl-" + tag),
                              None if out_size == in_size else out_size) + peers[at + 1:])
 
         floor = build_floor(directory)
         workloads = [(name, mine,
                       capped_run(mine) +
-                      also(mine.argv[1], mine.argv[2], mine.out.rsplit("-", 1)[1]) +
+                      also(mine.flags + ["@" + mine.table], mine.infile,
+                           mine.out.rsplit("-", 1)[1]) +
                       with_floor(mine, peers),
                       expected)
                      for name, mine, peers, expected in workloads]
-        tables = sorted({mine.argv[1][1:] for _, mine, _, _ in workloads})
-        chosen = kernels_of(kernel_of, tables, directory)
-        chosen_capped = kernels_of(kernel_of, tables, directory, {ISA_CAP: CAPPED})
+        def chosen_kernels(back):
+            tables = sorted({mine.table for _, mine, _, _ in workloads
+                             if bool(set(mine.flags) & {"-r", "--mend"}) == back})
+            return (kernels_of(kernel_of, tables, directory, back=back),
+                    kernels_of(kernel_of, tables, directory, {ISA_CAP: CAPPED}, back=back))
+
+        chosen, chosen_capped = chosen_kernels(False)
+        chosen_back, chosen_back_capped = chosen_kernels(True)
 
         runs = max(args.runs, 1)
         print(f"median wall time of {reps} rounds after a warm-up, commands alternating; "
@@ -616,10 +672,12 @@ def large_files(args, mirvo, kernel_of, capped):
             for base in bases[1:]:
                 if os.path.getsize(base.out) != os.path.getsize(bases[0].out):
                     same += f"   {base.name} WROTE ANOTHER SIZE than {bases[0].name}"
-            table = mine.argv[1][1:]
-            kernel = f"   kernel {chosen[table]}" if table in chosen else ""
-            if capped and table in chosen_capped:
-                kernel += f", capped at {CAPPED} {chosen_capped[table]}"
+            table = mine.table
+            back = bool(set(mine.flags) & {"-r", "--mend"})
+            of, of_capped = (chosen_back, chosen_back_capped) if back else (chosen, chosen_capped)
+            kernel = f"   kernel {of[table]}" if table in of else ""
+            if capped and table in of_capped:
+                kernel += f", capped at {CAPPED} {of_capped[table]}"
             print(f"{name:18} {'mirvo':16} {statistics.median(medians[id(mine)]):9.3f}{same}"
                   f"{kernel}")
             for peer in peers:
@@ -627,8 +685,12 @@ def large_files(args, mirvo, kernel_of, capped):
                 each = ""
                 if runs > 1:
                     each = "   " + " ".join(f"{r:.2f}" for r in run_ratios[id(peer)])
+                ratio = statistics.median(run_ratios[id(peer)])
+                target = TARGETS.get((" ".join(name.split(" ")[:2]), peer.name))
+                if target is not None:
+                    each += f"   target <= {target:.2f}: {'met' if ratio <= target else 'MISSED'}"
                 print(f"{'':18} {peer.name:16} {statistics.median(medians[id(peer)]):9.3f} "
-                      f"{statistics.median(run_ratios[id(peer)]):11.2f} {spread:>11}{each}")
+                      f"{ratio:11.2f} {spread:>11}{each}")
             for base in bases if capped_run_of else []:
                 got, each_run = cap_ratios[id(base)], cap_run_ratios[id(base)]
                 spread = f"{min(got):.2f}-{max(got):.2f}"
@@ -650,9 +712,14 @@ def large_files(args, mirvo, kernel_of, capped):
         utf8_kb = peak_memory_kb([mirvo, "@utf437", "cp437", "m-mem"], directory)
         iconv_kb = peak_memory_kb(["iconv", "-f", "CP437", "-t", "UTF-8", "cp437"], directory,
                                   path("iconv-mem"))
+        back_kb = peak_memory_kb([mirvo, "-r", "@utf437", "cp437-30.utf8", "m-mem"], directory)
+        mend_kb = peak_memory_kb([mirvo, "--mend", "@utf437", "cp437-30.mixed", "m-mem"],
+                                 directory)
         print(f"\nmirvo peak resident memory: {small_kb} KB on a 1 KB file, "
               f"{large_kb} KB on the {args.size} MB file; for cp437 to UTF-8 {utf8_small_kb} KB "
-              f"on 1 KB, {utf8_kb} KB on {args.size} MB (iconv: {iconv_kb} KB)", flush=True)
+              f"on 1 KB, {utf8_kb} KB on {args.size} MB (iconv: {iconv_kb} KB); "
+              f"-r @utf437 {back_kb} KB, --mend @utf437 {mend_kb} KB on {args.size} MB "
+              f"(target: under {2 * 1024} KB)", flush=True)
 
 
 

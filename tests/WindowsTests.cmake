@@ -36,7 +36,7 @@ mirvo_discover_tests(mirvo_unit_tests)
 
 mirvo_binary_test(mirvo_e2e_tests e2e/translation_test.cpp e2e/windows_test.cpp
   e2e/windows_pipes_test.cpp e2e/windows_in_place_test.cpp)
-target_link_libraries(mirvo_e2e_tests PRIVATE advapi32)
+target_link_libraries(mirvo_e2e_tests PRIVATE advapi32 version)
 
 # What only a POSIX shell can start: mirvo.exe on a console (a
 # pseudo-terminal through script), and with standard streams that are files

@@ -7,8 +7,8 @@
 
 namespace mirvo {
 
-// CreateReplacement, Replace, Remove and SetTimes are steps of replacing a
-// file by its translation.
+// CreateReplacement, Replace, Remove, SetTimes, Sync and RandomName are steps
+// of replacing a file by its translation.
 enum class IoOperation {
     Open,
     Create,
@@ -18,7 +18,9 @@ enum class IoOperation {
     CreateReplacement,
     Replace,
     Remove,
-    SetTimes
+    SetTimes,
+    Sync,        // the data of a replacement, or a directory's entries
+    RandomName,  // no random name for a replacement
 };
 
 struct IoFailure {

@@ -100,9 +100,12 @@ struct FileFacts {
     std::uint32_t mode = 0;  // permission bits, with set-id and sticky bits
     std::uint32_t owner = 0;
     std::uint32_t group = 0;
+    std::uint64_t size = 0;  // bytes
     FileTime accessed;
     FileTime modified;
-    std::uint64_t size = 0;  // in bytes, of a regular file
+    // When the file's contents or facts last changed (its status change
+    // time; on Windows the modification time).
+    FileTime changed;
 
     bool SameFile(const FileFacts& other) const {
         return device == other.device && inode == other.inode;
@@ -123,6 +126,18 @@ struct OpenFile {
 
 // What a replacement could not be given of the file it is to replace.
 enum class Unkept { Nothing, Owner, Group, AccessList, Attributes, Mode };
+
+// What would keep a file from being replaced, seen before anything is
+// written.
+enum class Foreseen {
+    Nothing,
+    DirectoryUnwritable,  // no new entry may be made in its directory
+    ReadOnlyMount,        // its file system is mounted read-only
+    Immutable,            // the file may not be changed, renamed or removed
+    AppendOnly,           // the file may only grow
+    Owner,                // its owner could not be kept
+    Group,                // its group could not be kept
+};
 
 // What the existence probe found under a name. Missing: nothing of that
 // name. NotAFile: a directory (error EISDIR). Unreadable: something that cannot be opened
@@ -189,6 +204,12 @@ class Platform {
         static_cast<void>(file);
         static_cast<void>(name);
         return ENOSYS;
+    }
+    // Whether name is a stream of a file beside its own bytes (Windows:
+    // FILE:STREAM), from which no outfile is derived. None on POSIX.
+    virtual bool IsAlternateStream(std::string_view name) {
+        static_cast<void>(name);
+        return false;
     }
     // One read of up to buffer.size() bytes.
     virtual ReadCount Read(FileHandle file, std::span<std::uint8_t> buffer) = 0;
@@ -279,6 +300,17 @@ class Platform {
                                       const FileFacts& made) = 0;
     // Sets every permission bit of file, set-id ones included; 0 or the error.
     virtual int SetMode(FileHandle file, std::uint32_t mode) = 0;
+    // Whether the replacement of like (given its access by the last
+    // KeepAccess) takes something more once its data is written: what the
+    // system drops at a write (the set-id bits; on Linux the file
+    // capabilities).
+    virtual bool KeepsAfterData(const FileFacts& like) { return (like.mode & 06000) != 0; }
+    // Gives file, the replacement reopened after its data was written, what
+    // KeepsAfterData told of; what could not be given, with the reason.
+    virtual Result<Unkept> KeepAfterData(FileHandle file, const FileFacts& like) {
+        const int error = SetMode(file, like.mode);
+        return {error == 0 ? Unkept::Nothing : Unkept::Mode, error};
+    }
     // Gives the closed entry like's access and modification times.
     virtual int CopyTimes(FileHandle directory, std::string_view entry, const FileFacts& like) = 0;
     // Puts the entry from in the place of the entry to, in one step. On a
@@ -290,6 +322,76 @@ class Platform {
     virtual Result<std::uint64_t> RandomNumber() = 0;
     // The user the program runs as, as files record their owners.
     virtual std::uint32_t User() = 0;
+
+    // ---- Walking a name a part at a time ----
+    //
+    // Where the system can, the directories of a name are opened one part at
+    // a time, each from the one before it, following no link: a link on the
+    // way is read and judged as the last part of a name is.
+
+    // Whether the calls below serve; where they do not, a directory is opened
+    // by its whole name (OpenDirectory).
+    virtual bool OpensByParts() { return false; }
+    // The root directory, from which a name that starts with a separator is
+    // walked.
+    virtual Opened OpenRoot() { return {kNoFile, ENOSYS}; }
+    // Opens the entry of directory as a directory, following no link: ELOOP
+    // or ENOTDIR when it is a link (LookAtEntry tells which), ENOTDIR when it
+    // is anything else.
+    virtual Opened OpenSubdirectory(FileHandle directory, std::string_view entry) {
+        static_cast<void>(directory);
+        static_cast<void>(entry);
+        return {kNoFile, ENOSYS};
+    }
+
+    // ---- Making replacements durable ----
+
+    // How many replacements may wait, written and closed, to take their
+    // files' places together once their data is durable; each that waits is
+    // removed by a signal that ends the process, as the one being written
+    // is.
+    virtual std::size_t ReplacementsAtOnce() { return 1; }
+    // Starts writing the data of the closed file entry out to the disk,
+    // without waiting for it, so that a later SyncEntry mostly finds it
+    // there.
+    virtual void BeginSync(FileHandle directory, std::string_view entry) {
+        static_cast<void>(directory);
+        static_cast<void>(entry);
+    }
+    // Makes the data of the closed file entry durable.
+    virtual int SyncEntry(FileHandle directory, std::string_view entry) = 0;
+    // How the files on the file system of directory are made durable.
+    // OneForAll: one SyncEntry also makes durable the data of every file
+    // written out before it (WaitWritten) and the sizes of every file
+    // written before it (a journal written in order, whose commit flushes
+    // the disk's cache: ext4, XFS). EachFile: a SyncEntry each. None: the
+    // file system is memory and keeps nothing over a power cut (tmpfs).
+    enum class Durability { EachFile, OneForAll, None };
+    virtual Durability DurabilityOf(FileHandle directory) {
+        static_cast<void>(directory);
+        return Durability::EachFile;
+    }
+    // Writes the data of the closed file entry out to the disk and waits for
+    // it, without a flush of the disk's cache or a commit of the file
+    // system's journal; 0 or the error of the writing.
+    virtual int WaitWritten(FileHandle directory, std::string_view entry) {
+        return SyncEntry(directory, entry);
+    }
+    // Makes the entries of directory durable: the renames made in it.
+    virtual int SyncDirectory(FileHandle directory) {
+        static_cast<void>(directory);
+        return 0;
+    }
+    // How many more files the run may hold open at once.
+    virtual std::size_t DescriptorRoom() { return kMaxHeldDirectories + 16; }
+    // What would keep the file open as file (its facts as it is open), in
+    // directory, from being replaced, as far as the system tells without
+    // anything written.
+    virtual Foreseen ForeseeReplacing(FileHandle directory, const OpenFile& file) {
+        static_cast<void>(directory);
+        static_cast<void>(file);
+        return Foreseen::Nothing;
+    }
 };
 
 }  // namespace mirvo

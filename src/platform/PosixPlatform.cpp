@@ -2,9 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
@@ -118,7 +123,8 @@ int WriteAllTo(int fd, const void* data, std::size_t size) {
 
 }  // namespace
 
-PosixPlatform::PosixPlatform(const char* argv0) : argv0_(argv0) {
+PosixPlatform::PosixPlatform(const char* argv0, AttributeCalls& attributes)
+    : argv0_(argv0), attributes_(attributes) {
     // In order, so that each stand-in comes from descriptors above the
     // standard ones already held.
     standardInputClosed_ = HoldIfClosed(STDIN_FILENO);
@@ -339,18 +345,26 @@ FileFacts FactsOf(const struct stat& st) {
     facts.mode = st.st_mode & 07777;
     facts.owner = st.st_uid;
     facts.group = st.st_gid;
+    facts.size = static_cast<std::uint64_t>(st.st_size);
     facts.accessed = {st.st_atim.tv_sec, st.st_atim.tv_nsec};
     facts.modified = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
-    facts.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    facts.changed = {st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
     return facts;
 }
 
-// The replacement being written, for the signal handlers: a signal that ends
-// the process removes it first, from the directory it is in, so that only
-// SIGKILL (or a crash) can leave it behind, under a name that says what it
-// is.
-char gReplacement[kMaxPath + 1];
-volatile std::sig_atomic_t gReplacementDirectory = -1;
+// The replacements not yet in place, for the signal handlers: the one being
+// written and those waiting for their sync and rename. A signal that ends
+// the process removes each first, from the directory it is in, so that only
+// SIGKILL (or a crash) can leave one behind, under a name that says what it
+// is. A slot is in use while its directory is not -1; its name is written
+// before its directory is set, and the directory cleared before the slot is
+// used again.
+constexpr std::size_t kReplacementSlots = 256;
+constexpr std::size_t kReplacementNameBytes = 255;
+char gReplacements[kReplacementSlots][kReplacementNameBytes + 1];
+volatile std::sig_atomic_t gReplacementDirectories[kReplacementSlots];
+// Slots below this may be in use.
+volatile std::sig_atomic_t gReplacementsUsed = 0;
 
 // SIGXFSZ is not among them: it is ignored, so that a file over the
 // file-size limit is a failed write of that file and the run goes on.
@@ -358,7 +372,10 @@ constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
                                   SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2};
 
 extern "C" void RemoveReplacementAndEnd(int signal) {
-    if (gReplacementDirectory >= 0) unlinkat(gReplacementDirectory, gReplacement, 0);
+    for (std::sig_atomic_t i = 0; i < gReplacementsUsed; ++i) {
+        const int directory = gReplacementDirectories[i];
+        if (directory >= 0) unlinkat(directory, gReplacements[i], 0);
+    }
     std::signal(signal, SIG_DFL);
     // Delivered once the handler returns, with the default action: the
     // process ends as the signal asked.
@@ -378,16 +395,34 @@ void CatchEndingSignals() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-void Forget() {
-    gReplacementDirectory = -1;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
+// The replacement entry of directory is in place or gone.
+void Forget(int directory, std::string_view entry) {
+    for (std::sig_atomic_t i = 0; i < gReplacementsUsed; ++i) {
+        if (gReplacementDirectories[i] == directory && entry == gReplacements[i]) {
+            gReplacementDirectories[i] = -1;
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            return;
+        }
+    }
 }
 
-void Remember(int directory, const SystemName& entry, std::size_t length) {
-    Forget();
-    std::memcpy(gReplacement, entry.CStr(), length + 1);
+// Takes a free slot for the replacement entry of directory; false when every
+// slot is taken or the name has no room, and then nothing may be made.
+bool Remember(int directory, std::string_view entry) {
+    if (entry.size() > kReplacementNameBytes) return false;
+    std::sig_atomic_t slot = 0;
+    while (slot < gReplacementsUsed && gReplacementDirectories[slot] >= 0) ++slot;
+    if (slot == static_cast<std::sig_atomic_t>(kReplacementSlots)) return false;
+    if (slot == gReplacementsUsed) {
+        gReplacementDirectories[slot] = -1;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        gReplacementsUsed = slot + 1;
+    }
+    std::memcpy(gReplacements[slot], entry.data(), entry.size());
+    gReplacements[slot][entry.size()] = '\0';
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    gReplacementDirectory = directory;
+    gReplacementDirectories[slot] = directory;
+    return true;
 }
 
 // Which of a file's facts an extended attribute of that name carries.
@@ -399,14 +434,8 @@ bool IsSecurityLabel(std::string_view name) {
     return name.starts_with("security.");
 }
 
-// The names of the extended attributes of file, NUL-separated, into names;
-// none where the file system keeps none.
-Result<std::size_t> ListAttributes(int file, std::span<char> names) {
-    const ssize_t n = flistxattr(file, names.data(), names.size());
-    if (n >= 0) return {static_cast<std::size_t>(n), 0};
-    if (errno == ENOTSUP) return {0, 0};
-    return {0, errno};
-}
+// The attribute the system drops at a write to the file.
+constexpr std::string_view kCapabilities = "security.capability";
 
 bool Lists(std::string_view names, std::string_view name) {
     while (!names.empty()) {
@@ -433,7 +462,10 @@ Result<FileFacts> PosixPlatform::LookAt(std::string_view name) {
 }
 
 Opened PosixPlatform::OpenDirectory(std::string_view directory) {
-    const Opened opened = Open(directory.empty() ? "." : directory, O_RDONLY | O_DIRECTORY);
+    return NoteHandsDown(Open(directory.empty() ? "." : directory, O_RDONLY | O_DIRECTORY));
+}
+
+Opened PosixPlatform::NoteHandsDown(Opened opened) {
     if (opened.file == kNoFile || static_cast<std::size_t>(opened.file) >= handsDown_.size()) {
         return opened;
     }
@@ -444,6 +476,26 @@ Opened PosixPlatform::OpenDirectory(std::string_view directory) {
     handsDown_[static_cast<std::size_t>(opened.file)] =
         n > 0 || (n < 0 && errno != ENODATA && errno != ENOTSUP);
     return opened;
+}
+
+bool PosixPlatform::OpensByParts() {
+    return true;
+}
+
+Opened PosixPlatform::OpenRoot() {
+    return NoteHandsDown(Open("/", O_RDONLY | O_DIRECTORY));
+}
+
+Opened PosixPlatform::OpenSubdirectory(FileHandle directory, std::string_view entry) {
+    const SystemName name(entry);
+    if (!name.Fits()) return {kNoFile, ENAMETOOLONG};
+    int fd;
+    do {
+        fd = openat(directory, name.CStr(),
+                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return {kNoFile, errno};
+    return NoteHandsDown({fd, 0});
 }
 
 Result<FileFacts> PosixPlatform::LookAtEntry(FileHandle directory, std::string_view entry) {
@@ -495,7 +547,8 @@ Result<OpenFile> PosixPlatform::CreateReplacement(FileHandle directory, std::str
     replacementHandsDown_ = directory < 0 ||
                             static_cast<std::size_t>(directory) >= handsDown_.size() ||
                             handsDown_[static_cast<std::size_t>(directory)];
-    Remember(directory, name, entry.size());
+    if (!Remember(directory, entry))
+        return {{}, entry.size() > kReplacementNameBytes ? ENAMETOOLONG : ENOBUFS};
     // For its creator alone, whatever the creation mask, and a default
     // access control list of the directory gives no one else any access
     // through these bits; the file's own access is given once the owner is.
@@ -506,7 +559,7 @@ Result<OpenFile> PosixPlatform::CreateReplacement(FileHandle directory, std::str
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int error = errno;
-        Forget();
+        Forget(directory, entry);
         return {{}, error};
     }
     struct stat st {};
@@ -527,7 +580,8 @@ Result<Unkept> PosixPlatform::KeepAccess(FileHandle from, const FileFacts& like,
         fchown(to, like.owner, like.group) != 0) {
         return {made.owner != like.owner ? Unkept::Owner : Unkept::Group, errno};
     }
-    const Result<std::size_t> fromList = ListAttributes(from, fromNames_);
+    capabilityLength_ = 0;
+    const Result<std::size_t> fromList = attributes_.List(from, fromNames_);
     if (fromList.error != 0) return {Unkept::Attributes, fromList.error};
     const std::string_view fromNames(fromNames_.data(), fromList.value);
     for (std::string_view names = fromNames; !names.empty();) {
@@ -535,10 +589,20 @@ Result<Unkept> PosixPlatform::KeepAccess(FileHandle from, const FileFacts& like,
         const SystemName attribute(names.substr(0, end));
         const std::string_view shown = names.substr(0, end);
         names.remove_prefix(std::min(end + 1, names.size()));
-        const ssize_t n = fgetxattr(from, attribute.CStr(), value_.data(), value_.size());
+        const ssize_t n = attributes_.Get(from, attribute.CStr(), value_);
         if (n < 0 && errno == ENODATA) continue;  // removed since it was listed
         if (n < 0) return {ClassOf(shown), errno};
-        if (fsetxattr(to, attribute.CStr(), value_.data(), static_cast<std::size_t>(n), 0) != 0 &&
+        // The system drops the capabilities at the first write: they go on
+        // after the data (KeepAfterData).
+        if (shown == kCapabilities) {
+            if (static_cast<std::size_t>(n) > capability_.size())
+                return {Unkept::Attributes, E2BIG};
+            std::memcpy(capability_.data(), value_.data(), static_cast<std::size_t>(n));
+            capabilityLength_ = static_cast<std::size_t>(n);
+            continue;
+        }
+        if (attributes_.Set(to, attribute.CStr(), {value_.data(), static_cast<std::size_t>(n)}) !=
+                0 &&
             !IsSecurityLabel(shown)) {
             return {ClassOf(shown), errno};
         }
@@ -546,7 +610,7 @@ Result<Unkept> PosixPlatform::KeepAccess(FileHandle from, const FileFacts& like,
     // Made in a directory that hands nothing down, the replacement has no
     // attribute to shed.
     const Result<std::size_t> toList =
-        replacementHandsDown_ ? ListAttributes(to, toNames_) : Result<std::size_t>{0, 0};
+        replacementHandsDown_ ? attributes_.List(to, toNames_) : Result<std::size_t>{0, 0};
     if (toList.error != 0) return {Unkept::Attributes, toList.error};
     for (std::string_view names(toNames_.data(), toList.value); !names.empty();) {
         const std::size_t end = std::min(names.find('\0'), names.size());
@@ -554,7 +618,7 @@ Result<Unkept> PosixPlatform::KeepAccess(FileHandle from, const FileFacts& like,
         const SystemName attribute(shown);
         names.remove_prefix(std::min(end + 1, names.size()));
         if (IsSecurityLabel(shown) || Lists(fromNames, shown)) continue;
-        if (fremovexattr(to, attribute.CStr()) != 0 && errno != ENODATA) {
+        if (attributes_.Remove(to, attribute.CStr()) != 0 && errno != ENODATA) {
             return {ClassOf(shown), errno};
         }
     }
@@ -567,6 +631,19 @@ Result<Unkept> PosixPlatform::KeepAccess(FileHandle from, const FileFacts& like,
 
 int PosixPlatform::SetMode(FileHandle file, std::uint32_t mode) {
     return fchmod(file, mode) == 0 ? 0 : errno;
+}
+
+bool PosixPlatform::KeepsAfterData(const FileFacts& like) {
+    return (like.mode & 06000) != 0 || capabilityLength_ > 0;
+}
+
+Result<Unkept> PosixPlatform::KeepAfterData(FileHandle file, const FileFacts& like) {
+    if (capabilityLength_ > 0 &&
+        attributes_.Set(file, kCapabilities.data(), {capability_.data(), capabilityLength_}) != 0) {
+        return {Unkept::Attributes, errno};
+    }
+    if ((like.mode & 06000) != 0 && fchmod(file, like.mode) != 0) return {Unkept::Mode, errno};
+    return {Unkept::Nothing, 0};
 }
 
 int PosixPlatform::CopyTimes(FileHandle directory, std::string_view entry, const FileFacts& like) {
@@ -584,7 +661,7 @@ int PosixPlatform::MoveOver(FileHandle directory, std::string_view from, std::st
     const SystemName target(to);
     if (!source.Fits() || !target.Fits()) return ENAMETOOLONG;
     if (renameat(directory, source.CStr(), directory, target.CStr()) != 0) return errno;
-    Forget();
+    Forget(directory, from);
     return 0;
 }
 
@@ -592,8 +669,28 @@ int PosixPlatform::RemoveFile(FileHandle directory, std::string_view entry) {
     const SystemName name(entry);
     if (!name.Fits()) return ENAMETOOLONG;
     const int result = unlinkat(directory, name.CStr(), 0) == 0 ? 0 : errno;
-    Forget();
+    Forget(directory, entry);
     return result;
+}
+
+Result<std::size_t> AttributeCalls::List(int file, std::span<char> names) {
+    const ssize_t n = flistxattr(file, names.data(), names.size());
+    if (n >= 0) return {static_cast<std::size_t>(n), 0};
+    // None where the file system keeps none.
+    if (errno == ENOTSUP) return {0, 0};
+    return {0, errno};
+}
+
+ssize_t AttributeCalls::Get(int file, const char* name, std::span<char> value) {
+    return fgetxattr(file, name, value.data(), value.size());
+}
+
+int AttributeCalls::Set(int file, const char* name, std::span<const char> value) {
+    return fsetxattr(file, name, value.data(), value.size(), 0);
+}
+
+int AttributeCalls::Remove(int file, const char* name) {
+    return fremovexattr(file, name);
 }
 
 Result<std::uint64_t> PosixPlatform::RandomNumber() {
@@ -613,6 +710,117 @@ Result<std::uint64_t> PosixPlatform::RandomNumber() {
 
 std::uint32_t PosixPlatform::User() {
     return geteuid();
+}
+
+std::size_t PosixPlatform::ReplacementsAtOnce() {
+    return kReplacementSlots;
+}
+
+namespace {
+
+// The closed entry of directory, opened again to be synced: 0 or the error.
+int OpenToSync(FileHandle directory, std::string_view entry, int& fd) {
+    const SystemName name(entry);
+    if (!name.Fits()) return ENAMETOOLONG;
+    do {
+        fd = openat(directory, name.CStr(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd < 0 ? errno : 0;
+}
+
+}  // namespace
+
+void PosixPlatform::BeginSync(FileHandle directory, std::string_view entry) {
+    int fd = -1;
+    if (OpenToSync(directory, entry, fd) != 0) return;
+    // Where the call is refused, SyncEntry writes all the same.
+    static_cast<void>(sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE));
+    close(fd);
+}
+
+int PosixPlatform::SyncEntry(FileHandle directory, std::string_view entry) {
+    int fd = -1;
+    if (const int error = OpenToSync(directory, entry, fd); error != 0) return error;
+    const int error = fdatasync(fd) == 0 ? 0 : errno;
+    close(fd);
+    return error;
+}
+
+Platform::Durability PosixPlatform::DurabilityOf(FileHandle directory) {
+    // The file systems whose journal commits in order and flushes the
+    // disk's cache first: a commit for one file carries the metadata of
+    // every file changed before it, and the flush their written data.
+    constexpr unsigned long kExt4 = 0xEF53;
+    constexpr unsigned long kXfs = 0x58465342;
+    // Those in memory.
+    constexpr unsigned long kTmpfs = 0x01021994;
+    constexpr unsigned long kRamfs = 0x858458F6;
+    struct statfs system {};
+    if (fstatfs(directory, &system) != 0) return Durability::EachFile;
+    switch (static_cast<unsigned long>(system.f_type)) {
+        case kExt4:
+        case kXfs: return Durability::OneForAll;
+        case kTmpfs:
+        case kRamfs: return Durability::None;
+        default: break;
+    }
+    return Durability::EachFile;
+}
+
+int PosixPlatform::WaitWritten(FileHandle directory, std::string_view entry) {
+    int fd = -1;
+    if (const int error = OpenToSync(directory, entry, fd); error != 0) return error;
+    const int error = sync_file_range(fd, 0, 0,
+                                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                          SYNC_FILE_RANGE_WAIT_AFTER) == 0
+                          ? 0
+                          : errno;
+    close(fd);
+    // Where the call is refused, a data sync of its own.
+    if (error == ENOSYS || error == EINVAL) return SyncEntry(directory, entry);
+    return error;
+}
+
+int PosixPlatform::SyncDirectory(FileHandle directory) {
+    // A file system that cannot sync a directory keeps its entries by other
+    // means.
+    if (fsync(directory) == 0 || errno == EINVAL || errno == EROFS) return 0;
+    return errno;
+}
+
+std::size_t PosixPlatform::DescriptorRoom() {
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return kMaxHeldDirectories + 16;
+    }
+    // The standard streams are open already.
+    return limit.rlim_cur > 3 ? static_cast<std::size_t>(limit.rlim_cur) - 3 : 0;
+}
+
+Foreseen PosixPlatform::ForeseeReplacing(FileHandle directory, const OpenFile& file) {
+    struct statvfs mount {};
+    if (fstatvfs(file.file, &mount) == 0 && (mount.f_flag & ST_RDONLY) != 0) {
+        return Foreseen::ReadOnlyMount;
+    }
+    int flags = 0;
+    if (ioctl(file.file, FS_IOC_GETFLAGS, &flags) == 0) {
+        if ((flags & FS_IMMUTABLE_FL) != 0) return Foreseen::Immutable;
+        if ((flags & FS_APPEND_FL) != 0) return Foreseen::AppendOnly;
+    }
+    if (faccessat(directory, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        return errno == EROFS ? Foreseen::ReadOnlyMount : Foreseen::DirectoryUnwritable;
+    }
+    // Only a privileged process gives a file away, or a group not its own.
+    if (geteuid() == 0) return Foreseen::Nothing;
+    if (file.facts.owner != geteuid()) return Foreseen::Owner;
+    if (file.facts.group == getegid()) return Foreseen::Nothing;
+    // More groups than these are rare; with more, the check tells nothing.
+    gid_t groups[512];
+    const int count = getgroups(512, groups);
+    for (int i = 0; i < count; ++i) {
+        if (groups[i] == file.facts.group) return Foreseen::Nothing;
+    }
+    return Foreseen::Group;
 }
 
 }  // namespace mirvo

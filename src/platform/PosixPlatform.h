@@ -10,18 +10,35 @@
 // could give and every use of it fails.
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "platform/Platform.h"
 
 namespace mirvo {
 
+// The extended-attribute calls KeepAccess makes, as the system answers them
+// (-1 and errno on failure); a test puts in calls that fail.
+class AttributeCalls {
+   public:
+    virtual ~AttributeCalls() = default;
+    // The names, NUL-separated, into names; none where the file system keeps
+    // none.
+    virtual Result<std::size_t> List(int file, std::span<char> names);
+    virtual ssize_t Get(int file, const char* name, std::span<char> value);
+    virtual int Set(int file, const char* name, std::span<const char> value);
+    virtual int Remove(int file, const char* name);
+};
+
 class PosixPlatform final : public Platform {
    public:
     // argv0 is the fallback for the program's path where /proc has none.
-    explicit PosixPlatform(const char* argv0);
+    explicit PosixPlatform(const char* argv0) : PosixPlatform(argv0, systemAttributes_) {}
+    PosixPlatform(const char* argv0, AttributeCalls& attributes);
 
     Opened OpenForReading(std::string_view name) override;
     Opened OpenRegularForReading(std::string_view name) override;
@@ -66,13 +83,42 @@ class PosixPlatform final : public Platform {
     Result<Unkept> KeepAccess(FileHandle from, const FileFacts& like, FileHandle to,
                               const FileFacts& made) override;
     int SetMode(FileHandle file, std::uint32_t mode) override;
+    // The set-id bits, and the capabilities (security.capability) the last
+    // KeepAccess found.
+    bool KeepsAfterData(const FileFacts& like) override;
+    Result<Unkept> KeepAfterData(FileHandle file, const FileFacts& like) override;
     int CopyTimes(FileHandle directory, std::string_view entry, const FileFacts& like) override;
     int MoveOver(FileHandle directory, std::string_view from, std::string_view to) override;
     int RemoveFile(FileHandle directory, std::string_view entry) override;
     Result<std::uint64_t> RandomNumber() override;
     std::uint32_t User() override;
 
+    bool OpensByParts() override;
+    Opened OpenRoot() override;
+    Opened OpenSubdirectory(FileHandle directory, std::string_view entry) override;
+
+    // Up to 256 replacements wait. The data of each is sent to the disk
+    // (sync_file_range), then made durable before they take their places:
+    // on ext4 and XFS each written out and waited for (sync_file_range),
+    // then one fdatasync, whose journal commit flushes the disk's cache and
+    // covers the sizes of all; elsewhere an fdatasync each. The directory is
+    // synced by fsync.
+    std::size_t ReplacementsAtOnce() override;
+    void BeginSync(FileHandle directory, std::string_view entry) override;
+    int SyncEntry(FileHandle directory, std::string_view entry) override;
+    Durability DurabilityOf(FileHandle directory) override;
+    int WaitWritten(FileHandle directory, std::string_view entry) override;
+    int SyncDirectory(FileHandle directory) override;
+    // The soft limit of RLIMIT_NOFILE, less the standard streams.
+    std::size_t DescriptorRoom() override;
+    // A read-only mount, an immutable or append-only file (chattr), a
+    // directory the user may not write to, an owner or group that only a
+    // privileged process could give.
+    Foreseen ForeseeReplacing(FileHandle directory, const OpenFile& file) override;
+
    private:
+    Opened NoteHandsDown(Opened opened);
+
     // What the constructor sets comes first, so that it touches no more
     // than the first page or two of the object; the buffers behind are left
     // uninitialised, so that a run touches only what the system writes.
@@ -106,6 +152,12 @@ class PosixPlatform final : public Platform {
     std::array<char, kAttributeBytes> fromNames_;
     std::array<char, kAttributeBytes> toNames_;
     std::array<char, kAttributeBytes> value_;
+    AttributeCalls& attributes_;
+    static inline AttributeCalls systemAttributes_;
+    // The capabilities of the file the last KeepAccess looked at; at most a
+    // few dozen bytes in every format the system knows.
+    std::size_t capabilityLength_ = 0;
+    std::array<char, 256> capability_;
 };
 
 }  // namespace mirvo

@@ -99,6 +99,21 @@ std::size_t ToExtendedLength(std::span<wchar_t> buffer, std::size_t length) {
     return extended;
 }
 
+bool IsStreamName(std::wstring_view name) {
+    if (ParsePipeName(name).isPipe) return false;
+    const std::size_t separator = name.find_last_of(L"\\/");
+    std::wstring_view last =
+        separator == std::wstring_view::npos ? name : name.substr(separator + 1);
+    // A drive comes first in a name, or after \\?\ or \\.\.
+    const std::size_t start = separator == std::wstring_view::npos ? 0 : separator + 1;
+    const bool first = start == 0 || (start == 4 && IsVerbatimName(name));
+    if (first && last.size() >= 2 && last[1] == L':' &&
+        ((last[0] >= L'A' && last[0] <= L'Z') || (last[0] >= L'a' && last[0] <= L'z'))) {
+        last.remove_prefix(2);
+    }
+    return last.find(L':') != std::wstring_view::npos;
+}
+
 bool IsDeviceName(std::wstring_view entry) {
     // The system's own rule, which has changed between versions (NUL.txt):
     // a device's full name is \\.\NAME wherever it is asked for.

@@ -29,6 +29,11 @@ bool HasEntryTooLong(std::wstring_view name);
 // the last part of every name it normalises ("a.txt. ." is a.txt).
 std::wstring_view WithoutTrailingDotsAndBlanks(std::wstring_view name);
 
+// Whether name is a file's alternate data stream, FILE:STREAM[:TYPE]: a
+// colon in its last part that is not a drive's (C:name, as the system reads
+// it). A pipe's name is none.
+bool IsStreamName(std::wstring_view name);
+
 // Whether entry, a name without a directory, is one of the devices every
 // directory has (NUL, CON, COM1, ...), as the system tells them.
 bool IsDeviceName(std::wstring_view entry);

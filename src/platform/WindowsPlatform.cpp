@@ -387,6 +387,11 @@ bool WindowsPlatform::ConnectsToServer(std::string_view name) {
     return wide.Error() == 0 && ParsePipeName(wide.Written()).isPipe;
 }
 
+bool WindowsPlatform::IsAlternateStream(std::string_view name) {
+    const WideName wide(name);
+    return wide.Error() == 0 && IsStreamName(wide.Written());
+}
+
 Result<Unemptied> WindowsPlatform::OpenUnemptied(std::string_view name) {
     const WideName wide(name);
     if (wide.Error() != 0) return {{}, wide.Error()};
@@ -685,9 +690,10 @@ int FactsOf(HANDLE handle, FileFacts& facts) {
     facts.device = info.dwVolumeSerialNumber;
     facts.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     facts.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+    facts.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     facts.accessed = TimeOf(info.ftLastAccessTime);
     facts.modified = TimeOf(info.ftLastWriteTime);
-    facts.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    facts.changed = facts.modified;
     facts.isLink = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     return 0;
 }
@@ -922,6 +928,21 @@ int WindowsPlatform::RemoveFile(FileHandle directory, std::string_view entry) {
     if (wide.Error() != 0) return wide.Error();
     const DWORD error = RemoveNamed(wide.CStr());
     return error == 0 ? 0 : ReplaceError(error);
+}
+
+int WindowsPlatform::SyncEntry(FileHandle directory, std::string_view entry) {
+    std::string_view name;
+    if (const int error = EntryName(directory, entry, name); error != 0) return error;
+    const WideName wide(name);
+    if (wide.Error() != 0) return wide.Error();
+    // FlushFileBuffers takes a handle that may write.
+    const HANDLE handle =
+        OpenName(wide, GENERIC_WRITE, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (handle == INVALID_HANDLE_VALUE) return ReplaceError(GetLastError());
+    const bool flushed = FlushFileBuffers(handle) != 0;
+    const int error = flushed ? 0 : ReplaceError(GetLastError());
+    CloseHandle(handle);
+    return error;
 }
 
 Result<std::uint64_t> WindowsPlatform::RandomNumber() {

@@ -33,6 +33,8 @@ class WindowsPlatform final : public Platform {
     Opened CreateOrEmptyLike(std::string_view name, FileHandle model) override;
     // A named pipe, \\HOST\pipe\NAME.
     bool ConnectsToServer(std::string_view name) override;
+    // NAME:STREAM, as IsStreamName tells it.
+    bool IsAlternateStream(std::string_view name) override;
     Result<Unemptied> OpenUnemptied(std::string_view name) override;
     int Empty(FileHandle file) override;
     int Discard(FileHandle file, std::string_view name) override;
@@ -81,6 +83,9 @@ class WindowsPlatform final : public Platform {
     Result<Unkept> KeepAccess(FileHandle from, const FileFacts& like, FileHandle to,
                               const FileFacts& made) override;
     int SetMode(FileHandle file, std::uint32_t mode) override;
+    // The replacement's data is flushed (FlushFileBuffers) before it takes
+    // the file's place; one waits at a time.
+    int SyncEntry(FileHandle directory, std::string_view entry) override;
     int CopyTimes(FileHandle directory, std::string_view entry, const FileFacts& like) override;
     int MoveOver(FileHandle directory, std::string_view from, std::string_view to) override;
     int RemoveFile(FileHandle directory, std::string_view entry) override;

@@ -20,6 +20,8 @@ std::string_view Wording(IoOperation operation) {
         case IoOperation::Replace: return "Cannot replace file: ";
         case IoOperation::Remove: return "Cannot remove file: ";
         case IoOperation::SetTimes: return "Cannot set the times of file: ";
+        case IoOperation::Sync: return "Cannot sync file: ";
+        case IoOperation::RandomName: return "No random name for the replacement of file: ";
     }
     return "File error: ";
 }

@@ -9,8 +9,6 @@ namespace mirvo {
 
 namespace {
 
-constexpr std::string_view kEndOfOptions = "--";
-
 // A whole word that is one option, long or short, or a run of short ones.
 bool Apply(std::string_view word, Options& options) {
     if (word == "--in-place") return options.inPlace = true;

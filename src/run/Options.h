@@ -77,6 +77,8 @@ inline constexpr std::string_view kVersion = "--version";
 inline constexpr std::string_view kShortVersion = "-V";
 inline constexpr std::string_view kList = "--list";
 inline constexpr std::string_view kShow = "--show";
+// Ends the options: every word after it is a file's name.
+inline constexpr std::string_view kEndOfOptions = "--";
 
 Options ParseOptions(const Words& words);
 

@@ -45,6 +45,12 @@ Step OpenStep(Platform& platform, StreamState& stream, const RunNames& names) {
         platform.ConnectsToServer(names.infile.name)) {
         return Ended(Outcome::PipeNeedsOutfile);
     }
+    // Derived as any name is, outfile would be another stream of the same
+    // file, out of sight.
+    if (names.outfileDerived && !names.infile.isStandardStream &&
+        platform.IsAlternateStream(names.infile.name)) {
+        return Ended(Outcome::StreamNeedsOutfile);
+    }
     if (Step table = CheckOutfileIsNotTable(platform, names); !table.GoesOn()) return table;
     const OpenOutcome opened = OpenFiles(platform, stream, names.infile, names.outfile);
     if (opened.failure) return Failed(*opened.failure);
@@ -134,9 +140,9 @@ int RunProgram(Platform& platform, RunState& state, const Words& words) {
     }
     if (Reporter refusal(platform, true); !BackOptionsGoTogether(refusal, options)) return 1;
     if (options.check || options.inPlace) {
-        return RunInPlace(
-            platform, options, rest,
-            {state.Names, state.Listing.besideProgram, state.Table, state.Stream, state.InPlace});
+        return RunInPlace(platform, options, rest,
+                          {state.Names, state.Listing.besideProgram, state.Table, state.Stream,
+                           state.InPlace, state.Back});
     }
     Reporter report(platform, false);
     report.Quiet(options.quiet);

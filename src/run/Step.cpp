@@ -81,6 +81,9 @@ bool Reporter::Take(const Step& step) {
         case Outcome::PipeNeedsOutfile:
             line({"No outfile can be derived from a pipe: give outfile"});
             break;
+        case Outcome::StreamNeedsOutfile:
+            line({"No outfile can be derived from an alternate data stream: give outfile"});
+            break;
         case Outcome::Failed:
             if (step.failure) {
                 CountOnChannel(messages.Failure(*step.failure), ToStandardError(failure));

@@ -47,6 +47,8 @@ enum class Outcome {
     ReadsBack,       // "Can be read back: " and the table (--check -r)
     // "No outfile can be derived from a pipe: give outfile"
     PipeNeedsOutfile,
+    // "No outfile can be derived from an alternate data stream: give outfile"
+    StreamNeedsOutfile,
 };
 
 struct [[nodiscard]] Step {

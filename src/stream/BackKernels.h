@@ -35,6 +35,11 @@ struct BackNeeds {
     // Every byte below 0x80 reads back as itself, so that the sign bit finds
     // the others.
     bool lowSelf = false;
+    // Every entry from 0x80 up a UTF-8 character of two or three bytes, looked
+    // up directly (BackTable::Utf8Direct).
+    bool utf8Direct = false;
+    // One byte becomes a byte that stays and itself (BackTable::OnePair).
+    bool onePair = false;
     Cpu cpu = Cpu::Portable;
 };
 
@@ -57,6 +62,15 @@ struct BackLimits {
     /* the runs 32 bytes a step, the others found by shuffles or by the sign bit */      \
     BACK_KERNEL(BackScanAvx2, (BackNeeds{.cpu = Cpu::Avx2}), (BackLimits{.window = 32}), \
                 BackScanAvx2Block)                                                       \
+    /* a code page back from UTF-8: 64 bytes a step, the characters' lead bytes */       \
+    /* packed by vpcompressb, looked up, and put back in place by vpexpandb */           \
+    BACK_KERNEL(BackUtf8Avx512,                                                          \
+                (BackNeeds{.lowSelf = true, .utf8Direct = true, .cpu = Cpu::Avx512}),    \
+                (BackLimits{.window = 64}), BackUtf8Avx512Block)                         \
+    /* CR LF back to LF and the like: 64 bytes a step, the first byte of each pair */    \
+    /* dropped by vpcompressb */                                                         \
+    BACK_KERNEL(BackPairAvx512, (BackNeeds{.onePair = true, .cpu = Cpu::Avx512}),        \
+                (BackLimits{.window = 64}), BackPairAvx512Block)                         \
     /* the runs 64 bytes a step, where every byte below 0x80 reads back as itself */     \
     BACK_KERNEL(BackScanAvx512, (BackNeeds{.lowSelf = true, .cpu = Cpu::Avx512}),        \
                 (BackLimits{.window = 64}), BackScanAvx512Block)

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace mirvo {
@@ -119,6 +120,26 @@ void BackTable::Build(const TranslationTable& table) {
             kind_[f] = Begins::Entries;
         }
     }
+    BuildDirect();
+    onePair_ = false;
+    int changed = 0;
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<std::uint8_t>(b);
+        if (table.MapsToItself(byte)) continue;
+        ++changed;
+        const std::string_view entry = table.Lookup(byte);
+        onePair_ = entry.size() == 2 && static_cast<std::uint8_t>(entry[1]) == byte &&
+                   static_cast<std::uint8_t>(entry[0]) != byte &&
+                   table.MapsToItself(static_cast<std::uint8_t>(entry[0]));
+        pairFirst_ = onePair_ ? static_cast<std::uint8_t>(entry[0]) : 0;
+        pairSecond_ = byte;
+    }
+    onePair_ = onePair_ && changed == 1;
+    utf8Direct_ = true;
+    for (int f = 0x80; f < 256; ++f) {
+        const std::size_t lead = f >= 0xC0 && f < 0xE0 ? 2 : f >= 0xE0 && f < 0xF0 ? 3 : 0;
+        utf8Direct_ = utf8Direct_ && (lengths_[f] == 0 || (lead != 0 && direct_[f] == lead));
+    }
     lowSelf_ = true;
     stopsLow_.fill(0);
     stopsHigh_.fill(0);
@@ -127,6 +148,44 @@ void BackTable::Build(const TranslationTable& table) {
         lowSelf_ = lowSelf_ && f >= 0x80;
         auto& half = f < 0x80 ? stopsLow_ : stopsHigh_;
         half[f & 0x0F] |= static_cast<std::uint8_t>(1U << ((f >> 4) & 0x07));
+    }
+}
+
+void BackTable::BuildDirect() {
+    const TranslationTable& table = *table_;
+    std::construct_at(&directTables_.tables);
+    auto& byPair = directTables_.tables.byPair;
+    auto& third = directTables_.tables.third;
+    direct_.fill(0);
+    for (int f = 0; f < 256; ++f) {
+        if (lengths_[f] == std::uint64_t{1} << 2) direct_[f] = 2;
+        if (lengths_[f] == std::uint64_t{1} << 3) direct_[f] = 3;
+    }
+    std::size_t pages = 1;
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<std::uint8_t>(b);
+        const std::size_t length = table.Length(byte);
+        if (length < 2 || length > 3 || direct_[table.Slot(byte)[0]] != length) continue;
+        const std::uint8_t* e = table.Slot(byte);
+        // The lowest byte that writes it, and whether it alone does.
+        const std::uint16_t held = Find(e, length, TranslationTable::kSlot);
+        const auto source = static_cast<std::uint8_t>(held - 1);
+        const auto value =
+            static_cast<std::uint16_t>(kFound | (sole_[source] != 0 ? kSole : 0) | source);
+        std::uint16_t& pair = byPair[e[0] << 8 | e[1]];
+        if (length == 2) {
+            pair = value;
+            continue;
+        }
+        if (pair == 0) {
+            if (pages == kPages) {
+                // More pages than kept: the byte's entries are searched.
+                direct_[e[0]] = 0;
+                continue;
+            }
+            pair = static_cast<std::uint16_t>(pages++);
+        }
+        third[pair << 8 | e[2]] = value;
     }
 }
 

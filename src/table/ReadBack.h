@@ -79,6 +79,12 @@ class BackTable {
     // first is byte h * 16 + l, of the second byte (h + 8) * 16 + l.
     const std::array<std::uint8_t, 16>& StopsLow() const { return stopsLow_; }
     const std::array<std::uint8_t, 16>& StopsHigh() const { return stopsHigh_; }
+    // Every byte but one is itself, and that one, second, becomes first and
+    // itself, first a byte that stays (LF to CR LF): the way back removes
+    // each first before a second.
+    bool OnePair() const { return onePair_; }
+    std::uint8_t PairFirst() const { return pairFirst_; }
+    std::uint8_t PairSecond() const { return pairSecond_; }
     // Every entry that is not empty one byte long.
     bool SingleBytes() const { return longest_ <= 1; }
     // With SingleBytes: the byte that writes b, where exactly one does.
@@ -89,8 +95,32 @@ class BackTable {
     // bytes may follow them.
     Match Longest(const std::uint8_t* p, std::size_t room, bool more) const;
 
+    // The entries of two or three bytes (a code page's in UTF-8) looked up
+    // by their bytes, without a search, where every entry that begins with
+    // the byte at p has that one length: that length, or 0 when Longest must
+    // answer. value then holds kFound and kSole and the source byte, or 0
+    // where no entry of that length is there. Three bytes at p are at hand.
+    static constexpr std::uint16_t kFound = 0x100;
+    static constexpr std::uint16_t kSole = 0x200;
+    std::size_t Direct(const std::uint8_t* p, std::uint16_t& value) const {
+        value = DirectValue(p[0], p[1], p[2]);
+        return direct_[p[0]];
+    }
+    std::uint16_t DirectValue(std::uint8_t a, std::uint8_t b, std::uint8_t c) const {
+        // Both looked up, one taken: a code page's text mixes entries of two
+        // and three bytes at random, which a branch would guess wrong.
+        const std::uint16_t pair = directTables_.tables.byPair[a << 8 | b];
+        const std::uint16_t third = directTables_.tables.third[(pair & 0xFF) << 8 | c];
+        const auto three = static_cast<std::uint16_t>(-static_cast<int>(direct_[a] == 3));
+        return static_cast<std::uint16_t>(pair ^ ((pair ^ third) & three));
+    }
+    // Every entry that begins with a byte from 0x80 up is looked up by
+    // Direct, with the length that byte announces as a UTF-8 lead byte.
+    bool Utf8Direct() const { return utf8Direct_; }
+
    private:
     static constexpr std::size_t kSlots = 1024;
+    void BuildDirect();
     std::size_t SlotOf(const std::uint8_t* p, std::size_t length, std::size_t room) const;
     // The distinct entry of these bytes (room of them at hand): its lowest source byte + 1, or 0.
     std::uint16_t Find(const std::uint8_t* p, std::size_t length, std::size_t room) const;
@@ -104,7 +134,29 @@ class BackTable {
     std::array<std::uint8_t, 256> inverse_{};
     std::array<std::uint8_t, 256> inverseFound_{};
     std::size_t longest_ = 0;
+    // Direct: each byte's one length of 2 or 3, or 0; by the first two bytes
+    // an entry's value (length 2) or its page of third bytes (length 3),
+    // from 1 up: page 0 holds no entry.
+    static constexpr std::size_t kPages = 256;
+    std::array<std::uint8_t, 256> direct_{};
+    // Their 256 KiB are touched only by Build: until then the union holds
+    // nothing of them, so that a table in static storage costs no memory
+    // until a run reads back.
+    struct DirectTables {
+        std::array<std::uint16_t, 65536> byPair;
+        std::array<std::uint16_t, 256 * kPages> third;
+    };
+    union DirectStore {
+        char none;
+        DirectTables tables;  // from Build on
+        constexpr DirectStore() : none() {}
+    };
+    DirectStore directTables_;
     bool lowSelf_ = false;
+    bool utf8Direct_ = false;
+    bool onePair_ = false;
+    std::uint8_t pairFirst_ = 0;
+    std::uint8_t pairSecond_ = 0;
     alignas(16) std::array<std::uint8_t, 16> stopsLow_{};
     alignas(16) std::array<std::uint8_t, 16> stopsHigh_{};
 };

@@ -154,8 +154,8 @@ TEST(Check, ForetellsWhatInPlaceDoes) {
               "dos.txt: no byte would change\n"
               "unix.txt: no byte would change\n"
               "sub: would be left alone (Is a directory)\n"
-              "link.txt: would be left alone (translated already in this run, under another "
-              "name)\n");
+              // unix.txt, in which no byte changes, is kept as it is: not made anew.
+              "link.txt: no byte would change\n");
     EXPECT_EQ(foretold.err, "File not found: gone\r\n");
 
     std::vector<std::string> inPlace = {"-i", "@utf437"};
@@ -166,7 +166,6 @@ TEST(Check, ForetellsWhatInPlaceDoes) {
               "Not translated: utf8.txt (already UTF-8)\n"
               "Not translated: img.png (looks binary: a NUL byte at offset 8)\n"
               "Not translated: sub (Is a directory)\n"
-              "Not translated: link.txt (translated already in this run, under another name)\n"
               "File not found: gone\r\n");
     EXPECT_EQ(dir.Read("cp437.txt"),
               "Gr\xc3\xbc\xc3\x9f"

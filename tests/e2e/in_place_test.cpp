@@ -19,6 +19,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -365,7 +367,8 @@ TEST(InPlaceRun, AFullDiskMidwayLeavesTheFileAsItWas) {
 
 // Starts mirvo -i on name, waits until its replacement has been made, sends
 // the signal and returns how the process ended.
-int SignalMidway(const TempDir& dir, const std::string& name, int signal) {
+int SignalMidway(const TempDir& dir, const std::string& name, int signal,
+                 bool ignoredAtStart = false) {
     const std::string table = "@unix2pc";
     const std::string cwd = dir.Path().string();
     std::vector<char*> argv = {const_cast<char*>(kBinary.c_str()), const_cast<char*>("-i"),
@@ -374,6 +377,8 @@ int SignalMidway(const TempDir& dir, const std::string& name, int signal) {
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0) _exit(126);
+        // As nohup starts a program.
+        if (ignoredAtStart) std::signal(signal, SIG_IGN);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -416,6 +421,284 @@ TEST(InPlaceRun, KillMidwayLeavesTheFileAsItWasAndAReplacementNamedForWhatItIs) 
     EXPECT_EQ(token.size(), 13U) << left[0];
     EXPECT_EQ(token.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz"), std::string::npos);
     EXPECT_TRUE(dir.Read("big.txt") == text);
+}
+
+// Under nohup the hang-up is ignored when the run starts: it stays ignored,
+// and the run goes on to the end.
+TEST(InPlaceRun, ARunStartedUnderNohupGoesOnAfterAHangUp) {
+    if (IsWrapped(kBinary)) GTEST_SKIP() << "the wrapper's own signals and timing";
+    TempDir dir;
+    dir.Write("unix2pc.XL", kTable);
+    const std::string text(64 << 20, '\n');
+    dir.Write("big", text);
+    EXPECT_EQ(SignalMidway(dir, "big", SIGHUP, true), 0);
+    EXPECT_TRUE(Replacements(dir.Path()).empty());
+    EXPECT_EQ(dir.Read("big").size(), 2 * text.size());
+}
+
+// A signal while many replacements wait for their sync removes every one of
+// them: each file is left whole, old or new.
+TEST(InPlaceRun, ASignalRemovesEveryReplacementNotYetInPlace) {
+    if (IsWrapped(kBinary)) GTEST_SKIP() << "the wrapper's own signals and timing";
+    TempDir dir;
+    dir.Write("unix2pc.XL", kTable);
+    const std::string text = Lines(4096);
+    std::vector<std::string> names;
+    for (int i = 0; i < 3000; ++i) {
+        names.push_back("f" + std::to_string(i));
+        dir.Write(names.back(), text);
+    }
+    std::vector<std::string> words = {kBinary, "-qi", "@unix2pc"};
+    words.insert(words.end(), names.begin(), names.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const std::string cwd = dir.Path().string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    // Once some were made and the first group is under way.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Replacements(dir.Path()).size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_EQ(Replacements(dir.Path()), std::vector<std::string>{});
+    const std::string translated = Unix2pc(text);
+    for (const std::string& name : names) {
+        const std::string now = dir.Read(name);
+        EXPECT_TRUE(now == text || now == translated) << name;
+    }
+}
+
+// Root, a loop device and xfsprogs: a run over many files on an XFS image,
+// and on an ext4 one where mkfs.ext4 is there, then the file system shut
+// down as a power cut leaves it, without its log written out. Mounted again,
+// every file holds the whole new bytes: the data was on the disk before each
+// rename, and the renames before the run ended.
+TEST(InPlaceRun, ATranslationSurvivesAShutdownOfTheFileSystem) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root mounts a file system";
+    if (std::system("command -v mkfs.xfs >/dev/null && command -v xfs_io >/dev/null") != 0) {
+        GTEST_SKIP() << "xfsprogs is not installed (.ci/install tests)";
+    }
+    const auto sh = [](const std::string& command) {
+        return RunIn("/", "/bin/sh", {"-c", command + " 2>&1"}, {}, 120);
+    };
+    for (const std::string type : {"xfs", "ext4"}) {
+        SCOPED_TRACE(type);
+        if (sh("command -v mkfs." + type).status != 0) continue;
+        TempDir dir;
+        const std::string image = "'" + dir / "x.img" + "'";
+        const std::string mount = dir / "m";
+        const std::string quotedMount = "'" + mount + "'";
+        ASSERT_EQ(mkdir(mount.c_str(), 0755), 0);
+        if (sh("truncate -s 300M " + image + " && mkfs." + type + " -q " + image).status != 0) {
+            GTEST_SKIP() << "mkfs." << type << " cannot make a file system here";
+        }
+        if (sh("mount -o loop " + image + " " + quotedMount).status != 0) {
+            GTEST_SKIP() << "no loop device can be mounted here";
+        }
+        struct Unmount {
+            std::function<void()> run;
+            ~Unmount() { run(); }
+        } unmount{[&] { sh("umount " + quotedMount); }};
+        std::string text;
+        for (int i = 0; i < 20000; ++i) text += "old line\n";
+        std::vector<std::string> words = {"-q", "-i", "@unix2pc", "f"};
+        {
+            std::ofstream(mount + "/unix2pc.XL", std::ios::binary) << kTable;
+            std::ofstream(mount + "/f", std::ios::binary) << text;
+            for (int i = 0; i < 600; ++i) {
+                words.push_back("s" + std::to_string(i));
+                std::ofstream(mount + "/" + words.back(), std::ios::binary) << Lines(2000 + i);
+            }
+        }
+        ::sync();
+        const Outcome o = RunIn(mount, kBinary, words);
+        ASSERT_EQ(o.status, 0) << o.err;
+        // Any later sync of the file system writes the log out; none may come.
+        ASSERT_EQ(sh("xfs_io -x -c shutdown " + quotedMount).status, 0);
+        ASSERT_EQ(
+            sh("umount " + quotedMount + " && mount -o loop " + image + " " + quotedMount).status,
+            0);
+        const auto read = [&](const std::string& name) {
+            std::ifstream in(mount + "/" + name, std::ios::binary);
+            return std::string((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        };
+        EXPECT_EQ(read("f").size(), Unix2pc(text).size());
+        EXPECT_TRUE(read("f") == Unix2pc(text));
+        for (int i = 0; i < 600; ++i) {
+            EXPECT_TRUE(read("s" + std::to_string(i)) == Unix2pc(Lines(2000 + i))) << i;
+        }
+    }
+}
+
+// With 64 descriptors, 300 files in 300 directories are all translated, and
+// all checked: the directories held are as many as the limit allows, and
+// --check closes each file.
+TEST(InPlaceRun, ALowDescriptorLimitFailsNoFile) {
+    TempDir dir;
+    dir.Write("unix2pc.XL", kTable);
+    std::vector<std::string> files;
+    std::string expected;
+    for (int d = 0; d < 300; ++d) {
+        const std::string sub = "d" + std::to_string(d);
+        ASSERT_EQ(mkdir((dir / sub).c_str(), 0755), 0);
+        files.push_back(sub + "/f");
+        dir.Write(files.back(), "x\n");
+        expected += files.back() + ": 1 of 2 bytes would change\n";
+    }
+    const auto limit = [] {
+        const struct rlimit low = {64, 64};
+        if (setrlimit(RLIMIT_NOFILE, &low) != 0) _exit(125);
+    };
+    std::vector<std::string> check = {"--check", "@unix2pc"};
+    check.insert(check.end(), files.begin(), files.end());
+    const Outcome checked = Mirvo(dir, check, limit);
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_EQ(checked.err, kLocal);
+    EXPECT_EQ(checked.out, expected);
+    std::vector<std::string> inPlace = {"-i", "@unix2pc"};
+    inPlace.insert(inPlace.end(), files.begin(), files.end());
+    const Outcome o = Mirvo(dir, inPlace, limit);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, kLocal);
+    for (const std::string& file : files) EXPECT_EQ(dir.Read(file), "x\r\n") << file;
+}
+
+// Two runs at once over the same files: each file ends translated once,
+// nothing is left behind, and neither run takes a file it was given once
+// for one it made.
+void TwoRunsAtOnce() {
+    // In memory where there is a file system there: the race is the same,
+    // and the syncs cost nothing.
+    const bool memory = std::filesystem::is_directory("/dev/shm");
+    TempDir dir = memory ? TempDir("/dev/shm") : TempDir();
+    dir.Write("unix2pc.XL", kTable);
+    std::vector<std::string> words = {"-qi", "@unix2pc"};
+    for (int i = 0; i < 800; ++i) {
+        words.push_back("f" + std::to_string(i));
+        dir.Write(words.back(), "line " + std::to_string(i) + "\n");
+    }
+    Outcome first;
+    Outcome second;
+    std::thread other([&] { second = Mirvo(dir, words); });
+    first = Mirvo(dir, words);
+    other.join();
+    for (const Outcome* o : {&first, &second}) {
+        EXPECT_TRUE(o->status == 0 || o->status == 1) << o->status;
+        EXPECT_EQ(o->err.find("in this run"), std::string::npos) << o->err;
+    }
+    for (int i = 0; i < 800; ++i) {
+        EXPECT_EQ(dir.Read("f" + std::to_string(i)), "line " + std::to_string(i) + "\r\n");
+    }
+    EXPECT_TRUE(Replacements(dir.Path()).empty());
+}
+
+TEST(InPlaceRun, TwoRunsAtOnceTranslateEachFileOnce) {
+    // A race lost shows in some rounds only.
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        TwoRunsAtOnce();
+    }
+}
+
+// What the system drops at a write, and what only a line pins: file
+// capabilities, the sticky bit, a group that differs from the owner's own.
+TEST(InPlaceRun, KeepsCapabilitiesTheStickyBitAndAGroupOfItsOwn) {
+    TempDir dir;
+    dir.Write("unix2pc.XL", kTable);
+    dir.Write("sticky", "s\n");
+    ASSERT_EQ(chmod((dir / "sticky").c_str(), 01644), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+        dir.Write("grouped", "g\n");
+        ASSERT_EQ(chown((dir / "grouped").c_str(), 0, 1234), 0);
+    }
+    const Outcome o =
+        Mirvo(dir, root ? std::vector<std::string>{"-i", "@unix2pc", "sticky", "grouped"}
+                        : std::vector<std::string>{"-i", "@unix2pc", "sticky"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(StatOf(dir / "sticky").st_mode & 07777, 01644U);
+    EXPECT_EQ(dir.Read("sticky"), "s\r\n");
+    if (!root) GTEST_SKIP() << "only root gives a file a group of another's";
+    EXPECT_EQ(StatOf(dir / "grouped").st_gid, 1234U);
+    EXPECT_EQ(StatOf(dir / "grouped").st_uid, 0U);
+
+    dir.Write("tool", "t\n");
+    if (RunIn("/", "/bin/sh", {"-c", "setcap cap_net_raw+ep '" + dir / "tool" + "' 2>&1"}).status !=
+        0) {
+        GTEST_SKIP() << "setcap is not installed (libcap2-bin) or the file system keeps no "
+                        "capabilities";
+    }
+    char before[256];
+    const ssize_t length = getxattr((dir / "tool").c_str(), "security.capability", before, 256);
+    ASSERT_GT(length, 0);
+    const Outcome tool = Mirvo(dir, {"-i", "@unix2pc", "tool"});
+    EXPECT_EQ(tool.status, 0) << tool.err;
+    EXPECT_EQ(dir.Read("tool"), "t\r\n");
+    char after[256];
+    ASSERT_EQ(getxattr((dir / "tool").c_str(), "security.capability", after, 256), length);
+    EXPECT_EQ(std::string(before, static_cast<std::size_t>(length)),
+              std::string(after, static_cast<std::size_t>(length)));
+}
+
+// --check foretells what the system would refuse -i: an immutable or
+// append-only file, a read-only mount, a directory the user may not write.
+TEST(Check, ForetellsTheSystemsRefusals) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root sets chattr flags and mounts";
+    TempDir dir;
+    dir.Write("unix2pc.XL", kTable);
+    const std::string files[] = {"immutable", "appendonly"};
+    for (const std::string& name : files) dir.Write(name, "x\n");
+    const auto sh = [](const std::string& command) {
+        return RunIn("/", "/bin/sh", {"-c", command + " 2>&1"});
+    };
+    if (sh("chattr +i '" + dir / "immutable" + "' && chattr +a '" + dir / "appendonly" + "'")
+            .status != 0) {
+        GTEST_SKIP() << "the file system takes no chattr flags (e2fsprogs)";
+    }
+    const Outcome o = Mirvo(dir, {"--check", "@unix2pc", "immutable", "appendonly"});
+    const Outcome done = Mirvo(dir, {"-i", "@unix2pc", "immutable", "appendonly"});
+    sh("chattr -i '" + dir / "immutable" + "'; chattr -a '" + dir / "appendonly" + "'");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out,
+              "immutable: would be left alone (it is immutable)\n"
+              "appendonly: would be left alone (it is append-only)\n");
+    EXPECT_EQ(done.status, 1);
+    EXPECT_EQ(dir.Read("immutable"), "x\n");
+    EXPECT_EQ(dir.Read("appendonly"), "x\n");
+
+    // A directory nobody may not write to, with nobody's file in it.
+    ASSERT_EQ(mkdir((dir / "locked").c_str(), 0755), 0);
+    dir.Write("locked/theirs", "x\n");
+    ASSERT_EQ(chown((dir / "locked/theirs").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    const Outcome locked = Mirvo(dir, {"--check", "@unix2pc", "locked/theirs"}, AsNobody);
+    if (locked.status == 125) GTEST_SKIP() << "cannot run as nobody";
+    EXPECT_EQ(locked.status, 2);
+    EXPECT_EQ(locked.out,
+              "locked/theirs: would be left alone (its directory may not be written to)\n");
+
+    const std::string mount = dir / "ro";
+    ASSERT_EQ(mkdir(mount.c_str(), 0755), 0);
+    if (sh("mount -t tmpfs -o size=1m tmpfs '" + mount + "'").status != 0) {
+        GTEST_SKIP() << "cannot mount a file system here";
+    }
+    dir.Write("ro/f", "x\n");
+    const Outcome remounted = sh("mount -o remount,ro '" + mount + "'");
+    const Outcome readOnly = Mirvo(dir, {"--check", "@unix2pc", "ro/f"});
+    sh("umount '" + mount + "'");
+    ASSERT_EQ(remounted.status, 0) << remounted.out;
+    EXPECT_EQ(readOnly.status, 2);
+    EXPECT_EQ(readOnly.out, "ro/f: would be left alone (Read-only file system)\n");
 }
 
 // Many files, every one made just before the run, and the first named again

@@ -162,3 +162,152 @@ TEST(WindowsInPlace, ALongNameBeyondAsciiIsTranslatedInPlace) {
 
 }  // namespace
 }  // namespace mirvo::testing
+
+namespace mirvo::testing {
+namespace {
+
+// The names of -i and --check with wildcards, as cmd and PowerShell hand
+// them over: expanded as the C runtime expands them, hidden and system files
+// included, in the order of their names without regard to case, a short
+// 8.3 name matching too; a pattern that matches nothing is a name no file
+// has. The one- and two-name forms take every name as it is.
+TEST(WindowsWildcards, TheNamesOfInPlaceAndCheckAreExpanded) {
+    TempDir dir;
+    dir.Write("t.XL", "a A\r\n");
+    dir.Write("B.txt", "a");
+    dir.Write("a.txt", "aa");
+    dir.Write("h.txt", "aaa");
+    dir.Write("c.dat", "a");
+    dir.Write("longname.html", "a");
+    std::filesystem::create_directory(dir.Path() / "sub");
+    dir.Write("sub\\s.txt", "a");
+    const std::wstring hidden = (dir.Path() / "h.txt").wstring();
+    ASSERT_TRUE(SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    const DWORD hiddenSystem = GetFileAttributesW(hidden.c_str());
+    const struct {
+        std::vector<std::string> words;
+        std::string out;
+    } checks[] = {
+        {{"*.txt"},
+         "a.txt: 2 of 2 bytes would change\r\n"
+         "B.txt: 1 of 1 bytes would change\r\n"
+         "h.txt: 3 of 3 bytes would change\r\n"},
+        // Quoted, as PowerShell hands every word over; in a folder; by the
+        // short name, LONGNA~1.HTM.
+        {{"\"?.txt\"", "sub\\*", "*.htm"},
+         "a.txt: 2 of 2 bytes would change\r\n"
+         "B.txt: 1 of 1 bytes would change\r\n"
+         "h.txt: 3 of 3 bytes would change\r\n"
+         "sub\\s.txt: 1 of 1 bytes would change\r\n"
+         "longname.html: 1 of 1 bytes would change\r\n"},
+    };
+    for (const auto& c : checks) {
+        SCOPED_TRACE(c.words[0]);
+        std::wstring line = L"mirvo --check @t";
+        for (const std::string& word : c.words) line += L" " + Wide(word);
+        const Outcome o = RunWindows(dir.Path(), kProgram, {}, {}, 30, line);
+        EXPECT_EQ(o.status, 1) << o.err;
+        EXPECT_EQ(o.out, c.out);
+    }
+
+    // A name found that reads as a table or an option word is the file's.
+    dir.Write("@odd.dat", "a");
+    dir.Write("-k.dat", "aa");
+    const Outcome odd = RunIn(dir.Path(), kProgram, {"--check", "@t", "@*", "-*"});
+    EXPECT_EQ(odd.status, 1) << odd.err;
+    EXPECT_EQ(odd.out,
+              ".\\@odd.dat: 1 of 1 bytes would change\r\n"
+              ".\\-k.dat: 2 of 2 bytes would change\r\n");
+
+    const Outcome done = RunIn(dir.Path(), kProgram, {"-i", "-q", "@t", "*.txt", "sub/*.txt"});
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_EQ(GetFileAttributesW(hidden.c_str()), hiddenSystem);
+    SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_NORMAL);
+    for (const auto& [name, bytes] :
+         std::vector<std::pair<std::string, std::string>>{{"a.txt", "AA"},
+                                                          {"B.txt", "A"},
+                                                          {"h.txt", "AAA"},
+                                                          {"sub\\s.txt", "A"},
+                                                          {"c.dat", "a"},
+                                                          {"longname.html", "a"}}) {
+        EXPECT_EQ(dir.Read(name), bytes) << name;
+    }
+
+    const struct {
+        std::vector<std::string> words;
+        std::string out;
+        std::string err;
+    } unmatched[] = {
+        {{"-i", "@t", "*.none"}, "", "Using local translation file.\r\nFile not found: *.none\r\n"},
+        {{"--check", "@t", "c.dat", "x*"},
+         "c.dat: 1 of 1 bytes would change\r\n",
+         "Using local translation file.\r\nFile not found: x*\r\n"},
+        {{"@t", "*.dat"}, "File not found: *.dat\r\n", ""},
+        {{"@t", "*.dat", "out"}, "File not found: *.dat\r\n", ""},
+    };
+    for (const auto& c : unmatched) {
+        SCOPED_TRACE(c.words.back());
+        const Outcome o = RunIn(dir.Path(), kProgram, c.words);
+        EXPECT_NE(o.status, 0);
+        EXPECT_EQ(o.out, c.out);
+        EXPECT_EQ(o.err, c.err);
+    }
+    EXPECT_EQ(dir.Read("c.dat"), "a");
+    EXPECT_FALSE(dir.Exists("c.t"));
+    EXPECT_FALSE(dir.Exists("out"));
+}
+
+// Names as the system reads them, under -i and --check as in a copy: the
+// dots and blanks at a name's end are not part of it, a drive-relative
+// prefix is no part of the entry; a device or a pipe is no regular file.
+TEST(WindowsInPlace, NamesAreReadAsTheSystemReadsThem) {
+    TempDir dir;
+    dir.Write("t.XL", "a A\r\n");
+    dir.Write("a.txt", "aa");
+    const std::string drive = dir.Path().string().substr(0, 2);
+    ASSERT_EQ(drive[1], ':');
+    const std::string long254(254, 'n');
+    dir.Write(long254, "a");
+    const struct {
+        std::vector<std::string> words;
+        std::string file;
+        std::string bytes;
+    } cases[] = {
+        {{"-i", "@t", "a.txt."}, "a.txt", "AA"},
+        {{"@t", "a.txt. .", "out"}, "out", "AA"},
+        {{"-i", "@t", drive + long254}, long254, "A"},
+        {{"@t", drive + long254, "out2"}, "out2", "A"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words[2]);
+        dir.Write("a.txt", "aa");
+        dir.Write(long254, "a");
+        const Outcome o = RunIn(dir.Path(), kProgram, c.words);
+        EXPECT_EQ(o.status, 0) << o.out << o.err;
+        EXPECT_EQ(dir.Read(c.file), c.bytes);
+    }
+    // The file keeps the name it has in its folder, whatever case it was
+    // given in.
+    dir.Write("ReadMe.txt", "a");
+    const Outcome cased = RunIn(dir.Path(), kProgram, {"-i", "-q", "@t", "README.TXT"});
+    EXPECT_EQ(cased.status, 0) << cased.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "ReadMe.txt"));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        EXPECT_NE(entry.path().filename().string(), "README.TXT");
+    }
+    EXPECT_EQ(dir.Read("ReadMe.txt"), "A");
+
+    const Outcome checked = RunIn(dir.Path(), kProgram, {"--check", "@t", "a.txt . "});
+    EXPECT_EQ(checked.out, "a.txt . : 2 of 2 bytes would change\r\n");
+
+    for (const std::string name : {"NUL", "con", "\\\\.\\pipe\\mirvo-no-such-pipe"}) {
+        SCOPED_TRACE(name);
+        const Outcome o = RunIn(dir.Path(), kProgram, {"-i", "@t", name});
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, "Using local translation file.\r\nNot translated: " + name +
+                             " (not a regular file)\r\n");
+    }
+}
+
+}  // namespace
+}  // namespace mirvo::testing

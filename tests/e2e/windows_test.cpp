@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwchar>
+#include <string>
+#include <vector>
 
 #include "E2eHelpers.h"
 
@@ -161,6 +164,27 @@ TEST(WindowsEndToEnd, TheNameOfTheFileStandardOutputGoesToIsWrittenThroughIt) {
     }
 }
 
+// As Windows programs take them, /? and -? ask for the help, in each mode.
+TEST(WindowsEndToEnd, SlashQuestionMarkAndDashQuestionMarkGiveTheHelp) {
+    TempDir dir;
+    // A file the words would match as patterns.
+    dir.Write("-a", "a");
+    const Outcome help = RunIn(dir.Path(), kProgram, {"--help"});
+    ASSERT_EQ(help.status, 0);
+    ASSERT_TRUE(help.out.starts_with("mirvo - ")) << help.out;
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+             {"/?"}, {"-?"}, {"-i", "/?"}, {"--check", "-?"}, {"-q", "-?"}}) {
+        SCOPED_TRACE(words.back());
+        const Outcome o = RunIn(dir.Path(), kProgram, words);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.out, help.out);
+    }
+    // After the first word it is an option out of place, not a pattern.
+    const Outcome late = RunIn(dir.Path(), kProgram, {"-i", "@t", "x", "-?"});
+    EXPECT_EQ(late.status, 1);
+    EXPECT_EQ(late.err, "Options come first: -? (a file of that name is ./-? or follows --)\r\n");
+}
+
 TEST(WindowsEndToEnd, TheCommandLineIsSplitAsTheCRuntimeSplitsIt) {
     TempDir dir;
     dir.Write("t.XL", "a A\r\n");
@@ -260,6 +284,44 @@ TEST(WindowsEndToEnd, TheProgramCarriesAManifestForLongNames) {
     for (const std::string& part : wanted) {
         EXPECT_NE(manifest.find(part), std::string::npos) << part;
     }
+}
+
+// What Explorer's Properties and PowerShell show of the program: its
+// version as the build has it, its name, its maker and its licence.
+TEST(WindowsEndToEnd, TheProgramCarriesItsVersionInformation) {
+    const std::wstring program = Wide(kProgram);
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(program.c_str(), &ignored);
+    ASSERT_NE(size, 0u) << GetLastError();
+    std::vector<unsigned char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoW(program.c_str(), 0, size, info.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    const std::string version = MIRVO_VERSION;
+    const auto dotted = [](DWORD high, DWORD low) {
+        return std::to_string(HIWORD(high)) + "." + std::to_string(LOWORD(high)) + "." +
+               std::to_string(HIWORD(low));
+    };
+    EXPECT_EQ(dotted(fixed->dwFileVersionMS, fixed->dwFileVersionLS), version);
+    EXPECT_EQ(dotted(fixed->dwProductVersionMS, fixed->dwProductVersionLS), version);
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+    const auto text = [&info](const wchar_t* name) {
+        wchar_t* value = nullptr;
+        UINT units = 0;
+        const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+        if (!VerQueryValueW(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &units) ||
+            units == 0) {
+            return std::string("(none)");
+        }
+        return std::string(value, value + std::wcslen(value));
+    };
+    EXPECT_EQ(text(L"FileVersion"), version);
+    EXPECT_EQ(text(L"ProductVersion"), version);
+    EXPECT_EQ(text(L"ProductName"), "Mirvo");
+    EXPECT_EQ(text(L"OriginalFilename"), "mirvo.exe");
+    EXPECT_NE(text(L"LegalCopyright").find("MIT License"), std::string::npos);
+    EXPECT_NE(text(L"FileDescription").find("byte translation"), std::string::npos);
 }
 
 }  // namespace

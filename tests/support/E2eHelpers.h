@@ -48,8 +48,10 @@ class TempDir {
         }
     }
 #else
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "mirvo-XXXXXX").string();
+    TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+    // In base: /dev/shm, for a test whose many files would wait on a disk.
+    explicit TempDir(const std::filesystem::path& base) {
+        std::string pattern = (base / "mirvo-XXXXXX").string();
         path_ = mkdtemp(pattern.data());
     }
 #endif

@@ -33,7 +33,13 @@ enum class Call {
     CopyTimes,
     MoveOver,
     RemoveFile,
-    RandomNumber
+    RandomNumber,
+    OpenSubdirectory,
+    SyncEntry,
+    WaitWritten,
+    SyncDirectory,
+    LookAtEntry,
+    KeepAfterData
 };
 
 struct Failure {
@@ -83,6 +89,24 @@ class FakePlatform : public Platform {
     std::map<std::string, int> unopenableDirectories;
     // The times a new replacement gets.
     FileTime now{1000, 0};
+    // Whether directories are opened a part at a time (Platform::OpensByParts),
+    // whether one sync covers what was written before it (a journal), and
+    // how many replacements wait at once.
+    bool byParts = true;
+    bool journal = false;
+    bool memory = false;
+    std::size_t atOnce = 256;
+    // The descriptors the run may still open.
+    std::size_t descriptorRoom = 1000;
+    // What ForeseeReplacing answers, by file.
+    std::map<std::string, Foreseen> foreseen;
+    // Called once a replacement's data is being synced: a writer at work
+    // while a file is translated.
+    std::function<void(FakePlatform&)> duringSync;
+    // The steps that make a replacement durable and put it in place, in
+    // order: "begin NAME", "written NAME", "data NAME", "after NAME" (KeepAfterData),
+    // "rename NAME", "dir NAME".
+    std::vector<std::string> synced;
     std::vector<Failure> failures;
     // Largest count a read delivers (a pipe delivers less than asked).
     std::size_t readLimit = SIZE_MAX;
@@ -279,6 +303,7 @@ class FakePlatform : public Platform {
         return {Open(name), 0};
     }
     Result<FileFacts> LookAtEntry(FileHandle directory, std::string_view entry) override {
+        ++calls[Call::LookAtEntry];
         const std::string name = handles_.at(directory).name + std::string(entry);
         if (symlinks.count(name)) {
             FileFacts link;
@@ -326,7 +351,7 @@ class FakePlatform : public Platform {
         f.mode = 0600;
         f.owner = user;
         f.group = *groups.begin();
-        f.accessed = f.modified = now;
+        f.accessed = f.modified = f.changed = now;
         inodes_.erase(file);
         return {{Open(file), FactsOfFile(file).value}, 0};
     }
@@ -366,6 +391,7 @@ class FakePlatform : public Platform {
         const std::string& in = handles_.at(directory).name;
         const std::string source = in + std::string(from);
         const std::string target = in + std::string(to);
+        synced.push_back("rename " + target);
         files[target] = std::move(files.at(source));
         files.erase(source);
         facts[target] = facts[source];
@@ -391,10 +417,87 @@ class FakePlatform : public Platform {
     }
     std::uint32_t User() override { return user; }
 
+    bool OpensByParts() override { return byParts; }
+    Opened OpenRoot() override { return {Open("/"), 0}; }
+    // A directory is one listed, or any name some file's name goes on from.
+    Opened OpenSubdirectory(FileHandle directory, std::string_view entry) override {
+        int error = 0;
+        if (Failing(Call::OpenSubdirectory, error)) return {kNoFile, error};
+        const std::string& in = handles_.at(directory).name;
+        if (entry == "..") {
+            const std::size_t end = in.size() > 1 ? in.find_last_of('/', in.size() - 2) : in.npos;
+            return {Open(end == in.npos ? "" : in.substr(0, end + 1)), 0};
+        }
+        const std::string name = in + std::string(entry);
+        const auto refused = unopenableDirectories.find(name + "/");
+        if (refused != unopenableDirectories.end()) return {kNoFile, refused->second};
+        if (symlinks.count(name)) return {kNoFile, ELOOP};
+        if (files.count(name)) return {kNoFile, ENOTDIR};
+        if (!directories.count(name) && !HasUnder(name + "/")) return {kNoFile, ENOENT};
+        return {Open(name + "/"), 0};
+    }
+    std::size_t ReplacementsAtOnce() override { return atOnce; }
+    void BeginSync(FileHandle directory, std::string_view entry) override {
+        synced.push_back("begin " + handles_.at(directory).name + std::string(entry));
+    }
+    int SyncEntry(FileHandle directory, std::string_view entry) override {
+        int error = 0;
+        if (duringSync) {
+            auto write = std::move(duringSync);
+            duringSync = nullptr;
+            write(*this);
+        }
+        if (Failing(Call::SyncEntry, error)) return error;
+        synced.push_back("data " + handles_.at(directory).name + std::string(entry));
+        return 0;
+    }
+    Durability DurabilityOf(FileHandle) override {
+        return memory ? Durability::None : journal ? Durability::OneForAll : Durability::EachFile;
+    }
+    int WaitWritten(FileHandle directory, std::string_view entry) override {
+        int error = 0;
+        if (Failing(Call::WaitWritten, error)) return error;
+        synced.push_back("written " + handles_.at(directory).name + std::string(entry));
+        return 0;
+    }
+    int SyncDirectory(FileHandle directory) override {
+        int error = 0;
+        if (Failing(Call::SyncDirectory, error)) return error;
+        synced.push_back("dir " + handles_.at(directory).name);
+        return 0;
+    }
+    std::size_t DescriptorRoom() override { return descriptorRoom; }
+    Foreseen ForeseeReplacing(FileHandle, const OpenFile& file) override {
+        const auto said = foreseen.find(handles_.at(file.file).name);
+        return said == foreseen.end() ? Foreseen::Nothing : said->second;
+    }
+    Result<Unkept> KeepAfterData(FileHandle file, const FileFacts& like) override {
+        int error = 0;
+        if (Failing(Call::KeepAfterData, error)) return {Unkept::Attributes, error};
+        synced.push_back("after " + handles_.at(file).name);
+        return Platform::KeepAfterData(file, like);
+    }
+
     // Makes name another file (a new inode), as a rename over it would.
     void Replace(const std::string& name, const std::string& bytes) {
         AddFile(name, bytes);
         inodes_.erase(name);
+    }
+    // The facts of file as a test sets them, from those it has now.
+    FileFacts& Facts(const std::string& file) {
+        if (!facts.count(file)) facts[file] = FactsOfFile(file).value;
+        return facts[file];
+    }
+    // Gives name the inode number inode, as a file made where another was
+    // removed may get its number.
+    void SetInode(const std::string& name, std::uint64_t inode) { inodes_[name] = inode; }
+    // Appends to name as a writer would: its size and times change.
+    void Append(const std::string& name, const std::string& bytes) {
+        auto& contents = files.at(name);
+        contents.insert(contents.end(), bytes.begin(), bytes.end());
+        FileFacts& f = Facts(name);
+        f.modified.seconds += 1;
+        f.changed.seconds += 1;
     }
 
    private:
@@ -410,7 +513,6 @@ class FakePlatform : public Platform {
             if (known == facts.end()) f.mode = modes.count(file) ? modes.at(file) : defaultMode;
             if (known == facts.end()) f.owner = f.group = 1000;
             f.kind = devices.count(file) ? EntryKind::Other : EntryKind::Regular;
-            f.size = files.at(file).size();
         }
         f.isLink = false;
         f.links = 1;
@@ -419,7 +521,15 @@ class FakePlatform : public Platform {
         }
         f.device = 1;
         f.inode = InodeOf(file);
+        if (f.kind == EntryKind::Regular) f.size = files.at(file).size();
         return {f, 0};
+    }
+    bool HasUnder(const std::string& prefix) const {
+        const auto under = [&](const std::string& name) { return name.starts_with(prefix); };
+        return std::any_of(files.begin(), files.end(),
+                           [&](const auto& f) { return under(f.first); }) ||
+               std::any_of(directories.begin(), directories.end(), under) ||
+               std::any_of(symlinks.begin(), symlinks.end(), under);
     }
     std::uint64_t random_ = 0;
     std::uint64_t InodeOf(const std::string& file) {

@@ -50,7 +50,7 @@ struct BackOutcome {
     std::uint64_t at = 0;
     std::string bytes;  // the unmatched bytes the pass names
     bool markDropped = false;
-    std::uint64_t changes = 0;
+    bool changed = false;
     bool failed = false;
     bool stayedInState = true;
     bool operator==(const BackOutcome&) const = default;
@@ -59,7 +59,7 @@ struct BackOutcome {
 void PrintTo(const BackOutcome& o, std::ostream* os) {
     *os << o.out.size() << " bytes out in " << o.writes.size() << " writes"
         << (o.unmatched ? ", unmatched at " + std::to_string(o.at) : "")
-        << (o.markDropped ? ", mark dropped" : "") << ", " << o.changes << " changes"
+        << (o.markDropped ? ", mark dropped" : "") << (o.changed ? ", changed" : "")
         << (o.failed ? ", failed" : "");
 }
 
@@ -88,7 +88,7 @@ BackOutcome RunBack(const TranslationTable& table, BackKernel kernel, const std:
     outcome.bytes.assign(reinterpret_cast<const char*>(pass.unmatchedBytes.data()),
                          pass.unmatched ? pass.unmatchedLength : 0);
     outcome.markDropped = pass.markDropped;
-    outcome.changes = pass.changes;
+    outcome.changed = pass.changed;
     for (const std::uint8_t b : guarded.guard) {
         outcome.stayedInState = outcome.stayedInState && b == testing::GuardedState::kGuard;
     }

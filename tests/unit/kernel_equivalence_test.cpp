@@ -22,6 +22,7 @@
 #include "PassRun.h"
 #include "TestData.h"
 #include "stream/Kernels.h"
+#include "stream/parts/WindowLoop.h"
 
 namespace mirvo {
 namespace {
@@ -428,6 +429,47 @@ TEST_P(Equivalence, OneChangedByteGoesOutWholeAtEachEntryCopySize) {
         const bool copiesEntries =
             kernel == Kernel::Scan || kernel == Kernel::Runs || kernel == Kernel::ScanAvx2;
         EXPECT_TRUE(!copiesEntries || tried.count(kernel)) << KernelName(kernel);
+    }
+}
+
+// Windows that hold as many changed bytes as the Scan kernels put out before
+// their loop, one fewer and one more, none and all, at every place in a
+// window: every kernel gives what the plain loop gives, with entries up to 16
+// bytes and up to 20 (another copy size), some of them empty.
+TEST_P(Equivalence, WindowsOfEachCountOfChangedBytesGiveThePlainLoopsBytes) {
+    std::set<Kernel> tried;
+    for (const std::size_t longest : {16UL, 20UL}) {
+        SCOPED_TRACE(longest);
+        TranslationTable table;
+        table.SetIdentity();
+        std::string changed;
+        for (int b = 0x80; b < 0x100; b += 3) {
+            table.SetEntry(static_cast<std::uint8_t>(b),
+                           Entry(static_cast<std::size_t>(b) % (longest + 1), b));
+            changed += static_cast<char>(b);
+        }
+        constexpr std::size_t kFirst = kernels::kScanFirstHits;
+        for (const std::size_t count : std::initializer_list<std::size_t>{
+                 0, 1, kFirst - 1, kFirst, kFirst + 1, 2 * kFirst, 32, 64}) {
+            SCOPED_TRACE(count);
+            // 64-byte groups of text with count changed bytes in a row, the
+            // row one byte later in each group.
+            std::string input;
+            for (std::size_t group = 0; input.size() < 3 * 8192; ++group) {
+                std::string bytes(64, 'x');
+                for (std::size_t j = 0; j < count; ++j) {
+                    bytes[(group + j) % 64] = changed[(group * 7 + j) % changed.size()];
+                }
+                input += bytes;
+            }
+            ExpectEveryKernelAsPlain(Level(), table, input, {}, &tried);
+            ExpectEveryKernelAsPlain(Level(), table, input, {.readLimit = 13}, &tried);
+        }
+    }
+    for (const Kernel kernel : KernelsOf(Level())) {
+        const bool scans =
+            kernel == Kernel::Scan || kernel == Kernel::ScanAvx2 || kernel == Kernel::ScanAvx512;
+        EXPECT_TRUE(!scans || tried.count(kernel)) << KernelName(kernel);
     }
 }
 

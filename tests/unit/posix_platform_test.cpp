@@ -16,9 +16,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -305,6 +307,166 @@ TEST_F(PosixFiles, AReplacementGetsTheFilesAccessAndNoOther) {
         EXPECT_EQ(getxattr((dir_ / "r").c_str(), "system.posix_acl_access", value, 0), -1);
     }
     for (const int fd : {in.value.file, made.value.file, held.file}) close(fd);
+}
+
+// Attribute calls that fail on demand: the nth list, get or set fails with
+// error.
+class FailingAttributes final : public AttributeCalls {
+   public:
+    enum class Which { None, List, Get, Set, ListNone };
+    Which which = Which::None;
+    int error = EIO;
+
+    Result<std::size_t> List(int file, std::span<char> names) override {
+        if (which == Which::List) return {0, error};
+        if (which == Which::ListNone) return {0, 0};
+        return AttributeCalls::List(file, names);
+    }
+    ssize_t Get(int file, const char* name, std::span<char> value) override {
+        if (which == Which::Get) return Fail();
+        return AttributeCalls::Get(file, name, value);
+    }
+    int Set(int file, const char* name, std::span<const char> value) override {
+        if (which == Which::Set) return static_cast<int>(Fail());
+        return AttributeCalls::Set(file, name, value);
+    }
+
+   private:
+    ssize_t Fail() const {
+        errno = error;
+        return -1;
+    }
+};
+
+// Each failure to list, read or set a file's attributes refuses it, said as
+// what could not be kept; a file system that keeps none has none to list.
+TEST_F(PosixFiles, AFailedAttributeCallRefusesTheFile) {
+    dir_.Write("f", "x");
+    if (setxattr((dir_ / "f").c_str(), "user.kept", "k", 1, 0) != 0) {
+        GTEST_SKIP() << "the file system keeps no user attributes";
+    }
+    using Which = FailingAttributes::Which;
+    struct Case {
+        Which which;
+        Unkept unkept;
+        int error;
+    };
+    const Case cases[] = {
+        {Which::List, Unkept::Attributes, EIO},
+        {Which::Get, Unkept::Attributes, EIO},
+        {Which::Set, Unkept::Attributes, EIO},
+        {Which::ListNone, Unkept::Nothing, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.which));
+        FailingAttributes attributes;
+        attributes.which = c.which;
+        PosixPlatform platform(nullptr, attributes);
+        const Opened held = platform.OpenDirectory(dir_.Path().string());
+        const Result<OpenFile> in = platform.OpenToReplace(held.file, "f");
+        const Result<OpenFile> made = platform.CreateReplacement(held.file, "r");
+        ASSERT_EQ(made.error, 0);
+        const Result<Unkept> kept =
+            platform.KeepAccess(in.value.file, in.value.facts, made.value.file, made.value.facts);
+        EXPECT_EQ(kept.value, c.unkept);
+        EXPECT_EQ(kept.error, c.error);
+        for (const int fd : {in.value.file, made.value.file}) close(fd);
+        EXPECT_EQ(platform.RemoveFile(held.file, "r"), 0);
+        close(held.file);
+    }
+}
+
+// Capabilities the system drops at a write are kept aside and given after
+// the data; a failure to give them refuses the file.
+TEST_F(PosixFiles, CapabilitiesGoOnAfterTheData) {
+    if (geteuid() != 0) GTEST_SKIP() << "only a privileged process sets capabilities";
+    dir_.Write("tool", "t");
+    // Version 2 capabilities: cap_net_raw permitted and effective.
+    const unsigned char caps[20] = {0x01, 0x00, 0x00, 0x02, 0x00, 0x20};
+    if (setxattr((dir_ / "tool").c_str(), "security.capability", caps, sizeof caps, 0) != 0) {
+        GTEST_SKIP() << "the file system keeps no capabilities";
+    }
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing);
+        FailingAttributes attributes;
+        PosixPlatform platform(nullptr, attributes);
+        const Opened held = platform.OpenDirectory(dir_.Path().string());
+        const Result<OpenFile> in = platform.OpenToReplace(held.file, "tool");
+        const Result<OpenFile> made = platform.CreateReplacement(held.file, "r");
+        const Result<Unkept> kept =
+            platform.KeepAccess(in.value.file, in.value.facts, made.value.file, made.value.facts);
+        EXPECT_EQ(kept.value, Unkept::Nothing);
+        EXPECT_TRUE(platform.KeepsAfterData(in.value.facts));
+        char value[32];
+        // Not before the data: a write would drop them.
+        EXPECT_EQ(fgetxattr(made.value.file, "security.capability", value, sizeof value), -1);
+        EXPECT_EQ(write(made.value.file, "data", 4), 4);
+        if (failing) attributes.which = FailingAttributes::Which::Set;
+        const Result<Unkept> after = platform.KeepAfterData(made.value.file, in.value.facts);
+        EXPECT_EQ(after.value, failing ? Unkept::Attributes : Unkept::Nothing);
+        if (!failing) {
+            EXPECT_EQ(fgetxattr(made.value.file, "security.capability", value, sizeof value),
+                      static_cast<ssize_t>(sizeof caps));
+        }
+        for (const int fd : {in.value.file, made.value.file}) close(fd);
+        EXPECT_EQ(platform.RemoveFile(held.file, "r"), 0);
+        close(held.file);
+    }
+}
+
+// A FIFO put where the file was, between the look and the open, is opened
+// without waiting for a writer, and told by its facts.
+TEST_F(PosixFiles, AFifoSwappedInIsOpenedWithoutWaiting) {
+    ASSERT_EQ(mkfifo((dir_ / "f").c_str(), 0644), 0);
+    const std::string directory = dir_.Path().string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        PosixPlatform platform(nullptr);
+        const Opened held = platform.OpenDirectory(directory);
+        const Result<OpenFile> in = platform.OpenToReplace(held.file, "f");
+        _exit(in.error == 0 && in.value.facts.kind == EntryKind::Other ? 0 : 1);
+    }
+    int status = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            FAIL() << "the open waited for a writer";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The names of replacements come from the system's random source: no two
+// of one run are alike.
+TEST(PosixPlatform, RandomNumbersDifferWithinARun) {
+    PosixPlatform platform(nullptr);
+    std::set<std::uint64_t> seen;
+    for (int i = 0; i < 100; ++i) {
+        const Result<std::uint64_t> random = platform.RandomNumber();
+        ASSERT_EQ(random.error, 0);
+        seen.insert(random.value);
+    }
+    EXPECT_EQ(seen.size(), 100U);
+}
+
+// A directory is opened a part at a time following no link: a link there is
+// told, to be read and judged.
+TEST_F(PosixFiles, ADirectoryIsOpenedFromItsParentFollowingNoLink) {
+    std::filesystem::create_directory(dir_.Path() / "real");
+    std::filesystem::create_directory_symlink("real", dir_.Path() / "link");
+    const Opened held = platform_.OpenDirectory(dir_.Path().string());
+    const Opened real = platform_.OpenSubdirectory(held.file, "real");
+    EXPECT_NE(real.file, kNoFile);
+    const Opened link = platform_.OpenSubdirectory(held.file, "link");
+    EXPECT_EQ(link.file, kNoFile);
+    EXPECT_TRUE(link.error == ELOOP || link.error == ENOTDIR) << link.error;
+    const Opened root = platform_.OpenRoot();
+    EXPECT_NE(root.file, kNoFile);
+    EXPECT_TRUE(platform_.OpensByParts());
+    for (const int fd : {real.file, root.file, held.file}) close(fd);
 }
 
 // In a child whose descriptors 0, 1 and 2 are first closed as given: the

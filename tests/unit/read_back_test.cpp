@@ -153,5 +153,40 @@ TEST(BackTable, TheLongestEntryAtAPlace) {
     EXPECT_FALSE(back.LowSelf());
 }
 
+// The direct look-up of entries of two and three bytes answers as the
+// search does, for every entry of every shipped table and for the bytes
+// after its first that no entry has.
+TEST(BackTable, TheDirectLookUpAnswersAsTheSearch) {
+    for (const std::string& name : testing::ShippedTables()) {
+        SCOPED_TRACE(name);
+        const TranslationTable table = Shipped(name);
+        BackTable back;
+        back.Build(table);
+        int direct = 0;
+        for (int b = 0; b < 256; ++b) {
+            std::string at(table.Lookup(static_cast<std::uint8_t>(b)));
+            if (at.empty()) continue;
+            for (const char last : {at.back(), '\x7F'}) {
+                at.back() = last;
+                const std::string room = at + "xyz";
+                const auto* p = reinterpret_cast<const std::uint8_t*>(room.data());
+                std::uint16_t value = 0;
+                const std::size_t length = back.Direct(p, value);
+                if (length == 0) continue;
+                ++direct;
+                const BackTable::Match m = back.Longest(p, room.size(), false);
+                const bool found = m.what == BackTable::Match::Found && m.length == length;
+                EXPECT_EQ((value & BackTable::kFound) != 0, found) << b;
+                if (!found) continue;
+                EXPECT_EQ(static_cast<std::uint8_t>(value), m.source) << b;
+                EXPECT_EQ((value & BackTable::kSole) != 0, m.sole) << b;
+            }
+        }
+        if (name.starts_with("utf")) {
+            EXPECT_GT(direct, 0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace mirvo

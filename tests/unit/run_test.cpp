@@ -28,6 +28,27 @@ TEST(Run, TranslatesAndReportsSuccess) {
     EXPECT_EQ(platform.out, "Using local translation file.\r\nTranslation succesful!\r\n");
 }
 
+// A system whose files have streams beside their bytes, NAME:STREAM: an
+// outfile derived from a stream's name would be another stream of the same
+// file, out of sight, so none is derived; a given outfile is written.
+TEST(Run, NoOutfileIsDerivedFromAStream) {
+    struct Streams : FakePlatform {
+        bool IsAlternateStream(std::string_view name) override {
+            return name.find(':') != std::string_view::npos;
+        }
+    };
+    Streams platform;
+    platform.AddFile("t.XL", "a A\r\n");
+    platform.AddFile("f:s", "abc");
+    EXPECT_EQ(RunMirvo(platform, {"@t", "f:s"}), 1);
+    EXPECT_EQ(platform.out,
+              "Using local translation file.\r\n"
+              "No outfile can be derived from an alternate data stream: give outfile" EOL);
+    EXPECT_EQ(platform.files.size(), 2u);
+    EXPECT_EQ(RunMirvo(platform, {"@t", "f:s", "out"}), 0);
+    EXPECT_EQ(platform.Contents("out"), "Abc");
+}
+
 TEST(Run, CommandStopsWriteTheirLineAndStatus) {
     struct Case {
         std::vector<std::string_view> words;

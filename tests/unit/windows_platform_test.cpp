@@ -129,6 +129,60 @@ TEST(WindowsNames, ThePipesNamespaceIsToldFromPaths) {
     }
 }
 
+// Names as the system reads them: the drive of C:name is no part of the
+// entry, nor are the dots and blanks it strips from the end; a colon in the
+// last part that no drive has names a stream; the devices every folder has.
+TEST(WindowsNames, EntriesStreamsAndDevicesAsTheSystemReadsThem) {
+    const std::wstring entry255(255, L'a');
+    const struct {
+        std::wstring name;
+        bool tooLong;
+    } lengths[] = {
+        {entry255, false},
+        {entry255 + L"a", true},
+        {L"C:" + entry255, false},
+        {L"C:" + entry255 + L"a", true},
+        {L"C:\\" + entry255, false},
+        {L"x\\" + entry255 + L". .", false},
+        // Verbatim, the name is taken as it is.
+        {L"\\\\?\\C:\\" + entry255 + L".", true},
+    };
+    for (const auto& c : lengths) {
+        SCOPED_TRACE(c.name.size());
+        EXPECT_EQ(HasEntryTooLong(c.name), c.tooLong);
+    }
+    EXPECT_EQ(WithoutTrailingDotsAndBlanks(L"a.txt. . "), L"a.txt");
+    EXPECT_EQ(WithoutTrailingDotsAndBlanks(L"..."), L"");
+
+    const struct {
+        std::wstring_view name;
+        bool stream;
+    } streams[] = {
+        {L"a.txt:s", true},
+        {L"a.txt:s:$DATA", true},
+        {L"C:\\d\\a.txt:s", true},
+        {L"C:a.txt:s", true},
+        {L"d\\x:s", true},
+        {L"\\\\?\\C:\\a:s", true},
+        {L"C:a.txt", false},
+        {L"C:", false},
+        {L"C:\\d\\a.txt", false},
+        {L"\\\\?\\C:", false},
+        {L"\\\\.\\pipe\\a:b", false},
+    };
+    for (const auto& c : streams) {
+        SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
+        EXPECT_EQ(IsStreamName(c.name), c.stream);
+    }
+
+    for (const std::wstring_view device : {L"NUL", L"con", L"COM1", L"LPT1 ", L"aux."}) {
+        EXPECT_TRUE(IsDeviceName(device)) << std::string(device.begin(), device.end());
+    }
+    for (const std::wstring_view file : {L"a.txt", L"NULL", L"COM", L"nul\\x", L""}) {
+        EXPECT_FALSE(IsDeviceName(file)) << std::string(file.begin(), file.end());
+    }
+}
+
 TEST(WindowsNames, ExtendedLengthFormKeepsTheNameAndItsShare) {
     const struct {
         std::wstring_view absolute;

@@ -11,6 +11,7 @@
 #include "run/TableStep.h"
 #include "run/inplace/Opening.h"
 #include "run/inplace/Replacement.h"
+#include "stream/Buffers.h"
 #include "stream/PassChoice.h"
 #include "stream/Stream.h"
 #include "table/TableTraps.h"
@@ -32,6 +33,22 @@ Step CheckFileWords(const Options& options, const Words& words, std::size_t firs
     return GoOn();
 }
 
+// The counting pass of a check under -r or --mend: the file read back, the
+// bytes it would change counted (under -r those of the entries read back as
+// other bytes, under --mend the unmatched bytes the table changes).
+std::optional<IoFailure> CountBack(Platform& platform, StreamState& stream, const InPlaceRun& run,
+                                   BackScan& scan, ChangeCount& counted) {
+    scan.Start(*run.back);
+    for (;;) {
+        if (!ReadBlock(platform, stream)) break;
+        scan.Look({stream.InBuffer.data(), stream.BytesRead});
+    }
+    scan.Finish();
+    counted.bytes = scan.Bytes();
+    counted.changed = run.backMode == BackMode::Mend ? scan.Mending() : scan.Changing();
+    return stream.Failure;
+}
+
 // The counting pass of --check over the file opened, which it closes; a
 // file that -i would translate counts as made, so that another name for it
 // is refused as -i refuses it.
@@ -45,16 +62,95 @@ FileOutcome Count(Platform& platform, const InPlaceRun& run, StreamState& stream
                        .Guard = opening.guard});
     FileOutcome outcome;
     const std::optional<IoFailure> failure =
-        CountStream(platform, stream, run.pass, outcome.counted);
+        run.back != nullptr ? CountBack(platform, stream, run, store.scan, outcome.counted)
+                            : CountStream(platform, stream, run.pass, outcome.counted);
     static_cast<void>(platform.Close(opening.in.file));
     stream.Files.Infile = kNoFile;
-    if (failure) return {InPlaceStop::Failed, failure, std::nullopt, Unkept::Nothing, {}};
+    if (failure) return FailedAt(failure->operation, failure->file, failure->error);
     if (opening.guard != nullptr && store.guard->Finish() != HoldBack::None) {
         return Refused(InPlaceStop::HeldBack);
     }
-    store.made.Add(opening.found.facts);
+    if (run.back != nullptr && run.backMode == BackMode::Stop && store.scan.UnmatchedFound()) {
+        BackPass stopped{.unmatched = true, .unmatchedAt = store.scan.UnmatchedAt()};
+        const std::span<const std::uint8_t> bytes = store.scan.Unmatched();
+        std::copy(bytes.begin(), bytes.end(), stopped.unmatchedBytes.begin());
+        stopped.unmatchedLength = bytes.size();
+        static_cast<void>(UnmatchedStep(name, stopped, store.heldBackWhy));
+        return Refused(InPlaceStop::Unmatched);
+    }
+    // As -i keeps a file in which no byte changes, it does not count as made.
+    if (outcome.counted.changed > 0) store.made.Add(opening.found.facts);
     return outcome;
 }
+
+// Each file's outcome as it is known: under -i a line for a file that was
+// not translated, under --check a line for every file.
+class Teller final : public OutcomeTeller {
+   public:
+    Teller(Platform& platform, Reporter& report, const Options& options, InPlaceStore& store,
+           const Words& words, std::size_t first)
+        : platform_(platform),
+          report_(report),
+          options_(options),
+          store_(store),
+          words_(words),
+          first_(first) {}
+
+    void Tell(std::string_view name, const FileOutcome& told) override {
+        FileOutcome outcome = told;
+        if (outcome.stop == InPlaceStop::Repeated && GivenBefore(name)) {
+            outcome.stop = InPlaceStop::GivenTwice;
+        }
+        const Step step = StepOf(platform_, name, outcome,
+                                 outcome.stop == InPlaceStop::HeldBack
+                                     ? WhyHeldBack(*store_.guard, store_.heldBackWhy)
+                                     : store_.heldBackWhy.View());
+        if (options_.check) {
+            checked_ =
+                std::max(checked_, ReportChecked(platform_, report_, name, step, outcome.counted));
+        } else {
+            report_.Take(step);
+        }
+        PointToHelp(platform_, report_, options_, step);
+        if (outcome.leftOver) report_.Take(Failed(*outcome.leftOver));
+    }
+    // The file at words[at] is the one told next.
+    void At(std::size_t at) { at_ = at; }
+    int Checked() const { return checked_; }
+
+   private:
+    // Whether name is one of the words before the one at hand: only looked
+    // for when a file turns out to be one made already.
+    bool GivenBefore(std::string_view name) const {
+        for (std::size_t i = first_; i < at_; ++i) {
+            if (words_[i] == name) return true;
+        }
+        return false;
+    }
+
+    Platform& platform_;
+    Reporter& report_;
+    const Options& options_;
+    InPlaceStore& store_;
+    const Words& words_;
+    std::size_t first_;
+    std::size_t at_ = 0;
+    int checked_ = kNoChange;
+};
+
+// Before the directories held are let go, the replacements waiting in them
+// go in place.
+class PlaceBeforeRelease final : public ReleaseHook {
+   public:
+    explicit PlaceBeforeRelease(Waiting& waiting) : waiting_(waiting) {}
+    void BeforeRelease() override { waiting_.PutInPlace(); }
+    void NotSynced(std::string_view directory, int error) override {
+        waiting_.NotSynced(directory, error);
+    }
+
+   private:
+    Waiting& waiting_;
+};
 
 // --check without files: the table alone, its traps on standard error; with
 // -r or --mend whether it can be read back, on standard output.
@@ -95,7 +191,13 @@ FileOutcome TranslateInPlace(Platform& platform, const InPlaceRun& run, StreamSt
 int RunInPlace(Platform& platform, const Options& options, const Words& words,
                InPlaceStorage storage) {
     const TableWord tableWord = words.empty() ? TableWord{} : TableWordOf(words[0]);
-    const std::size_t first = tableWord.words;
+    std::size_t first = tableWord.words;
+    Options settled = options;
+    // "--" right after the table ends the options as it does before it.
+    if (!options.ended && first == 1 && words.size() > 1 && words[1] == kEndOfOptions) {
+        settled.ended = true;
+        ++first;
+    }
     if (options.check && first >= words.size())
         return CheckTable(platform, options, tableWord.base, storage);
     // Nothing goes to standard output: it may be one of the files. Not
@@ -109,7 +211,7 @@ int RunInPlace(Platform& platform, const Options& options, const Words& words,
         report.Take(Ended(Outcome::NoInfile));
         return stopped();
     }
-    if (!report.Take(CheckFileWords(options, words, first))) return stopped();
+    if (!report.Take(CheckFileWords(settled, words, first))) return stopped();
     RunNames names;
     NameTable(tableWord.base, names, storage.names);
     TableTraps traps;
@@ -118,36 +220,65 @@ int RunInPlace(Platform& platform, const Options& options, const Words& words,
         return stopped();
     }
     const TranslationTable& table = storage.table;
+    const bool backward = options.reverse || options.mend;
+    BoundedString<255> why;
+    if (backward &&
+        !report.Take(TakeReadBack(platform, report, names.transfile, table, storage.back, why))) {
+        return stopped();
+    }
     const Result<FileFacts> tableFacts = platform.LookAt(names.transfile);
-    const GuardPlan plan = PlanGuard(table);
+    GuardPlan plan = PlanGuard(table);
+    if (options.mend) {
+        // What --mend is for is left to it: only binary files and UTF-8
+        // ones stay as they are.
+        plan.patternCount = 0;
+        plan.crRule = false;
+    } else if (!backward && AnalyseReadBack(table).readsBack) {
+        storage.back.Build(table);
+        plan.back = &storage.back;
+    }
     const PassChoice pass = ChoosePass(table);
+    // Under -r the forward guard's rules do not hold: what the file holds is
+    // read back, or the file stays as it was.
+    const bool guarded = !options.force && !options.reverse && plan.Active();
     const InPlaceRun each{table,
                           pass,
                           tableFacts.error == 0 ? tableFacts.value : FileFacts{},
                           options.keepDate,
-                          options.force || !plan.Active() ? nullptr : &plan,
-                          options.check};
+                          guarded ? &plan : nullptr,
+                          options.check,
+                          backward ? &storage.back : nullptr,
+                          options.mend            ? BackMode::Mend
+                          : options.keepUnmatched ? BackMode::Keep
+                                                  : BackMode::Stop,
+                          options.reverse && WritesUtf8(table)};
     InPlaceStore& store = storage.inPlace;
     store.made.Reserve(words.size() - first);
-    int checked = kNoChange;
+    Teller teller(platform, report, settled, store, words, first);
+    store.waiting.Start(platform, store.directories, store.made, teller,
+                        platform.ReplacementsAtOnce());
+    PlaceBeforeRelease hook(store.waiting);
+    store.directories.SetHook(&hook);
+    store.directories.Size(platform.DescriptorRoom());
     for (std::size_t i = first; i < words.size(); ++i) {
         const std::string_view name = words[i];
-        const FileOutcome outcome = TranslateInPlace(platform, each, storage.stream, store, name);
-        const Step step = StepOf(platform, name, outcome,
-                                 outcome.stop == InPlaceStop::HeldBack
-                                     ? WhyHeldBack(*store.guard, store.heldBackWhy)
-                                     : std::string_view{});
-        if (options.check) {
-            checked =
-                std::max(checked, ReportChecked(platform, report, name, step, outcome.counted));
-        } else {
-            report.Take(step);
+        FileOutcome outcome = TranslateInPlace(platform, each, storage.stream, store, name);
+        // Out of descriptors: every directory held is let go, and the file
+        // tried once more.
+        if (OutOfDescriptors(outcome)) {
+            store.directories.ReleaseAll(platform);
+            outcome = TranslateInPlace(platform, each, storage.stream, store, name);
         }
-        PointToHelp(platform, report, options, step);
-        if (outcome.leftOver) report.Take(Failed(*outcome.leftOver));
+        teller.At(i);
+        if (outcome.stop != InPlaceStop::Done || outcome.leftOver || options.check) {
+            teller.Tell(name, outcome);
+        }
+        // Without random names no replacement can be made.
+        if (outcome.failure && outcome.failure->operation == IoOperation::RandomName) break;
     }
     store.directories.ReleaseAll(platform);
-    if (options.check) return report.Status() != 0 ? kTrouble : checked;
+    store.directories.SetHook(nullptr);
+    if (options.check) return report.Status() != 0 ? kTrouble : teller.Checked();
     return report.Status();
 }
 

@@ -25,27 +25,36 @@ void MadeFiles::Add(const FileFacts& made) {
         slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
         used_ = 0;
         for (const Slot& slot : old) {
-            if (slot.inode == 0) continue;
-            FileFacts again;
-            again.device = slot.device;
-            again.inode = slot.inode;
-            Add(again);
+            if (slot.inode != 0) Put(slot);
         }
     }
     if (made.inode == 0) return;
-    std::size_t at = Home(made);
+    Put({made.device, made.inode, made.size, made.changed});
+}
+
+void MadeFiles::Put(const Slot& slot) {
+    FileFacts file;
+    file.device = slot.device;
+    file.inode = slot.inode;
+    std::size_t at = Home(file);
+    // One slot an inode: a later file of that inode is the one that lasts.
     while (slots_[at].inode != 0) {
-        if (slots_[at].inode == made.inode && slots_[at].device == made.device) return;
+        if (slots_[at].inode == slot.inode && slots_[at].device == slot.device) {
+            slots_[at] = slot;
+            return;
+        }
         at = (at + 1) & (slots_.size() - 1);
     }
-    slots_[at] = {made.device, made.inode};
+    slots_[at] = slot;
     ++used_;
 }
 
 bool MadeFiles::Holds(const FileFacts& file) const {
     if (slots_.empty()) return false;
     for (std::size_t at = Home(file); slots_[at].inode != 0; at = (at + 1) & (slots_.size() - 1)) {
-        if (slots_[at].inode == file.inode && slots_[at].device == file.device) return true;
+        if (slots_[at].inode == file.inode && slots_[at].device == file.device) {
+            return slots_[at].Is(file);
+        }
     }
     return false;
 }

@@ -23,6 +23,8 @@ Opening Stopped(const FileOutcome& outcome) {
 Opening OpenToReplace(Platform& platform, const InPlaceRun& run, InPlaceStore& store,
                       std::string_view name) {
     if (name == kStandardStream) return Stopped(Refused(InPlaceStop::StandardStream));
+    // An empty name names no file (and not the current directory).
+    if (name.empty()) return Stopped(Refused(InPlaceStop::NotFound));
     Opening opening;
     opening.found = Locate(platform, store.directories, store.followed, name);
     const Located& found = opening.found;
@@ -32,7 +34,9 @@ Opening OpenToReplace(Platform& platform, const InPlaceRun& run, InPlaceStore& s
     if (facts.kind != EntryKind::Regular) return Stopped(Refused(InPlaceStop::NotRegular));
     if (facts.links > 1) return Stopped(Refused(InPlaceStop::OtherLinks));
     if (facts.SameFile(run.tableFacts)) return Stopped(Refused(InPlaceStop::TableFile));
-    if (store.made.Holds(facts)) return Stopped(Refused(InPlaceStop::Repeated));
+    if (store.made.Holds(facts) || store.waiting.Holds(facts)) {
+        return Stopped(Refused(InPlaceStop::Repeated));
+    }
 
     const Result<OpenFile> in = platform.OpenToReplace(found.directory, found.entry);
     // A link now where the file was: it was replaced meanwhile.
@@ -43,6 +47,16 @@ Opening OpenToReplace(Platform& platform, const InPlaceRun& run, InPlaceStore& s
         return Stopped(Refused(InPlaceStop::Moved));
     }
     opening.in = in.value;
+    // What -i would be refused, --check tells without writing.
+    if (run.dryRun) {
+        const Foreseen foreseen = platform.ForeseeReplacing(found.directory, in.value);
+        if (foreseen != Foreseen::Nothing) {
+            static_cast<void>(platform.Close(in.value.file));
+            FileOutcome refused = Refused(InPlaceStop::Foreseen);
+            refused.foreseen = foreseen;
+            return Stopped(refused);
+        }
+    }
     if (run.guard != nullptr) {
         FileGuard& guard = store.guard.emplace();
         guard.Start(*run.guard, false, in.value.facts.size);

@@ -18,6 +18,19 @@ std::string_view WhyUnkept(Unkept unkept) {
     return {};
 }
 
+std::string_view WhyForeseen(Platform& platform, Foreseen foreseen) {
+    switch (foreseen) {
+        case Foreseen::DirectoryUnwritable: return "its directory may not be written to";
+        case Foreseen::ReadOnlyMount: return platform.Reason(EROFS);
+        case Foreseen::Immutable: return "it is immutable";
+        case Foreseen::AppendOnly: return "it is append-only";
+        case Foreseen::Owner: return WhyUnkept(Unkept::Owner);
+        case Foreseen::Group: return WhyUnkept(Unkept::Group);
+        case Foreseen::Nothing: break;
+    }
+    return {};
+}
+
 std::string_view Why(Platform& platform, const FileOutcome& outcome) {
     switch (outcome.stop) {
         case InPlaceStop::StandardStream: return "standard input is no file to replace";
@@ -26,9 +39,14 @@ std::string_view Why(Platform& platform, const FileOutcome& outcome) {
         case InPlaceStop::OtherLinks: return "it has other names, which would keep the old bytes";
         case InPlaceStop::TableFile: return "it is the translation table";
         case InPlaceStop::Repeated: return "translated already in this run, under another name";
+        case InPlaceStop::GivenTwice: return "given twice";
         case InPlaceStop::Moved: return "replaced by another file while it was looked at";
+        case InPlaceStop::Changed: return "changed while it was translated";
+        case InPlaceStop::Foreseen: return WhyForeseen(platform, outcome.foreseen);
         case InPlaceStop::ForeignLink: return "a link of another user";
-        case InPlaceStop::HeldBack: break;
+        case InPlaceStop::HeldBack:
+        case InPlaceStop::Unmatched:
+        case InPlaceStop::NothingBack: break;
         case InPlaceStop::Unkept: return WhyUnkept(outcome.unkept);
         case InPlaceStop::Done:
         case InPlaceStop::NotFound:
@@ -50,6 +68,16 @@ Step StepOf(Platform& platform, std::string_view name, const FileOutcome& outcom
             }
             return Failed(*outcome.failure);
         default: break;
+    }
+    if (outcome.stop == InPlaceStop::Unmatched) {
+        Step stopped = Ended(Outcome::Unmatched, name);
+        stopped.why = heldBack;
+        return stopped;
+    }
+    if (outcome.stop == InPlaceStop::NothingBack) {
+        Step held = Ended(Outcome::LeftAlone, name);
+        held.why = "nothing to read back or to mend";
+        return held;
     }
     if (outcome.stop == InPlaceStop::HeldBack) {
         // What the file holds says why; it is no failure of the run.

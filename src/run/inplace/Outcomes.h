@@ -4,6 +4,7 @@
 // would be left alone (why)", with a status as diff gives it.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -25,11 +26,16 @@ enum class InPlaceStop {
     OtherLinks,  // its other names would keep the old bytes
     TableFile,
     Repeated,     // made by this run: given before under another name
+    GivenTwice,   // made by this run: given before under this name
     Moved,        // replaced by another file while it was looked at
+    Changed,      // written to while it was translated
+    Foreseen,     // --check: -i would be refused for what foreseen says
     HeldBack,     // what the guard leaves alone (stream/guard/FileGuard.h); no failure
     ForeignLink,  // a link of neither the user nor the file's owner
     Unkept,       // the replacement could not be given unkept
     Failed,       // a file call failed; failure says which
+    Unmatched,    // -r: a byte that no entry matches (the store's why says where)
+    NothingBack,  // -r, --mend: nothing to read back or to mend; no failure
 };
 
 struct [[nodiscard]] FileOutcome {
@@ -39,25 +45,41 @@ struct [[nodiscard]] FileOutcome {
     std::optional<IoFailure> leftOver;
     // Unkept: what the replacement could not be given.
     Unkept unkept = Unkept::Nothing;
+    // Foreseen: why -i would be refused.
+    Foreseen foreseen = Foreseen::Nothing;
     // Done under --check: the bytes read and those the table would change.
     ChangeCount counted;
 };
 
 inline FileOutcome Refused(InPlaceStop stop) {
-    return {stop, std::nullopt, std::nullopt, Unkept::Nothing, {}};
+    FileOutcome outcome;
+    outcome.stop = stop;
+    return outcome;
 }
 
 inline FileOutcome FailedAt(IoOperation operation, std::string_view name, int error) {
-    return {
-        InPlaceStop::Failed, IoFailure{operation, name, error}, std::nullopt, Unkept::Nothing, {}};
+    FileOutcome outcome;
+    outcome.stop = InPlaceStop::Failed;
+    outcome.failure = IoFailure{operation, name, error};
+    return outcome;
 }
 
 inline FileOutcome Unkeeping(Unkept unkept) {
-    return {InPlaceStop::Unkept, std::nullopt, std::nullopt, unkept, {}};
+    FileOutcome outcome;
+    outcome.stop = InPlaceStop::Unkept;
+    outcome.unkept = unkept;
+    return outcome;
+}
+
+// A failure that letting go of the directories held may mend: no descriptor
+// was left for an open.
+inline bool OutOfDescriptors(const FileOutcome& outcome) {
+    return outcome.stop == InPlaceStop::Failed &&
+           (outcome.failure->error == EMFILE || outcome.failure->error == ENFILE);
 }
 
 // The step of one file, Done or not; heldBack is the guard's why for a file
-// held back for what it holds.
+// held back for what it holds, or where the way back stopped.
 Step StepOf(Platform& platform, std::string_view name, const FileOutcome& outcome,
             std::string_view heldBack);
 

@@ -1,8 +1,9 @@
 // The second half of the work on one file under -i: make a replacement
 // beside it, give it what the file has (owner, group, access, attributes),
-// translate into it, and put it in the file's place, in one rename, only
-// when all of it was written and closed. On every other ending the
-// replacement goes and the file stays as it was.
+// translate into it, give it what the system drops at a write, and make it
+// wait to take the file's place (Waiting.h). On every other ending the
+// replacement goes and the file stays as it was; when no byte changes, the
+// replacement goes too and the file keeps its inode and times.
 #pragma once
 
 #include <cstdint>

@@ -38,12 +38,11 @@ struct BackPass {
     // The unmatched byte, or the whole UTF-8 character it begins.
     std::array<std::uint8_t, 4> unmatchedBytes{};
     std::size_t unmatchedLength = 0;
-    // The places where the output differs from the input: an entry read
+    // Whether the output differs from the input somewhere: an entry read
     // back as another byte, the mark dropped, a byte mended.
-    std::uint64_t changes = 0;
-    // Mend: entries found of bytes the table changes, and unmatched bytes
-    // it translated.
-    std::uint64_t entriesKept = 0;
+    bool changed = false;
+    // Mend: whether it found an entry of a byte the table changes.
+    bool entriesFound = false;
 
     // Where the pass stands: the offset in infile of the bytes handed to
     // the block function, and the bytes carried from the blocks before.

@@ -54,7 +54,7 @@ bool BackMapBlock(const BackContext& c, std::span<const std::uint8_t> in) {
             }
         } else {
             out[fill++] = back.Inverse(b);
-            c.pass.changes += back.Inverse(b) != b ? 1 : 0;
+            c.pass.changed = c.pass.changed || back.Inverse(b) != b;
         }
         if (!WriteIfFull(c.platform, state, fill)) return false;
     }

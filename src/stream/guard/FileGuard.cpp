@@ -92,6 +92,7 @@ void FileGuard::Start(const GuardPlan& plan, bool onlyWatch, std::uint64_t size)
     loneCrAt_ = 0;
     endsInCr_ = false;
     carryLength_ = 0;
+    if (plan.back != nullptr) scan_.Start(*plan.back);
 }
 
 bool FileGuard::Found(HoldBack reason, std::uint64_t offset) {
@@ -356,9 +357,21 @@ bool FileGuard::Look(std::span<const std::uint8_t> block) {
         pending_ = true;
     }
     if (plan.crRule && !crLf_) LookForCr(block);
+    if (plan.back != nullptr && !(scan_.EntryFound() && scan_.UnmatchedFound())) {
+        scan_.Look(block);
+    }
     Carry(block);
     seen_ += block.size();
     countDone_ = countDone_ || (plan.utf8Rule && CannotBeMostlyUtf8());
+    if (plan.back != nullptr) {
+        // Partly translated decides where no UTF-8 rule can say more; a
+        // replacement alone waits for the end of the file, which may show
+        // bytes no entry matches.
+        if (!plan.utf8Rule && scan_.EntryFound() && scan_.UnmatchedFound()) {
+            return Found(HoldBack::Partly, scan_.EntryAt());
+        }
+        return true;
+    }
     // A replacement decides, unless the file may yet prove to be UTF-8.
     if (pending_ && !(plan.utf8Rule && tally_.Malformed() == 0 && !countDone_)) {
         return Found(HoldBack::Translated, patternAt_);
@@ -384,12 +397,18 @@ HoldBack FileGuard::Finish() {
         loneCr_ = true;
         loneCrAt_ = seen_ - 1;
     }
+    if (plan.back != nullptr) scan_.Finish();
     const bool counted = plan.utf8Rule && !countDone_;
+    const bool mostlyUtf8 =
+        counted && malformed > 0 && tally_.weight >= 4 && 16 * malformed <= tally_.weight;
     if (counted && malformed == 0 && tally_.chars > 0) {
         Found(HoldBack::Utf8, 0);
+    } else if (plan.back != nullptr && scan_.EntryFound() && scan_.UnmatchedFound() &&
+               !mostlyUtf8) {
+        Found(HoldBack::Partly, scan_.EntryAt());
     } else if (pending_) {
         Found(HoldBack::Translated, patternAt_);
-    } else if (counted && malformed > 0 && tally_.weight >= 4 && 16 * malformed <= tally_.weight) {
+    } else if (mostlyUtf8) {
         Found(HoldBack::MostlyUtf8, malformedAt_);
     } else if (plan.crRule && loneCr_ && !crLf_) {
         Found(HoldBack::CrLines, loneCrAt_);
@@ -399,6 +418,11 @@ HoldBack FileGuard::Finish() {
 
 std::string_view FileGuard::Replacement() const {
     return reason_ == HoldBack::Translated ? plan_->table->Lookup(pattern_) : std::string_view{};
+}
+
+std::string_view FileGuard::Entry() const {
+    return reason_ == HoldBack::Partly ? plan_->table->Lookup(scan_.EntrySource())
+                                       : std::string_view{};
 }
 
 }  // namespace mirvo

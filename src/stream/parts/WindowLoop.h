@@ -18,6 +18,7 @@
 // put out, storing at most kWholeStores.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,12 @@
 #include "stream/parts/SlotCopies.h"
 
 namespace mirvo::kernels {
+
+// The Scan kernels put out the first this many changed bytes of a window
+// without a branch on whether they are there (WindowLoop): in text a window
+// holds none of them or a few, and a loop that stops at the last one would
+// mostly guess its end wrong. A window with more goes on in the loop.
+inline constexpr std::size_t kScanFirstHits = 4;
 
 // A window goes out whole at the fill position; at each byte that changes,
 // the fill stops there, the byte's entry follows in one copy, and the
@@ -49,6 +56,10 @@ template <class Finder, class Policy>
     constexpr bool kCheckEachEntry =
         kWindow * Policy::kLongest + Policy::kEntryCopy + kWindow > kOutSlack;
     static_assert(kWindow <= 64 && kWindow + Policy::kEntryCopy + kWindow <= kOutSlack);
+    constexpr std::size_t kFirstHits = [] {
+        if constexpr (requires { Policy::kFirstHits; }) return Policy::kFirstHits;
+        return std::size_t{0};
+    }();
     const std::uint8_t* in = input.data();
     const std::size_t n = input.size();
     StreamState& state = pass.state;
@@ -67,6 +78,28 @@ template <class Finder, class Policy>
         }
         Finder::CopyWindow(out + fill, in + i);
         std::size_t start = i;  // the first byte of the window not yet counted
+        if constexpr (kFirstHits > 0) {
+            // The first hits without a branch on whether they are there
+            // (kScanFirstHits): one that is not there counts the rest of the
+            // window, puts out an entry of no bytes (its copy is overwritten
+            // by the next), and stays at the window's end.
+            if (hits != 0) {
+                for (std::size_t k = 0; k < kFirstHits; ++k) {
+                    const std::size_t there = hits != 0;
+                    const std::size_t at =
+                        i + std::min<std::size_t>(static_cast<unsigned>(std::countr_zero(hits)),
+                                                  kWindow);
+                    hits &= hits - 1;
+                    fill += at - start;
+                    fill += policy.PutEntry(out + fill, in[at - (1 - there)]) & -there;
+                    if constexpr (kCheckEachEntry) {
+                        if (!WriteIfFull(pass.platform, state, fill)) return false;
+                    }
+                    start = at + there;
+                    Finder::CopyWindow(out + fill, in + start);
+                }
+            }
+        }
         while (hits != 0) {
             const std::size_t at = i + static_cast<unsigned>(std::countr_zero(hits));
             hits &= hits - 1;
@@ -92,6 +125,7 @@ struct EntrySlots {
     static constexpr std::size_t kEntryCopy = Copy;
     static constexpr std::size_t kLongest =
         Copy < TranslationTable::kMaxEntry ? Copy : TranslationTable::kMaxEntry;
+    static constexpr std::size_t kFirstHits = kScanFirstHits;
     const TranslationTable& table;
 
     std::size_t PutEntry(std::uint8_t* to, std::uint8_t b) const {
