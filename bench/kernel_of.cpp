@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "platform/PosixPlatform.h"
+#include "stream/BackKernels.h"
 #include "stream/Kernels.h"
-#include "stream/back/BackKernels.h"
 #include "table/ReadBack.h"
 #include "table/TableLoader.h"
 

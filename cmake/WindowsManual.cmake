@@ -1,6 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 
-# The manual as the zip holds it: the man page rendered as plain text in
+# The manual as the zip holds it: the man page rendered for Windows (its
+# register W, which gives Windows' facts and cmd and PowerShell examples)
+# as plain text in
 # UTF-8, for a system with no man command, as Notepad shows it best: lines
 # of 78 columns, none split by a hyphen, CR LF line ends, no bold or
 # underline made of backspaces, and every hyphen and minus the ASCII one, so
@@ -9,7 +11,7 @@ cmake_minimum_required(VERSION 3.25)
 set(prelude "${OUT}.tr")
 file(WRITE "${prelude}" ".char - \\N'45'\n.char \\- \\N'45'\n")
 execute_process(
-  COMMAND "${GROFF}" -man -Tutf8 -ww -rLL=78n -rHY=0 -P-c -P-b -P-u -P-o "${prelude}" "${PAGE}"
+  COMMAND "${GROFF}" -man -Tutf8 -ww -rLL=78n -rHY=0 -rW=1 -P-c -P-b -P-u -P-o "${prelude}" "${PAGE}"
   OUTPUT_VARIABLE text
   ERROR_VARIABLE warnings
   RESULT_VARIABLE status)

@@ -254,6 +254,14 @@ class Platform {
     // The message channels; false when the bytes could not all be written.
     virtual bool WriteStandardOutput(std::string_view bytes) = 0;
     virtual bool WriteStandardError(std::string_view bytes) = 0;
+    // ---- Progress on a terminal ----
+    // Whether standard error is a terminal.
+    virtual bool StandardErrorIsTerminal() { return false; }
+    // A clock that only goes forward, in milliseconds from any start.
+    virtual std::uint64_t Milliseconds() { return 0; }
+    // The size of an open regular file; 0 for anything else or when unknown.
+    virtual std::uint64_t SizeOf(FileHandle /*file*/) { return 0; }
+
     // The path of the running program's file; empty when none is known.
     virtual std::string_view ProgramPath() = 0;
     // The directory of the user's own tables, ending in its separator: on

@@ -303,6 +303,23 @@ std::string_view PosixPlatform::ProgramPath() {
     return {programPath_.data(), programPathLength_};
 }
 
+bool PosixPlatform::StandardErrorIsTerminal() {
+    return isatty(STDERR_FILENO) == 1;
+}
+
+std::uint64_t PosixPlatform::Milliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+           static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
+}
+
+std::uint64_t PosixPlatform::SizeOf(FileHandle file) {
+    struct stat st {};
+    if (fstat(file, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
 std::string_view PosixPlatform::UserTableDirectory() {
     if (userTablesKnown_) return {userTables_.data(), userTablesLength_};
     userTablesKnown_ = true;

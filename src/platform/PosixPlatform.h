@@ -65,6 +65,9 @@ class PosixPlatform final : public Platform {
     bool WriteStandardError(std::string_view bytes) override;
     std::string_view ProgramPath() override;
     std::string_view UserTableDirectory() override;
+    bool StandardErrorIsTerminal() override;
+    std::uint64_t Milliseconds() override;
+    std::uint64_t SizeOf(FileHandle file) override;
     std::string_view Reason(int error) override;
 
     Result<FileFacts> LookAt(std::string_view name) override;

@@ -58,8 +58,12 @@ bool WildcardExpansion::AppendMatches(std::string_view pattern) {
     FindClose(search);
     if (names.empty()) return false;
     std::sort(names.begin(), names.end(), BeforeIgnoringCase);
-    const std::string_view directory = pattern.substr(0, LastPart(pattern));
+    const std::string_view given = pattern.substr(0, LastPart(pattern));
     for (const std::wstring& name : names) {
+        // A name found in the current directory that would read as an option
+        // or a table word goes as .\NAME, the name of that file.
+        const bool asWord = given.empty() && (name.front() == L'-' || name.front() == L'@');
+        const std::string_view directory = asWord ? std::string_view(".\\") : given;
         const int bytes = WideCharToMultiByte(
             CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0, nullptr, nullptr);
         if (bytes <= 0) continue;

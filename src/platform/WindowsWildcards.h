@@ -19,6 +19,8 @@ class WildcardExpansion {
     //  - matched as FindFirstFileW matches (a short 8.3 name matches too),
     //    hidden and system files and folders included, "." and ".." not;
     //  - in the order of their names without regard to letter case;
+    //  - a name found in the current directory that begins with "-" or "@"
+    //    as .\NAME, so that it names that file and no option or table;
     //  - a word that matches nothing, or whose directory part has a
     //    wildcard, a pipe's name, or a word keep (an option) holds to, stays
     //    as it is.

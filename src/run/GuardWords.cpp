@@ -20,9 +20,9 @@ bool IsControl(char c) {
     return b < 0x20 || b == 0x7F;
 }
 
-// A replacement as a message shows it: control bytes by their names (CR LF),
-// text in quotes ("ü"), anything else byte by byte (0xC3 0x0A).
-void Describe(std::string_view bytes, BoundedString<255>& into) {
+}  // namespace
+
+void DescribeBytes(std::string_view bytes, BoundedString<255>& into) {
     if (std::all_of(bytes.begin(), bytes.end(), IsControl)) {
         for (std::size_t i = 0; i < bytes.size(); ++i) {
             const auto b = static_cast<std::uint8_t>(bytes[i]);
@@ -43,8 +43,6 @@ void Describe(std::string_view bytes, BoundedString<255>& into) {
     }
 }
 
-}  // namespace
-
 std::string_view WhyHeldBack(const FileGuard& guard, BoundedString<255>& into) {
     into = {};
     const Number offset(guard.Offset());
@@ -56,7 +54,7 @@ std::string_view WhyHeldBack(const FileGuard& guard, BoundedString<255>& into) {
             break;
         case HoldBack::Translated:
             static_cast<void>(into.TryAssign({"looks translated already: "}));
-            Describe(guard.Replacement(), into);
+            DescribeBytes(guard.Replacement(), into);
             static_cast<void>(into.TryAppend(" at offset "));
             static_cast<void>(into.TryAppend(offset.View()));
             break;
@@ -69,6 +67,20 @@ std::string_view WhyHeldBack(const FileGuard& guard, BoundedString<255>& into) {
             static_cast<void>(
                 into.TryAssign({"mostly UTF-8: a malformed byte at offset ", offset.View()}));
             break;
+        case HoldBack::Partly: {
+            const Number unmatchedAt(guard.UnmatchedOffset());
+            const std::span<const std::uint8_t> unmatched = guard.Unmatched();
+            static_cast<void>(into.TryAssign({"partly translated: "}));
+            DescribeBytes(guard.Entry(), into);
+            static_cast<void>(into.TryAppend(" at offset "));
+            static_cast<void>(into.TryAppend(offset.View()));
+            static_cast<void>(into.TryAppend(", "));
+            DescribeBytes({reinterpret_cast<const char*>(unmatched.data()), unmatched.size()},
+                          into);
+            static_cast<void>(into.TryAppend(" at offset "));
+            static_cast<void>(into.TryAppend(unmatchedAt.View()));
+            break;
+        }
         case HoldBack::CrLines:
             static_cast<void>(into.TryAssign({"lines end in CR alone at offset ", offset.View()}));
             break;

@@ -9,6 +9,11 @@
 
 namespace mirvo {
 
+// A piece of a table's output as a message shows it: control bytes by their
+// names (CR LF), text in quotes ("ü"), anything else byte by byte (0xC3
+// 0x0A).
+void DescribeBytes(std::string_view bytes, BoundedString<255>& into);
+
 // Why the guard held the file back, into into; empty when it did not.
 std::string_view WhyHeldBack(const FileGuard& guard, BoundedString<255>& into);
 

@@ -2,22 +2,13 @@
 
 #include <algorithm>
 
+#include "run/GuardWords.h"
 #include "run/NumberText.h"
 #include "text/Utf8.h"
 
 namespace mirvo {
 
 namespace {
-
-constexpr std::string_view kControlNames[] = {
-    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "TAB", "LF",
-    "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
-    "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
-
-bool IsControl(char c) {
-    const auto b = static_cast<std::uint8_t>(c);
-    return b < 0x20 || b == 0x7F;
-}
 
 void AppendHex(std::string_view bytes, BoundedString<255>& into) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -57,24 +48,6 @@ bool WarnOfLost(const Messages& messages, std::string_view transfile,
 }
 
 }  // namespace
-
-void DescribeBytes(std::string_view bytes, BoundedString<255>& into) {
-    if (!bytes.empty() && std::all_of(bytes.begin(), bytes.end(), IsControl)) {
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            const auto b = static_cast<std::uint8_t>(bytes[i]);
-            static_cast<void>(into.TryAppend(i == 0 ? "" : " "));
-            static_cast<void>(into.TryAppend(b == 0x7F ? "DEL" : kControlNames[b]));
-        }
-        return;
-    }
-    if (IsUtf8(bytes) && std::none_of(bytes.begin(), bytes.end(), IsControl)) {
-        static_cast<void>(into.TryAppend("\""));
-        static_cast<void>(into.TryAppend(bytes));
-        static_cast<void>(into.TryAppend("\""));
-        return;
-    }
-    AppendHex(bytes, into);
-}
 
 bool WritesUtf8(const TranslationTable& table) {
     bool everyOne = true;

@@ -15,11 +15,6 @@
 
 namespace mirvo {
 
-// A message's words for a piece of the table's output: control bytes by
-// their names (CR LF), text in quotes ("!`"), anything else byte by byte
-// (0xC3 0x0A).
-void DescribeBytes(std::string_view bytes, BoundedString<255>& into);
-
 // Whether the table turns every byte from 0x80 up that it changes into one
 // UTF-8 character, some of them beyond ASCII: its output is UTF-8 text.
 bool WritesUtf8(const TranslationTable& table);

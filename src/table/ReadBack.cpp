@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace mirvo {
@@ -120,6 +121,20 @@ void BackTable::Build(const TranslationTable& table) {
         }
     }
     BuildDirect();
+    onePair_ = false;
+    int changed = 0;
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<std::uint8_t>(b);
+        if (table.MapsToItself(byte)) continue;
+        ++changed;
+        const std::string_view entry = table.Lookup(byte);
+        onePair_ = entry.size() == 2 && static_cast<std::uint8_t>(entry[1]) == byte &&
+                   static_cast<std::uint8_t>(entry[0]) != byte &&
+                   table.MapsToItself(static_cast<std::uint8_t>(entry[0]));
+        pairFirst_ = onePair_ ? static_cast<std::uint8_t>(entry[0]) : 0;
+        pairSecond_ = byte;
+    }
+    onePair_ = onePair_ && changed == 1;
     utf8Direct_ = true;
     for (int f = 0x80; f < 256; ++f) {
         const std::size_t lead = f >= 0xC0 && f < 0xE0 ? 2 : f >= 0xE0 && f < 0xF0 ? 3 : 0;
@@ -138,8 +153,9 @@ void BackTable::Build(const TranslationTable& table) {
 
 void BackTable::BuildDirect() {
     const TranslationTable& table = *table_;
-    byPair_.fill(0);
-    third_.fill(0);
+    std::construct_at(&directTables_.tables);
+    auto& byPair = directTables_.tables.byPair;
+    auto& third = directTables_.tables.third;
     direct_.fill(0);
     for (int f = 0; f < 256; ++f) {
         if (lengths_[f] == std::uint64_t{1} << 2) direct_[f] = 2;
@@ -156,7 +172,7 @@ void BackTable::BuildDirect() {
         const auto source = static_cast<std::uint8_t>(held - 1);
         const auto value =
             static_cast<std::uint16_t>(kFound | (sole_[source] != 0 ? kSole : 0) | source);
-        std::uint16_t& pair = byPair_[e[0] << 8 | e[1]];
+        std::uint16_t& pair = byPair[e[0] << 8 | e[1]];
         if (length == 2) {
             pair = value;
             continue;
@@ -169,7 +185,7 @@ void BackTable::BuildDirect() {
             }
             pair = static_cast<std::uint16_t>(pages++);
         }
-        third_[pair << 8 | e[2]] = value;
+        third[pair << 8 | e[2]] = value;
     }
 }
 

@@ -79,6 +79,12 @@ class BackTable {
     // first is byte h * 16 + l, of the second byte (h + 8) * 16 + l.
     const std::array<std::uint8_t, 16>& StopsLow() const { return stopsLow_; }
     const std::array<std::uint8_t, 16>& StopsHigh() const { return stopsHigh_; }
+    // Every byte but one is itself, and that one, second, becomes first and
+    // itself, first a byte that stays (LF to CR LF): the way back removes
+    // each first before a second.
+    bool OnePair() const { return onePair_; }
+    std::uint8_t PairFirst() const { return pairFirst_; }
+    std::uint8_t PairSecond() const { return pairSecond_; }
     // Every entry that is not empty one byte long.
     bool SingleBytes() const { return longest_ <= 1; }
     // With SingleBytes: the byte that writes b, where exactly one does.
@@ -103,8 +109,8 @@ class BackTable {
     std::uint16_t DirectValue(std::uint8_t a, std::uint8_t b, std::uint8_t c) const {
         // Both looked up, one taken: a code page's text mixes entries of two
         // and three bytes at random, which a branch would guess wrong.
-        const std::uint16_t pair = byPair_[a << 8 | b];
-        const std::uint16_t third = third_[(pair & 0xFF) << 8 | c];
+        const std::uint16_t pair = directTables_.tables.byPair[a << 8 | b];
+        const std::uint16_t third = directTables_.tables.third[(pair & 0xFF) << 8 | c];
         const auto three = static_cast<std::uint16_t>(-static_cast<int>(direct_[a] == 3));
         return static_cast<std::uint16_t>(pair ^ ((pair ^ third) & three));
     }
@@ -133,12 +139,24 @@ class BackTable {
     // from 1 up: page 0 holds no entry.
     static constexpr std::size_t kPages = 256;
     std::array<std::uint8_t, 256> direct_{};
-    // Zero in static storage (.bss), so that they cost no memory until a
-    // run reads back and Build writes them.
-    std::array<std::uint16_t, 65536> byPair_{};
-    std::array<std::uint16_t, 256 * kPages> third_{};
+    // Their 256 KiB are touched only by Build: until then the union holds
+    // nothing of them, so that a table in static storage costs no memory
+    // until a run reads back.
+    struct DirectTables {
+        std::array<std::uint16_t, 65536> byPair;
+        std::array<std::uint16_t, 256 * kPages> third;
+    };
+    union DirectStore {
+        char none;
+        DirectTables tables;  // from Build on
+        constexpr DirectStore() : none() {}
+    };
+    DirectStore directTables_;
     bool lowSelf_ = false;
     bool utf8Direct_ = false;
+    bool onePair_ = false;
+    std::uint8_t pairFirst_ = 0;
+    std::uint8_t pairSecond_ = 0;
     alignas(16) std::array<std::uint8_t, 16> stopsLow_{};
     alignas(16) std::array<std::uint8_t, 16> stopsHigh_{};
 };

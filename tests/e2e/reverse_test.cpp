@@ -155,6 +155,120 @@ TEST(ReverseEndToEnd, RunsAndWhatTheySay) {
     }
 }
 
+// Files in place and checked under -r, --mend and the guard's reading back:
+// each run over f.txt, its stdout and stderr, status and what f.txt holds.
+TEST(ReverseEndToEnd, InPlaceAndChecked) {
+    struct FileCase {
+        const char* name;
+        std::vector<std::string> arguments;  // f.txt follows them
+        std::string in;
+        std::string out;
+        std::string err;
+        int status;
+        std::string after;
+    };
+    const FileCase cases[] = {
+        {"a partly translated file is left alone",
+         {"-i", "@unix2pc"},
+         "a\r\nb\nc",
+         "",
+         "Not translated: f.txt (partly translated: CR LF at offset 1, LF at offset 4)" EOL,
+         0,
+         "a\r\nb\nc"},
+        {"and so says --check",
+         {"--check", "@unix2pc"},
+         "a\r\nb\nc",
+         "f.txt: would be left alone (partly translated: CR LF at offset 1, LF at offset 4)" EOL,
+         "",
+         0,
+         "a\r\nb\nc"},
+        {"UTF-8 and raw bytes",
+         {"-i", "@utf437"},
+         "\xC3\xBC=\x81",
+         "",
+         "Not translated: f.txt (partly translated: \"\xC3\xBC\" at offset 0, 0x81 at offset "
+         "3)" EOL,
+         0,
+         "\xC3\xBC=\x81"},
+        {"made whole by --mend",
+         {"-i", "--mend", "@unix2pc"},
+         "a\r\nb\nc",
+         "",
+         "",
+         0,
+         "a\r\nb\r\nc"},
+        {"and UTF-8 made whole",
+         {"-i", "--mend", "@utf437"},
+         "\xC3\xBC=\x81",
+         "",
+         "",
+         0,
+         "\xC3\xBC=\xC3\xBC"},
+        {"what --mend would change",
+         {"--check", "--mend", "@unix2pc"},
+         "a\r\nb\nc\n",
+         "f.txt: 2 of 7 bytes would change" EOL,
+         "",
+         1,
+         "a\r\nb\nc\n"},
+        {"--mend keeps a UTF-8 file as it is",
+         {"-i", "--mend", "@utf437"},
+         "\xE6\x97\xA5",
+         "",
+         "Not translated: f.txt (already UTF-8)" EOL,
+         0,
+         "\xE6\x97\xA5"},
+        {"read back in place", {"-r", "-i", "@utf437"}, "K\xC3\xA4se", "", "", 0, "K\x84se"},
+        {"nothing to read back: untouched",
+         {"-r", "-i", "@utf437"},
+         "plain",
+         "",
+         "Not translated: f.txt (nothing to read back or to mend)" EOL,
+         0,
+         "plain"},
+        {"an unmatched byte: untouched, status 1",
+         {"-r", "-i", "@utf437"},
+         "\xC3\xA4\xE2\x82\xAC",
+         "",
+         "Cannot translate back: f.txt (no entry writes 0xE2 0x82 0xAC at offset 2)" EOL,
+         1,
+         "\xC3\xA4\xE2\x82\xAC"},
+        {"the guard's rules are not those of -r",
+         {"-r", "-i", "--keep-unmatched", "@unix2pc"},
+         "a\r\nb\n",
+         "",
+         "",
+         0,
+         "a\nb\n"},
+        {"what -r would change",
+         {"--check", "-r", "@unix2pc"},
+         "a\r\nb\r\n",
+         "f.txt: 4 of 6 bytes would change" EOL,
+         "",
+         1,
+         "a\r\nb\r\n"},
+        {"where -r would stop",
+         {"--check", "-r", "@unix2pc"},
+         "a\r\nb\n",
+         "",
+         "Cannot translate back: f.txt (no entry writes 0x0A at offset 4)" EOL,
+         2,
+         "a\r\nb\n"},
+    };
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.Write("f.txt", c.in);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back("f.txt");
+        const Outcome o = Mirvo(dir, arguments);
+        EXPECT_EQ(o.out, c.out);
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(dir.Read("f.txt"), c.after);
+    }
+}
+
 #ifndef _WIN32
 TEST(ReverseEndToEnd, StandardInputToStandardOutput) {
     TempDir dir;

@@ -122,6 +122,9 @@ class FakePlatform : public Platform {
     std::string programPath;
     // The directory of the user's own tables; none unless a test gives one.
     std::string userTableDirectory;
+    bool standardErrorIsTerminal = false;
+    std::uint64_t clock = 0;
+    std::uint64_t clockStep = 0;
     std::map<std::string, std::vector<std::size_t>> writeSizes;
     std::map<Call, int> calls;
     int openHandles = 0;  // files opened by name and not yet closed
@@ -275,6 +278,13 @@ class FakePlatform : public Platform {
     }
     std::string_view ProgramPath() override { return programPath; }
     std::string_view UserTableDirectory() override { return userTableDirectory; }
+    bool StandardErrorIsTerminal() override { return standardErrorIsTerminal; }
+    // Each look at the clock finds it clockStep milliseconds on.
+    std::uint64_t Milliseconds() override { return clock += clockStep; }
+    std::uint64_t SizeOf(FileHandle file) override {
+        const auto h = handles_.find(file);
+        return h != handles_.end() && IsRegular(h->second.name) ? files[h->second.name].size() : 0;
+    }
     std::string_view Reason(int error) override {
         if (error == kNotRegularFile) return "not a regular file";
         return std::strerror(error);

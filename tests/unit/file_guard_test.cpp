@@ -397,3 +397,64 @@ TEST(FileGuard, NamesTheReplacementFound) {
 
 }  // namespace
 }  // namespace mirvo
+
+namespace mirvo {
+namespace {
+
+// Under a table that can be read back, the guard reads the file back: both
+// entries of changed bytes and bytes no entry matches make it partly
+// translated, after the binary and UTF-8 rules, whatever the blocks.
+TEST(FileGuard, PartlyTranslatedWhereTheReadingBackFindsBoth) {
+    const TranslationTable unix2pc = Shipped("unix2pc");
+    const TranslationTable utf437 = Shipped("utf437");
+    struct Case {
+        std::string name;
+        const TranslationTable& table;
+        std::string bytes;
+        HoldBack reason;
+        std::string why;
+    };
+    using enum HoldBack;
+    const Case cases[] = {
+        {"CR LF and an LF alone", unix2pc, "a\r\nb\nc", Partly,
+         "partly translated: CR LF at offset 1, LF at offset 4"},
+        {"an LF alone first", unix2pc, "a\nb\r\n", Partly,
+         "partly translated: CR LF at offset 3, LF at offset 1"},
+        {"CR LF across blocks, the LF alone far after", unix2pc,
+         std::string(8191, 'a') + "\r\n" + std::string(9000, 'b') + "\n", Partly,
+         "partly translated: CR LF at offset 8191, LF at offset 17193"},
+        {"CR LF only", unix2pc, "a\r\nb\r\n", Translated,
+         "looks translated already: CR LF at offset 1"},
+        {"LF only", unix2pc, "a\nb\n", None, ""},
+        // A rule decides where the guard knows it: the NUL comes before the LF
+        // alone that makes the file partly translated.
+        {"a NUL says more", unix2pc, std::string("a\r\n\0b\n", 7), Binary,
+         "looks binary: a NUL byte at offset 3"},
+        {"UTF-8 and a raw byte", utf437, "\xC3\xBC and \x81", Partly,
+         "partly translated: \"\xC3\xBC\" at offset 0, 0x81 at offset 7"},
+        {"UTF-8 the table does not write", utf437,
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xE6\x97\xA5\xE6\x9C\xAC",
+         Utf8, "already UTF-8"},
+        {"raw code page bytes", utf437,
+         "Gr\x81\xE1"
+         "e",
+         None, ""},
+    };
+    for (const Case& c : cases) {
+        BackTable back;
+        back.Build(c.table);
+        GuardPlan plan = PlanGuard(c.table);
+        plan.back = &back;
+        for (const std::size_t size : {std::size_t{8192}, std::size_t{1}, std::size_t{2},
+                                       std::size_t{3}, std::size_t{100}}) {
+            SCOPED_TRACE(c.name + ", blocks of " + std::to_string(size));
+            const Verdict verdict = Guard(plan, c.bytes, size);
+            EXPECT_EQ(verdict.reason, c.reason);
+            EXPECT_EQ(verdict.why, c.why);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mirvo

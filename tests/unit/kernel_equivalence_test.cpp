@@ -449,8 +449,8 @@ TEST_P(Equivalence, WindowsOfEachCountOfChangedBytesGiveThePlainLoopsBytes) {
             changed += static_cast<char>(b);
         }
         constexpr std::size_t kFirst = kernels::kScanFirstHits;
-        for (const std::size_t count :
-             {0UL, 1UL, kFirst - 1, kFirst, kFirst + 1, 2 * kFirst, 32UL, 64UL}) {
+        for (const std::size_t count : std::initializer_list<std::size_t>{
+                 0, 1, kFirst - 1, kFirst, kFirst + 1, 2 * kFirst, 32, 64}) {
             SCOPED_TRACE(count);
             // 64-byte groups of text with count changed bytes in a row, the
             // row one byte later in each group.

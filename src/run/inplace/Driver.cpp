@@ -5,12 +5,14 @@
 
 #include "run/GuardWords.h"
 #include "run/Hints.h"
+#include "run/Progress.h"
 #include "run/ReadBackStep.h"
 #include "run/Step.h"
 #include "run/TableNames.h"
 #include "run/TableStep.h"
 #include "run/inplace/Opening.h"
 #include "run/inplace/Replacement.h"
+#include "stream/Buffers.h"
 #include "stream/PassChoice.h"
 #include "stream/Stream.h"
 #include "table/TableTraps.h"
@@ -24,12 +26,31 @@ namespace {
 // as one.
 Step CheckFileWords(const Options& options, const Words& words, std::size_t first) {
     for (std::size_t i = first; i < words.size(); ++i) {
-        if (i > 0 && IsTableWord(words[i])) return Ended(Outcome::LateTable, words[i]);
+        // With -t, every word is a file's name.
+        if (i > 0 && !options.tableGiven && IsTableWord(words[i])) {
+            return Ended(Outcome::LateTable, words[i]);
+        }
         if (!options.ended && IsOptionWord(words[i])) {
             return Ended(Outcome::OptionsFirst, words[i]);
         }
     }
     return GoOn();
+}
+
+// The counting pass of a check under -r or --mend: the file read back, the
+// bytes it would change counted (under -r those of the entries read back as
+// other bytes, under --mend the unmatched bytes the table changes).
+std::optional<IoFailure> CountBack(Platform& platform, StreamState& stream, const InPlaceRun& run,
+                                   BackScan& scan, ChangeCount& counted) {
+    scan.Start(*run.back);
+    for (;;) {
+        if (!ReadBlock(platform, stream)) break;
+        scan.Look({stream.InBuffer.data(), stream.BytesRead});
+    }
+    scan.Finish();
+    counted.bytes = scan.Bytes();
+    counted.changed = run.backMode == BackMode::Mend ? scan.Mending() : scan.Changing();
+    return stream.Failure;
 }
 
 // The counting pass of --check over the file opened, which it closes; a
@@ -45,12 +66,21 @@ FileOutcome Count(Platform& platform, const InPlaceRun& run, StreamState& stream
                        .Guard = opening.guard});
     FileOutcome outcome;
     const std::optional<IoFailure> failure =
-        CountStream(platform, stream, run.pass, outcome.counted);
+        run.back != nullptr ? CountBack(platform, stream, run, store.scan, outcome.counted)
+                            : CountStream(platform, stream, run.pass, outcome.counted);
     static_cast<void>(platform.Close(opening.in.file));
     stream.Files.Infile = kNoFile;
     if (failure) return FailedAt(failure->operation, failure->file, failure->error);
     if (opening.guard != nullptr && store.guard->Finish() != HoldBack::None) {
         return Refused(InPlaceStop::HeldBack);
+    }
+    if (run.back != nullptr && run.backMode == BackMode::Stop && store.scan.UnmatchedFound()) {
+        BackPass stopped{.unmatched = true, .unmatchedAt = store.scan.UnmatchedAt()};
+        const std::span<const std::uint8_t> bytes = store.scan.Unmatched();
+        std::copy(bytes.begin(), bytes.end(), stopped.unmatchedBytes.begin());
+        stopped.unmatchedLength = bytes.size();
+        static_cast<void>(UnmatchedStep(name, stopped, store.heldBackWhy));
+        return Refused(InPlaceStop::Unmatched);
     }
     // As -i keeps a file in which no byte changes, it does not count as made.
     if (outcome.counted.changed > 0) store.made.Add(opening.found.facts);
@@ -62,15 +92,21 @@ FileOutcome Count(Platform& platform, const InPlaceRun& run, StreamState& stream
 class Teller final : public OutcomeTeller {
    public:
     Teller(Platform& platform, Reporter& report, const Options& options, InPlaceStore& store,
-           const Words& words, std::size_t first)
+           const Words& words, std::size_t first, Progress& progress)
         : platform_(platform),
           report_(report),
           options_(options),
           store_(store),
           words_(words),
-          first_(first) {}
+          first_(first),
+          progress_(progress),
+          // --check's line for each file goes to standard output, which may be
+          // the terminal of the progress line too.
+          checkLinesOnTerminal_(options.check &&
+                                platform.IsCharacterDevice(platform.StandardOutput())) {}
 
     void Tell(std::string_view name, const FileOutcome& told) override {
+        if (!options_.check || checkLinesOnTerminal_) progress_.Clear();
         FileOutcome outcome = told;
         if (outcome.stop == InPlaceStop::Repeated && GivenBefore(name)) {
             outcome.stop = InPlaceStop::GivenTwice;
@@ -78,7 +114,7 @@ class Teller final : public OutcomeTeller {
         const Step step = StepOf(platform_, name, outcome,
                                  outcome.stop == InPlaceStop::HeldBack
                                      ? WhyHeldBack(*store_.guard, store_.heldBackWhy)
-                                     : std::string_view{});
+                                     : store_.heldBackWhy.View());
         if (options_.check) {
             checked_ =
                 std::max(checked_, ReportChecked(platform_, report_, name, step, outcome.counted));
@@ -108,6 +144,8 @@ class Teller final : public OutcomeTeller {
     InPlaceStore& store_;
     const Words& words_;
     std::size_t first_;
+    Progress& progress_;
+    bool checkLinesOnTerminal_;
     std::size_t at_ = 0;
     int checked_ = kNoChange;
 };
@@ -164,7 +202,7 @@ FileOutcome TranslateInPlace(Platform& platform, const InPlaceRun& run, StreamSt
 
 int RunInPlace(Platform& platform, const Options& options, const Words& words,
                InPlaceStorage storage) {
-    const TableWord tableWord = words.empty() ? TableWord{} : TableWordOf(words[0]);
+    const TableWord tableWord = CommandTable(options, words);
     std::size_t first = tableWord.words;
     Options settled = options;
     // "--" right after the table ends the options as it does before it.
@@ -194,18 +232,42 @@ int RunInPlace(Platform& platform, const Options& options, const Words& words,
         return stopped();
     }
     const TranslationTable& table = storage.table;
+    const bool backward = options.reverse || options.mend;
+    BoundedString<255> why;
+    if (backward &&
+        !report.Take(TakeReadBack(platform, report, names.transfile, table, storage.back, why))) {
+        return stopped();
+    }
     const Result<FileFacts> tableFacts = platform.LookAt(names.transfile);
-    const GuardPlan plan = PlanGuard(table);
+    GuardPlan plan = PlanGuard(table);
+    if (options.mend) {
+        // What --mend is for is left to it: only binary files and UTF-8
+        // ones stay as they are.
+        plan.patternCount = 0;
+        plan.crRule = false;
+    } else if (!backward && AnalyseReadBack(table).readsBack) {
+        storage.back.Build(table);
+        plan.back = &storage.back;
+    }
     const PassChoice pass = ChoosePass(table);
+    // Under -r the forward guard's rules do not hold: what the file holds is
+    // read back, or the file stays as it was.
+    const bool guarded = !options.force && !options.reverse && plan.Active();
     const InPlaceRun each{table,
                           pass,
                           tableFacts.error == 0 ? tableFacts.value : FileFacts{},
                           options.keepDate,
-                          options.force || !plan.Active() ? nullptr : &plan,
-                          options.check};
+                          guarded ? &plan : nullptr,
+                          options.check,
+                          backward ? &storage.back : nullptr,
+                          options.mend            ? BackMode::Mend
+                          : options.keepUnmatched ? BackMode::Keep
+                                                  : BackMode::Stop,
+                          options.reverse && WritesUtf8(table)};
     InPlaceStore& store = storage.inPlace;
     store.made.Reserve(words.size() - first);
-    Teller teller(platform, report, settled, store, words, first);
+    Progress progress(platform, ShowsProgress(platform, options.progress, options.quiet));
+    Teller teller(platform, report, settled, store, words, first, progress);
     store.waiting.Start(platform, store.directories, store.made, teller,
                         platform.ReplacementsAtOnce());
     PlaceBeforeRelease hook(store.waiting);
@@ -226,7 +288,9 @@ int RunInPlace(Platform& platform, const Options& options, const Words& words,
         }
         // Without random names no replacement can be made.
         if (outcome.failure && outcome.failure->operation == IoOperation::RandomName) break;
+        progress.Files(i + 1 - first, words.size() - first);
     }
+    progress.Clear();
     store.directories.ReleaseAll(platform);
     store.directories.SetHook(nullptr);
     if (options.check) return report.Status() != 0 ? kTrouble : teller.Checked();

@@ -41,6 +41,8 @@ struct InPlaceStorage {
     TranslationTable& table;
     StreamState& stream;
     InPlaceStore& inPlace;
+    // The table's entries by their bytes, for -r, --mend and the guard.
+    BackTable& back;
 };
 
 // Translates the file name into itself, or under --check counts what would

@@ -44,7 +44,9 @@ std::string_view Why(Platform& platform, const FileOutcome& outcome) {
         case InPlaceStop::Changed: return "changed while it was translated";
         case InPlaceStop::Foreseen: return WhyForeseen(platform, outcome.foreseen);
         case InPlaceStop::ForeignLink: return "a link of another user";
-        case InPlaceStop::HeldBack: break;
+        case InPlaceStop::HeldBack:
+        case InPlaceStop::Unmatched:
+        case InPlaceStop::NothingBack: break;
         case InPlaceStop::Unkept: return WhyUnkept(outcome.unkept);
         case InPlaceStop::Done:
         case InPlaceStop::NotFound:
@@ -66,6 +68,16 @@ Step StepOf(Platform& platform, std::string_view name, const FileOutcome& outcom
             }
             return Failed(*outcome.failure);
         default: break;
+    }
+    if (outcome.stop == InPlaceStop::Unmatched) {
+        Step stopped = Ended(Outcome::Unmatched, name);
+        stopped.why = heldBack;
+        return stopped;
+    }
+    if (outcome.stop == InPlaceStop::NothingBack) {
+        Step held = Ended(Outcome::LeftAlone, name);
+        held.why = "nothing to read back or to mend";
+        return held;
     }
     if (outcome.stop == InPlaceStop::HeldBack) {
         // What the file holds says why; it is no failure of the run.

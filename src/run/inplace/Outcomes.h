@@ -34,6 +34,8 @@ enum class InPlaceStop {
     ForeignLink,  // a link of neither the user nor the file's owner
     Unkept,       // the replacement could not be given unkept
     Failed,       // a file call failed; failure says which
+    Unmatched,    // -r: a byte that no entry matches (the store's why says where)
+    NothingBack,  // -r, --mend: nothing to read back or to mend; no failure
 };
 
 struct [[nodiscard]] FileOutcome {
@@ -77,7 +79,7 @@ inline bool OutOfDescriptors(const FileOutcome& outcome) {
 }
 
 // The step of one file, Done or not; heldBack is the guard's why for a file
-// held back for what it holds.
+// held back for what it holds, or where the way back stopped.
 Step StepOf(Platform& platform, std::string_view name, const FileOutcome& outcome,
             std::string_view heldBack);
 

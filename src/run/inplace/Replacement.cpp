@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <optional>
 
+#include "run/ReadBackStep.h"
 #include "run/inplace/ChangeWatch.h"
+#include "stream/BackKernels.h"
 #include "stream/Stream.h"
 #include "text/Utf8.h"
 
@@ -102,19 +104,30 @@ FileOutcome Replace(Platform& platform, const InPlaceRun& run, StreamState& stre
                        .Outfile = out.value.file,
                        .InfileName = name,
                        .OutfileName = name,
-                       .Guard = &watch});
+                       // The way back tells for itself whether anything changed.
+                       .Guard = run.back != nullptr ? opening.guard : &watch});
+    BackPass back{.mode = run.backMode, .dropMark = run.dropMark};
     const std::optional<IoFailure> passFailure =
-        TranslateStream(platform, stream, run.table, run.pass);
+        run.back != nullptr ? ReadBackStream(platform, stream, *run.back, back)
+                            : TranslateStream(platform, stream, run.table, run.pass);
     const std::optional<IoFailure> closeFailure = CloseFiles(platform, stream);
     if (passFailure) return AbandonFailed(platform, directory, store, *passFailure);
     if (closeFailure) return AbandonFailed(platform, directory, store, *closeFailure);
+    if (run.back != nullptr && back.unmatched) {
+        static_cast<void>(UnmatchedStep(name, back, store.heldBackWhy));
+        return Abandon(platform, directory, store, Refused(InPlaceStop::Unmatched));
+    }
+    // A file with nothing to read back or mend stays as it is, untouched.
+    if (run.back != nullptr && !back.changed) {
+        return Abandon(platform, directory, store, Refused(InPlaceStop::NothingBack));
+    }
     // A file held back is abandoned as a failed one is; the file stays as it
     // was.
     if (opening.guard != nullptr && store.guard->Finish() != HoldBack::None) {
         return Abandon(platform, directory, store, Refused(InPlaceStop::HeldBack));
     }
     // Nothing to change: the file stays as it is, inode and times.
-    if (!watch.Changed()) return Abandon(platform, directory, store, {});
+    if (run.back == nullptr && !watch.Changed()) return Abandon(platform, directory, store, {});
     const std::string_view replacement = store.replacement.View();
     // What a write drops (the set-id bits, by anyone but a privileged
     // process; capabilities, by anyone) goes on once the data is written, to

@@ -11,6 +11,8 @@
 #include "run/inplace/MadeFiles.h"
 #include "run/inplace/Waiting.h"
 #include "stream/PassChoice.h"
+#include "stream/back/BackPass.h"
+#include "stream/back/BackScan.h"
 #include "stream/guard/FileGuard.h"
 #include "table/TranslationTable.h"
 #include "text/BoundedString.h"
@@ -29,8 +31,11 @@ struct InPlaceStore {
     // Made anew for each file the guard looks at; none until then, so that
     // the store starts as zero bytes, with no pointer to a virtual table.
     std::optional<FileGuard> guard;
-    // Why the guard held the last file back, in words.
+    // Why the guard held the last file back, or where the way back stopped,
+    // in words.
     BoundedString<255> heldBackWhy;
+    // The last file read back by a check under -r or --mend.
+    BackScan scan;
 };
 
 // What the run knows before the first file.
@@ -44,6 +49,11 @@ struct InPlaceRun {
     const GuardPlan* guard = nullptr;
     // --check: each file is read and counted, nothing written.
     bool dryRun = false;
+    // -r or --mend: the table's entries by their bytes, and how the pass
+    // takes a byte no entry matches; whether a byte order mark is dropped.
+    const BackTable* back = nullptr;
+    BackMode backMode = BackMode::Stop;
+    bool dropMark = false;
 };
 
 }  // namespace mirvo

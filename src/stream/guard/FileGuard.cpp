@@ -92,6 +92,7 @@ void FileGuard::Start(const GuardPlan& plan, bool onlyWatch) {
     loneCrAt_ = 0;
     endsInCr_ = false;
     carryLength_ = 0;
+    if (plan.back != nullptr) scan_.Start(*plan.back);
 }
 
 bool FileGuard::Found(HoldBack reason, std::uint64_t offset) {
@@ -327,8 +328,20 @@ bool FileGuard::Look(std::span<const std::uint8_t> block) {
         pending_ = true;
     }
     if (plan.crRule && !crLf_) LookForCr(block);
+    if (plan.back != nullptr && !(scan_.EntryFound() && scan_.UnmatchedFound())) {
+        scan_.Look(block);
+    }
     Carry(block);
     seen_ += block.size();
+    if (plan.back != nullptr) {
+        // Partly translated decides where no UTF-8 rule can say more; a
+        // replacement alone waits for the end of the file, which may show
+        // bytes no entry matches.
+        if (!plan.utf8Rule && scan_.EntryFound() && scan_.UnmatchedFound()) {
+            return Found(HoldBack::Partly, scan_.EntryAt());
+        }
+        return true;
+    }
     // A replacement decides, unless the file may yet prove to be UTF-8.
     if (pending_ && !(plan.utf8Rule && tally_.Malformed() == 0)) {
         return Found(HoldBack::Translated, patternAt_);
@@ -353,12 +366,17 @@ HoldBack FileGuard::Finish() {
         loneCr_ = true;
         loneCrAt_ = seen_ - 1;
     }
+    if (plan.back != nullptr) scan_.Finish();
+    const bool mostlyUtf8 =
+        plan.utf8Rule && malformed > 0 && tally_.weight >= 4 && 16 * malformed <= tally_.weight;
     if (plan.utf8Rule && malformed == 0 && tally_.chars > 0) {
         Found(HoldBack::Utf8, 0);
+    } else if (plan.back != nullptr && scan_.EntryFound() && scan_.UnmatchedFound() &&
+               !mostlyUtf8) {
+        Found(HoldBack::Partly, scan_.EntryAt());
     } else if (pending_) {
         Found(HoldBack::Translated, patternAt_);
-    } else if (plan.utf8Rule && malformed > 0 && tally_.weight >= 4 &&
-               16 * malformed <= tally_.weight) {
+    } else if (mostlyUtf8) {
         Found(HoldBack::MostlyUtf8, malformedAt_);
     } else if (plan.crRule && loneCr_ && !crLf_) {
         Found(HoldBack::CrLines, loneCrAt_);
@@ -368,6 +386,11 @@ HoldBack FileGuard::Finish() {
 
 std::string_view FileGuard::Replacement() const {
     return reason_ == HoldBack::Translated ? plan_->table->Lookup(pattern_) : std::string_view{};
+}
+
+std::string_view FileGuard::Entry() const {
+    return reason_ == HoldBack::Partly ? plan_->table->Lookup(scan_.EntrySource())
+                                       : std::string_view{};
 }
 
 }  // namespace mirvo

@@ -20,6 +20,11 @@
 //   stray byte among many characters.
 // - Lines ended by CR alone, for a table that deletes CR and keeps LF: a CR
 //   not followed by LF, and no CR LF anywhere in the file.
+// - Partly translated, for a table that can be read back: reading the file
+//   back finds both an entry of a byte the table changes and a byte that no
+//   entry matches (CR LF and an LF alone under unix2pc; the UTF-8 "ü" and a
+//   raw 0x81 under utf437), and the file is not UTF-8 or mostly UTF-8.
+//   Entries with nothing unmatched are translated already.
 //
 // A file both UTF-8 and holding a replacement is already UTF-8; a
 // replacement found says more than the rules decided at the end of the file.
@@ -35,6 +40,7 @@
 #include <string_view>
 
 #include "stream/BlockGuard.h"
+#include "stream/back/BackScan.h"
 #include "stream/guard/GuardPlan.h"
 #include "stream/parts/Utf8Tally.h"
 #include "table/TranslationTable.h"
@@ -50,6 +56,7 @@ enum class HoldBack {
     Utf8,           // well-formed UTF-8 beyond ASCII
     MostlyUtf8,     // the first malformed byte at Offset
     CrLines,        // the first CR alone at Offset
+    Partly,         // an entry at Offset, an unmatched byte at UnmatchedOffset
 };
 
 class FileGuard final : public BlockGuard {
@@ -68,6 +75,12 @@ class FileGuard final : public BlockGuard {
     HoldBack Reason() const { return reason_; }
     std::uint64_t Offset() const { return offset_; }
     std::string_view Replacement() const;
+    // For Partly: the entry found first, as the table writes it, and the
+    // first unmatched byte (the whole UTF-8 character where it begins one)
+    // and its offset.
+    std::string_view Entry() const;
+    std::span<const std::uint8_t> Unmatched() const { return scan_.Unmatched(); }
+    std::uint64_t UnmatchedOffset() const { return scan_.UnmatchedAt(); }
 
    private:
     bool Found(HoldBack reason, std::uint64_t offset);
@@ -110,6 +123,8 @@ class FileGuard final : public BlockGuard {
     // The last bytes before the block, for replacements across its start.
     std::array<std::uint8_t, TranslationTable::kMaxEntry> carry_{};
     std::size_t carryLength_ = 0;
+    // The file read back, where the table can be.
+    BackScan scan_;
 };
 
 }  // namespace mirvo

@@ -9,6 +9,7 @@
 
 #include "stream/Cpu.h"
 #include "stream/parts/Utf8Tally.h"
+#include "table/ReadBack.h"
 #include "table/TranslationTable.h"
 
 namespace mirvo {
@@ -49,8 +50,16 @@ struct GuardPlan {
     LeadPairSteps leadPairSteps = nullptr;
     Utf8TallySteps utf8TallySteps = nullptr;
 
+    // The table's entries by their bytes, where it can be read back: the
+    // file is read back as the pass reads it, and one in which that finds
+    // both entries of bytes the table changes and bytes no entry matches is
+    // partly translated. Set by the run, which holds the table's look-up.
+    const BackTable* back = nullptr;
+
     // Whether the guard has anything to look for.
-    bool Active() const { return nulStays || utf8Rule || crRule || patternCount > 0; }
+    bool Active() const {
+        return nulStays || utf8Rule || crRule || patternCount > 0 || back != nullptr;
+    }
 };
 
 // The plan of a table, its scans chosen for a processor of this level.
