@@ -413,11 +413,22 @@ void CatchEndingSignals() {
 }
 
 // The replacement entry of directory is in place or gone.
+// The slots are taken in turn, and replacements go in place in the order
+// they were made: each search starts where the last one ended, so that it
+// mostly looks at one slot.
+std::size_t gNextFree = 0;
+std::size_t gNextForgotten = 0;
+std::size_t gReplacementLengths[kReplacementSlots];
+
 void Forget(int directory, std::string_view entry) {
-    for (std::sig_atomic_t i = 0; i < gReplacementsUsed; ++i) {
-        if (gReplacementDirectories[i] == directory && entry == gReplacements[i]) {
+    const auto used = static_cast<std::size_t>(gReplacementsUsed);
+    for (std::size_t n = 0; n < used; ++n) {
+        const std::size_t i = (gNextForgotten + n) % used;
+        if (gReplacementDirectories[i] == directory && gReplacementLengths[i] == entry.size() &&
+            std::memcmp(gReplacements[i], entry.data(), entry.size()) == 0) {
             gReplacementDirectories[i] = -1;
             std::atomic_signal_fence(std::memory_order_seq_cst);
+            gNextForgotten = (i + 1) % kReplacementSlots;
             return;
         }
     }
@@ -427,18 +438,28 @@ void Forget(int directory, std::string_view entry) {
 // slot is taken or the name has no room, and then nothing may be made.
 bool Remember(int directory, std::string_view entry) {
     if (entry.size() > kReplacementNameBytes) return false;
-    std::sig_atomic_t slot = 0;
-    while (slot < gReplacementsUsed && gReplacementDirectories[slot] >= 0) ++slot;
-    if (slot == static_cast<std::sig_atomic_t>(kReplacementSlots)) return false;
-    if (slot == gReplacementsUsed) {
-        gReplacementDirectories[slot] = -1;
+    std::size_t slot = kReplacementSlots;
+    for (std::size_t n = 0; n < kReplacementSlots; ++n) {
+        const std::size_t i = (gNextFree + n) % kReplacementSlots;
+        if (i >= static_cast<std::size_t>(gReplacementsUsed) || gReplacementDirectories[i] < 0) {
+            slot = i;
+            break;
+        }
+    }
+    if (slot == kReplacementSlots) return false;
+    if (slot >= static_cast<std::size_t>(gReplacementsUsed)) {
+        for (auto i = static_cast<std::size_t>(gReplacementsUsed); i <= slot; ++i) {
+            gReplacementDirectories[i] = -1;
+        }
         std::atomic_signal_fence(std::memory_order_seq_cst);
-        gReplacementsUsed = slot + 1;
+        gReplacementsUsed = static_cast<std::sig_atomic_t>(slot + 1);
     }
     std::memcpy(gReplacements[slot], entry.data(), entry.size());
     gReplacements[slot][entry.size()] = '\0';
+    gReplacementLengths[slot] = entry.size();
     std::atomic_signal_fence(std::memory_order_seq_cst);
     gReplacementDirectories[slot] = directory;
+    gNextFree = (slot + 1) % kReplacementSlots;
     return true;
 }
 

@@ -216,6 +216,30 @@ TEST(InPlaceRun, ALinkOfAnotherUserIsNotFollowed) {
     EXPECT_EQ(StatOf(dir / "theirs").st_uid, 1234U);
 }
 
+// The rule holds for a link among the directories of a name too: another
+// user's link in a group-writable tree does not lead root's run to a file of
+// root's; the owner's own link does lead to the owner's file.
+TEST(InPlaceRun, ALinkOfAnotherUserOnTheWayIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root gives a link to another user";
+    TempDir dir;
+    dir.Write("unix2pc.XL", kTable);
+    for (const char* sub : {"proj", "rootonly", "theirs"}) {
+        ASSERT_EQ(mkdir((dir / sub).c_str(), 0755), 0);
+    }
+    dir.Write("rootonly/passwd", "r\n");
+    dir.Write("theirs/notes", "t\n");
+    ASSERT_EQ(chown((dir / "theirs/notes").c_str(), 1234, 1234), 0);
+    std::filesystem::create_directory_symlink("../rootonly", dir.Path() / "proj" / "sub");
+    std::filesystem::create_directory_symlink("../theirs", dir.Path() / "proj" / "own");
+    ASSERT_EQ(lchown((dir / "proj/sub").c_str(), 1234, 1234), 0);
+    ASSERT_EQ(lchown((dir / "proj/own").c_str(), 1234, 1234), 0);
+    const Outcome o = Mirvo(dir, {"-i", "@unix2pc", "proj/sub/passwd", "proj/own/notes"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, kLocal + "Not translated: proj/sub/passwd (a link of another user)\n");
+    EXPECT_EQ(dir.Read("rootonly/passwd"), "r\n");
+    EXPECT_EQ(dir.Read("theirs/notes"), "t\r\n");
+}
+
 // A user who may write a directory but not another user's file in it does
 // not become that file's owner: the file is not translated. The user's own
 // set-user-ID file keeps its bits, which a write would clear.
