@@ -30,37 +30,43 @@ enum class StepEnd : std::uint8_t { Took, Stopped, MoreNeeded };
                                                    std::uint8_t* out, std::size_t& fill,
                                                    StepEnd& end) {
     BackPass& pass = c.pass;
-    if (room >= 3) {
-        std::uint16_t value = 0;
-        const std::size_t length = c.back.Direct(p, value);
-        if (length != 0 && (value & BackTable::kSole) != 0 && pass.mode != BackMode::Mend) {
-            out[fill++] = static_cast<std::uint8_t>(value);
-            pass.changed = true;
-            return length;
+    if (c.back.ComesBackAsItself(p[0])) {
+        out[fill++] = p[0];
+        return 1;
+    }
+    // Where every entry that begins with the byte has one length of two or
+    // three, the direct look-up answers alone.
+    std::uint16_t value = 0;
+    const std::size_t direct = room >= 3 ? c.back.Direct(p, value) : 0;
+    if (direct != 0 && (value & BackTable::kFound) != 0 && pass.mode == BackMode::Mend) {
+        std::memcpy(out + fill, p, 3);
+        fill += direct;
+        pass.entriesFound = true;
+        return direct;
+    }
+    if (direct != 0 && (value & BackTable::kSole) != 0) {
+        out[fill++] = static_cast<std::uint8_t>(value);
+        pass.changed = true;
+        return direct;
+    }
+    if (direct == 0) {
+        const BackTable::Match match = c.back.Longest(p, room, more);
+        if (match.what == BackTable::Match::MoreNeeded) {
+            end = StepEnd::MoreNeeded;
+            return 0;
         }
-        if (length != 0 && (value & BackTable::kFound) != 0 && pass.mode == BackMode::Mend) {
-            std::memcpy(out + fill, p, 3);
-            fill += length;
-            pass.entriesFound = true;
-            return length;
+        const bool selfEntry = match.length == 1 && match.source == p[0];
+        if (match.what == BackTable::Match::Found && pass.mode == BackMode::Mend) {
+            std::memcpy(out + fill, p, match.length);
+            fill += match.length;
+            pass.entriesFound = pass.entriesFound || !selfEntry;
+            return match.length;
         }
-    }
-    const BackTable::Match match = c.back.Longest(p, room, more);
-    if (match.what == BackTable::Match::MoreNeeded) {
-        end = StepEnd::MoreNeeded;
-        return 0;
-    }
-    const bool selfEntry = match.length == 1 && match.source == p[0];
-    if (match.what == BackTable::Match::Found && pass.mode == BackMode::Mend) {
-        std::memcpy(out + fill, p, match.length);
-        fill += match.length;
-        pass.entriesFound = pass.entriesFound || !selfEntry;
-        return match.length;
-    }
-    if (match.what == BackTable::Match::Found && match.sole) {
-        out[fill++] = match.source;
-        pass.changed = pass.changed || !selfEntry;
-        return match.length;
+        if (match.what == BackTable::Match::Found && match.sole) {
+            out[fill++] = match.source;
+            pass.changed = pass.changed || !selfEntry;
+            return match.length;
+        }
     }
     switch (pass.mode) {
         case BackMode::Keep: out[fill++] = p[0]; return 1;
