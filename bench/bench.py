@@ -21,6 +21,7 @@ GNU parallel.
 """
 
 import argparse
+from html import escape
 import filecmp
 import glob
 import itertools
@@ -430,6 +431,43 @@ def peak_memory_kb(argv, directory, out=None):
     return int(result.stderr.decode().strip().splitlines()[-1])
 
 
+def write_chart(chart_path, results, title):
+    """An SVG bar chart of the ratios: one bar a workload and command, mirvo's
+    time over the command's (below 1: mirvo is faster), with the least and
+    greatest round as a whisker and a line at 1."""
+    if not chart_path or not results:
+        return
+    row, left, width, top = 22, 330, 420, 48
+    scale_max = max(2.0, max(high for *_, high in results) * 1.05)
+    x = lambda ratio: left + width * min(ratio, scale_max) / scale_max
+    height = top + row * len(results) + 40
+    out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{left + width + 70}" '
+           f'height="{height}" font-family="sans-serif" font-size="12">',
+           f'<text x="10" y="20" font-size="14" font-weight="bold">{escape(title)}</text>',
+           f'<text x="10" y="38" fill="#555">mirvo\'s time over the command\'s, median of the '
+           f'rounds; below 1, mirvo is faster</text>']
+    for i, (workload, command, ratio, low, high) in enumerate(results):
+        y = top + i * row
+        out.append(f'<text x="{left - 8}" y="{y + 15}" text-anchor="end">'
+                   f'{escape(workload)}: {escape(command)}</text>')
+        colour = "#3b7dd8" if ratio <= 1 else "#d8833b"
+        out.append(f'<rect x="{left}" y="{y + 4}" width="{x(ratio) - left:.1f}" height="14" '
+                   f'fill="{colour}"/>')
+        out.append(f'<line x1="{x(low):.1f}" y1="{y + 11}" x2="{x(high):.1f}" y2="{y + 11}" '
+                   f'stroke="#222"/>')
+        out.append(f'<text x="{x(max(ratio, high)) + 6:.1f}" y="{y + 15}">{ratio:.2f}</text>')
+    one = x(1.0)
+    out.append(f'<line x1="{one:.1f}" y1="{top}" x2="{one:.1f}" y2="{top + row * len(results)}" '
+               f'stroke="#000" stroke-dasharray="4 3"/>')
+    out.append(f'<text x="{one:.1f}" y="{top + row * len(results) + 16}" '
+               f'text-anchor="middle">1</text>')
+    out.append("</svg>")
+    os.makedirs(os.path.dirname(os.path.abspath(chart_path)), exist_ok=True)
+    with open(chart_path, "w", encoding="utf-8") as f:
+        f.write("\n".join(out) + "\n")
+    print(f"\nchart of the ratios: {chart_path}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--mirvo", default="build/release/mirvo")
@@ -444,6 +482,8 @@ def main():
                              "(default: beside --mirvo)")
     parser.add_argument("--files", type=int, default=100000,
                         help="files of the scale recipe (0: leave it out)")
+    parser.add_argument("--chart", default="docs/benchmarks.svg",
+                        help="where to write an SVG bar chart of the ratios ('' for none)")
     parser.add_argument("--also", action="append", default=[], metavar="LABEL=BINARY",
                         help="another build of mirvo to measure beside it in every workload, "
                              "e.g. the build before a change")
@@ -637,6 +677,7 @@ def large_files(args, mirvo, kernel_of, capped):
               + (f"; {runs} runs: the median of the runs' medians, then each run's" if runs > 1
                  else "") + "\n")
         print(f"{'workload':18} {'command':16} {'median s':>9} {'mirvo / it':>11} {'spread':>11}")
+        results = []
         for name, mine, peers, expected in workloads:
             commands = [mine] + peers
             medians = {id(command): [] for command in commands}
@@ -688,6 +729,8 @@ def large_files(args, mirvo, kernel_of, capped):
                     each += f"   target <= {target:.2f}: {'met' if ratio <= target else 'MISSED'}"
                 print(f"{'':18} {peer.name:16} {statistics.median(medians[id(peer)]):9.3f} "
                       f"{ratio:11.2f} {spread:>11}{each}")
+                results.append((name, peer.name, ratio, min(ratios[id(peer)]),
+                                max(ratios[id(peer)])))
             for base in bases if capped_run_of else []:
                 got, each_run = cap_ratios[id(base)], cap_run_ratios[id(base)]
                 spread = f"{min(got):.2f}-{max(got):.2f}"
@@ -699,6 +742,8 @@ def large_files(args, mirvo, kernel_of, capped):
                 if os.path.exists(command.out):
                     os.remove(command.out)
 
+        write_chart(args.chart, results,
+                    f"mirvo against dd and its peers, {args.size} MB workloads, {reps} rounds")
         with open(path("k1"), "wb") as f:
             f.write(open(path("text"), "rb").read(1000))
         small_kb = peak_memory_kb([mirvo, "@ident", "k1", "m-k1"], directory)

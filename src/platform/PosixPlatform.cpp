@@ -8,6 +8,7 @@
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <time.h>
@@ -300,6 +301,23 @@ std::string_view PosixPlatform::ProgramPath() {
         }
     }
     return {programPath_.data(), programPathLength_};
+}
+
+bool PosixPlatform::StandardErrorIsTerminal() {
+    return isatty(STDERR_FILENO) == 1;
+}
+
+std::uint64_t PosixPlatform::Milliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+           static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
+}
+
+std::uint64_t PosixPlatform::SizeOf(FileHandle file) {
+    struct stat st {};
+    if (fstat(file, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    return static_cast<std::uint64_t>(st.st_size);
 }
 
 std::string_view PosixPlatform::UserTableDirectory() {
@@ -742,6 +760,41 @@ int PosixPlatform::SyncEntry(FileHandle directory, std::string_view entry) {
     if (const int error = OpenToSync(directory, entry, fd); error != 0) return error;
     const int error = fdatasync(fd) == 0 ? 0 : errno;
     close(fd);
+    return error;
+}
+
+Platform::Durability PosixPlatform::DurabilityOf(FileHandle directory) {
+    // The file systems whose journal commits in order and flushes the
+    // disk's cache first: a commit for one file carries the metadata of
+    // every file changed before it, and the flush their written data.
+    constexpr unsigned long kExt4 = 0xEF53;
+    constexpr unsigned long kXfs = 0x58465342;
+    // Those in memory.
+    constexpr unsigned long kTmpfs = 0x01021994;
+    constexpr unsigned long kRamfs = 0x858458F6;
+    struct statfs system {};
+    if (fstatfs(directory, &system) != 0) return Durability::EachFile;
+    switch (static_cast<unsigned long>(system.f_type)) {
+        case kExt4:
+        case kXfs: return Durability::OneForAll;
+        case kTmpfs:
+        case kRamfs: return Durability::None;
+        default: break;
+    }
+    return Durability::EachFile;
+}
+
+int PosixPlatform::WaitWritten(FileHandle directory, std::string_view entry) {
+    int fd = -1;
+    if (const int error = OpenToSync(directory, entry, fd); error != 0) return error;
+    const int error = sync_file_range(fd, 0, 0,
+                                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                          SYNC_FILE_RANGE_WAIT_AFTER) == 0
+                          ? 0
+                          : errno;
+    close(fd);
+    // Where the call is refused, a data sync of its own.
+    if (error == ENOSYS || error == EINVAL) return SyncEntry(directory, entry);
     return error;
 }
 

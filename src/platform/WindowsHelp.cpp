@@ -19,7 +19,7 @@ constexpr std::string_view kExamples[] = {
     "  for /r %f in (*.txt) do @mirvo -q -i @unix2pc \"%f\"",
     "                                     every .txt file of a tree, in place",
     "  Get-ChildItem -Recurse -Filter *.txt |",
-    "    ForEach-Object { mirvo -q -i '@unix2pc' $_.FullName }",
+    "    ForEach-Object { mirvo -q -i -t unix2pc $_.FullName }",
     "                                     the same in PowerShell",
     "",
     "See mirvo.txt, beside mirvo.exe, for the table format, the messages and",

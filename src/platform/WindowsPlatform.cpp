@@ -312,6 +312,15 @@ void WindowsPlatform::FormUserTableDirectory() {
     userTablesLength_ = static_cast<std::size_t>(bytes) + kBelow.size();
 }
 
+bool WindowsPlatform::StandardErrorIsTerminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+std::uint64_t WindowsPlatform::Milliseconds() {
+    return GetTickCount64();
+}
+
 std::string_view WindowsPlatform::UserTableDirectory() {
     return {userTables_.data(), userTablesLength_};
 }

@@ -63,6 +63,8 @@ class WindowsPlatform final : public Platform {
     bool WriteStandardError(std::string_view bytes) override;
     std::string_view ProgramPath() override;
     std::string_view UserTableDirectory() override;
+    bool StandardErrorIsTerminal() override;
+    std::uint64_t Milliseconds() override;
     // The system's message for its own codes, on one line without its full
     // stop; strerror for the platform's errno values. The text stays valid
     // until the next call.

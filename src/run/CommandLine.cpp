@@ -12,9 +12,10 @@ namespace {
 // Without an "@" word the table is MIRVO.XL, and a derived outfile gets the
 // extension XLT rather than "MIR".
 constexpr std::string_view kDefaultExtension = "XLT";
-// A derived outfile keeps the first 8 bytes of infile's name part and takes
-// the first 3 bytes of the table's base name as its extension, each cut
-// short rather than split inside a UTF-8 character.
+// A derived outfile keeps the first 8 bytes of infile's name part, cut short
+// rather than split inside a UTF-8 character, and takes the first 3
+// characters of the table's base name as its extension: letters where the
+// name is UTF-8, bytes otherwise.
 constexpr std::size_t kDerivedNameLength = 8;
 constexpr std::size_t kDerivedExtensionLength = 3;
 
@@ -48,9 +49,9 @@ StreamFile DeriveOutfile(const StreamFile& infile, std::string_view base, Formed
     // The extension comes from the table's own name, not from the drive or
     // directory it was given in, which would make no file name at all.
     const std::string_view table = base.substr(SplitPath(base).directory.size());
-    const std::string_view extension =
-        table == kDefaultTable ? kDefaultExtension
-                               : FirstBytesWholeCharacters(table, kDerivedExtensionLength);
+    const std::string_view extension = table == kDefaultTable
+                                           ? kDefaultExtension
+                                           : FirstCharacters(table, kDerivedExtensionLength);
     // Only an infile longer than any name the system takes gives a name that
     // does not fit; the run stops at "File not found" before using it.
     store.TryAssign({parts.directory, FirstBytesWholeCharacters(parts.name, kDerivedNameLength),
@@ -76,7 +77,24 @@ std::span<const std::string_view> UsageLines() {
     return kUsage;
 }
 
-Settled SettleNames(const Words& words, NameStore& store, bool optionsEnded) {
+TableWord CommandTable(const Options& options, const Words& words) {
+    if (options.tableGiven) return {options.table, 0};
+    return words.empty() ? TableWord{} : TableWordOf(words[0]);
+}
+
+Step CheckTableOption(const Options& options, const Words& words) {
+    if (options.tableMissing) return Ended(Outcome::TableMissing);
+    if (!options.tableGiven) return GoOn();
+    if (IsTableWord(options.table)) return Ended(Outcome::TableTwice, options.table);
+    // Only the first word could have named a table.
+    if (!options.ended && !words.empty() && IsTableWord(words[0])) {
+        return Ended(Outcome::TableTwice, words[0]);
+    }
+    return GoOn();
+}
+
+Settled SettleNames(const Words& words, NameStore& store, bool optionsEnded,
+                    std::optional<std::string_view> givenTable) {
     Settled settled;
     if (words.empty()) {
         settled.stop = CommandStop::Usage;
@@ -94,11 +112,13 @@ Settled SettleNames(const Words& words, NameStore& store, bool optionsEnded) {
     } else if (command && words[0] == kShow) {
         // --show [@transfile]: the table alone, found as a run finds it.
         settled.show = true;
-        const TableWord table = words.size() > 1 ? TableWordOf(words[1]) : TableWord{};
+        const TableWord table = givenTable         ? TableWord{*givenTable, 0}
+                                : words.size() > 1 ? TableWordOf(words[1])
+                                                   : TableWord{};
         takes = 1 + table.words;
         NameTable(table.base, settled.names, store);
     } else {
-        const TableWord table = TableWordOf(words[0]);
+        const TableWord table = givenTable ? TableWord{*givenTable, 0} : TableWordOf(words[0]);
         const std::size_t index = table.words;
         RunNames& names = settled.names;
         names.base = table.base;
@@ -132,7 +152,8 @@ Settled SettleNames(const Words& words, NameStore& store, bool optionsEnded) {
     }
     // Only the first word names a table. A later word that looks like one is
     // most likely two words swapped; ./@name still names a file so called.
-    for (std::size_t i = 1; i < words.size() && !settled.show; ++i) {
+    // With -t, every word is a file's name.
+    for (std::size_t i = 1; i < words.size() && !settled.show && !givenTable; ++i) {
         if (IsTableWord(words[i])) {
             settled.stop = CommandStop::LateTable;
             settled.extra = words[i];

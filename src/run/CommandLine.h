@@ -4,11 +4,14 @@
 // for.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string_view>
 
 #include "platform/Platform.h"
 #include "run/Options.h"
+#include "run/Step.h"
+#include "run/TableNames.h"
 #include "stream/Stream.h"
 #include "table/TableLoader.h"
 #include "text/BoundedString.h"
@@ -74,7 +77,17 @@ struct Settled {
 // file name, infile, and outfile as given or derived beside infile. After
 // "--" (optionsEnded) a first word such as --help is a file's name, and so
 // is a later one such as -q; before it, a later option word is refused.
-Settled SettleNames(const Words& words, NameStore& store, bool optionsEnded = false);
+Settled SettleNames(const Words& words, NameStore& store, bool optionsEnded = false,
+                    std::optional<std::string_view> givenTable = std::nullopt);
+
+// The table of the command: the one -t names, or the one an "@" word at the
+// front of words names (and that word), or the default.
+TableWord CommandTable(const Options& options, const Words& words);
+
+// -t without its name, or -t together with an "@" word at the front of the
+// words or at the front of its name: the step that refuses the command
+// line; GoOn otherwise.
+Step CheckTableOption(const Options& options, const Words& words);
 
 // Names the table of base: names.base, and names.transfile its local name,
 // base and ".XL", formed in store.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/FileExists.h"
+#include "run/TableHint.h"
 #include "run/TableNames.h"
 #include "table/ReadBack.h"
 #include "table/TableLoader.h"
@@ -177,6 +178,11 @@ int ListTables(Platform& platform, const Messages& out, const Messages& errors, 
         }
     };
     gather(store.local, "", ".");
+    const std::string_view userDirectory = platform.UserTableDirectory();
+    // A user without a directory of tables has none, which is no failure.
+    if (!userDirectory.empty() && platform.LookAt(userDirectory).error == 0) {
+        gather(store.user, userDirectory, userDirectory);
+    }
     // Where the system tells no path of the program, a run looks nowhere
     // else.
     const std::string_view programDirectory = SplitPath(platform.ProgramPath()).directory;
@@ -185,8 +191,6 @@ int ListTables(Platform& platform, const Messages& out, const Messages& errors, 
         ReadDescriptions(platform, store);
     }
 
-    const auto local = store.local.Names();
-    const auto beside = store.besideProgram.Names();
     // A table in the current directory that is the very file beside the
     // program (the program's own directory is the current one) is listed once,
     // as what it is: a shipped table.
@@ -198,13 +202,16 @@ int ListTables(Platform& platform, const Messages& out, const Messages& errors, 
     };
     std::size_t nameWidth = 0;
     std::size_t fileWidth = 0;
-    for (const std::string_view name : local) {
-        nameWidth = std::max(nameWidth, Width(BaseName(name)) + 1);
-        fileWidth = std::max(fileWidth, Width(name));
-    }
-    for (const std::string_view name : beside) {
-        nameWidth = std::max(nameWidth, Width(BaseName(name)) + 1);
-        fileWidth = std::max(fileWidth, Width(programDirectory) + Width(name));
+    const struct {
+        const TableFiles& files;
+        std::string_view directory;
+    } places[] = {
+        {store.local, ""}, {store.user, userDirectory}, {store.besideProgram, programDirectory}};
+    for (const auto& place : places) {
+        for (const std::string_view name : place.files.Names()) {
+            nameWidth = std::max(nameWidth, Width(BaseName(name)) + 1);
+            fileWidth = std::max(fileWidth, Width(place.directory) + Width(name));
+        }
     }
     nameWidth = std::min(nameWidth, kMaxNameColumn);
     fileWidth = std::min(fileWidth, kMaxFileColumn);
@@ -227,24 +234,37 @@ int ListTables(Platform& platform, const Messages& out, const Messages& errors, 
                      listed;
             return;
         }
-        listed = out.Line({"@", base, Padding(Width(base) + 1, nameWidth), directory, name,
-                           Padding(fileWidthOfLine, fileWidth), description, note, gap, mark}) &&
-                 listed;
+        listed =
+            out.Line({"@", base, Padding(Width(base) + 1, nameWidth), directory, name,
+                      Padding(fileWidthOfLine, fileWidth), description,
+                      description.empty() ? note.substr(note.empty() ? 0 : 1) : note, gap, mark}) &&
+            listed;
     };
-    for (const std::string_view name : local) {
-        line("", name, isShipped(name) ? DescriptionOf(store, BaseName(name)) : "", "");
+    KnownNames known;
+    for (const std::string_view name : store.local.Names()) {
+        const bool shipped = isShipped(name);
+        if (shipped) AlsoKnownAs(BaseName(name), known);
+        line("", name, shipped ? DescriptionOf(store, BaseName(name)) : "",
+             shipped ? known.View() : "");
     }
-    for (const std::string_view name : beside) {
-        if (!store.local.Contains(name)) {
-            line(programDirectory, name, DescriptionOf(store, BaseName(name)), "");
-        } else if (!isShipped(name)) {
-            const std::string_view description = DescriptionOf(store, BaseName(name));
-            line(programDirectory, name, description,
-                 description.empty() ? "(hidden by the one in the current directory)"
-                                     : " (hidden by the one in the current directory)");
-        }
+    for (const std::string_view name : store.user.Names()) {
+        line(userDirectory, name, "",
+             store.local.Contains(name) ? " (hidden by the one in the current directory)" : "");
     }
-    if (local.empty() && beside.empty() && status == 0) {
+    for (const std::string_view name : store.besideProgram.Names()) {
+        if (store.local.Contains(name) && isShipped(name)) continue;
+        const std::string_view description = DescriptionOf(store, BaseName(name));
+        const std::string_view hidden =
+            store.local.Contains(name)  ? " (hidden by the one in the current directory)"
+            : store.user.Contains(name) ? " (hidden by the one in your own directory)"
+                                        : "";
+        // The names a run also takes for it, when nothing hides it.
+        known = {};
+        if (hidden.empty()) AlsoKnownAs(BaseName(name), known);
+        line(programDirectory, name, description, hidden.empty() ? known.View() : hidden);
+    }
+    if (store.local.Names().empty() && store.user.Names().empty() &&
+        store.besideProgram.Names().empty() && status == 0) {
         written =
             errors.Line({"No translation table in the current directory or beside the program."}) &&
             written;

@@ -1,5 +1,6 @@
 // mirvo --list: the tables a run would find, one a line, in the order a run
-// looks for them: the current directory, then beside the program.
+// looks for them: the current directory, the user's own directory, then
+// beside the program, each shipped table with the other names it goes by.
 #pragma once
 
 #include <array>
@@ -54,6 +55,7 @@ class TableFiles {
 
 struct ListStore {
     TableFiles local;
+    TableFiles user;
     TableFiles besideProgram;
     // The descriptions file, as much of it as fits.
     std::array<char, 16 * 1024> descriptions{};

@@ -16,6 +16,7 @@ bool Apply(std::string_view word, Options& options) {
     if (word == "--quiet") return options.quiet = true;
     if (word == "--force") return options.force = true;
     if (word == "--check") return options.check = true;
+    if (word == "--progress") return options.progress = true;
     if (word == "--reverse") return options.reverse = true;
     if (word == "--keep-unmatched") return options.keepUnmatched = true;
     if (word == "--mend") return options.mend = true;
@@ -47,6 +48,17 @@ Options ParseOptions(const Words& words) {
             ++options.count;
             break;
         }
+        if (word == kTable || word == kShortTable) {
+            if (options.count + 1 == words.size()) {
+                options.tableMissing = true;
+                ++options.count;
+                break;
+            }
+            options.table = words[options.count + 1];
+            options.tableGiven = true;
+            options.count += 2;
+            continue;
+        }
         if (!Apply(word, options)) break;
         ++options.count;
     }
@@ -56,7 +68,7 @@ Options ParseOptions(const Words& words) {
 bool IsOptionWord(std::string_view word) {
     Options scratch;
     for (const std::string_view command :
-         {kHelp, kShortHelp, kVersion, kShortVersion, kList, kShow}) {
+         {kHelp, kShortHelp, kVersion, kShortVersion, kList, kShow, kTable, kShortTable}) {
         if (word == command) return true;
     }
     if (IsHelpWord(word)) return true;

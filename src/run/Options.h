@@ -65,6 +65,16 @@ struct Options {
     bool mend = false;
     // "--" was given: no word after it is an option or a command word.
     bool ended = false;
+    // -t NAME, --table NAME: the table, named without "@" for shells in
+    // which a word that begins with "@" means something else (PowerShell's
+    // splatting). Every word after the options is then a file's name.
+    std::string_view table;
+    bool tableGiven = false;
+    // -t or --table was the last word, without the name it takes.
+    bool tableMissing = false;
+    // --progress: the progress line also where standard error is no
+    // terminal, or under -q (Progress.h).
+    bool progress = false;
     // The words the options take, "--" included.
     std::size_t count = 0;
 };
@@ -77,6 +87,8 @@ inline constexpr std::string_view kVersion = "--version";
 inline constexpr std::string_view kShortVersion = "-V";
 inline constexpr std::string_view kList = "--list";
 inline constexpr std::string_view kShow = "--show";
+inline constexpr std::string_view kTable = "--table";
+inline constexpr std::string_view kShortTable = "-t";
 // Ends the options: every word after it is a file's name.
 inline constexpr std::string_view kEndOfOptions = "--";
 

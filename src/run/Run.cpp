@@ -6,6 +6,7 @@
 #include "run/FindFiles.h"
 #include "run/Hints.h"
 #include "run/ListTables.h"
+#include "run/Progress.h"
 #include "run/ReadBackStep.h"
 #include "run/ShowTable.h"
 #include "run/Step.h"
@@ -135,6 +136,11 @@ int RunProgram(Platform& platform, RunState& state, const Words& words) {
         refusal.Take(Ended(Outcome::NoSuchOption, rest[0]));
         return refusal.Status();
     }
+    if (const Step table = CheckTableOption(options, rest); !table.GoesOn()) {
+        Reporter refusal(platform, true);
+        refusal.Take(table);
+        return refusal.Status();
+    }
     if (Reporter refusal(platform, true); !BackOptionsGoTogether(refusal, options)) return 1;
     if (options.check || options.inPlace) {
         return RunInPlace(platform, options, rest,
@@ -150,7 +156,8 @@ int RunProgram(Platform& platform, RunState& state, const Words& words) {
         report.Line(line);
         return 1;
     }
-    Settled settled = SettleNames(rest, state.Names, options.ended);
+    Settled settled = SettleNames(rest, state.Names, options.ended,
+                                  options.tableGiven ? std::optional(options.table) : std::nullopt);
     if (settled.stop == CommandStop::List) return ListRun(platform, state);
     RunNames& names = settled.names;
     if (!report.Take(CommandStep(settled))) {
@@ -180,6 +187,13 @@ int RunProgram(Platform& platform, RunState& state, const Words& words) {
     }
     WarnOfCutName(platform, report, names);
     if (!report.Take(OpenStep(platform, state.Stream, names))) return report.Status();
+    // Not where the translation goes to the terminal itself.
+    const bool toTerminal =
+        names.outfile.isStandardStream && platform.IsCharacterDevice(platform.StandardOutput());
+    Progress progress(platform,
+                      ShowsProgress(platform, options.progress, options.quiet) && !toTerminal,
+                      platform.SizeOf(state.Stream.Files.Infile));
+    state.Stream.Files.Watcher = &progress;
     BackPass pass{.mode = options.mend            ? BackMode::Mend
                           : options.keepUnmatched ? BackMode::Keep
                                                   : BackMode::Stop,
@@ -187,6 +201,8 @@ int RunProgram(Platform& platform, RunState& state, const Words& words) {
     const Step passed =
         back ? BackPassStep(platform, state.Stream, state.Back, pass, names.infile.name, why)
              : PassStep(platform, state.Stream, state.Table);
+    state.Stream.Files.Watcher = nullptr;
+    progress.Clear();
     const Step closed = CloseStep(platform, state.Stream);
     TellMarkDropped(platform, report, names.infile.name, pass, options.quiet);
     report.Take(passed.GoesOn() ? closed : passed);

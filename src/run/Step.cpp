@@ -72,6 +72,12 @@ bool Reporter::Take(const Step& step) {
             if (step.failure) Count(Messages(platform_, true).Failure(*step.failure));
             break;
         case Outcome::NoTable: formatLine({"No translation file found! Program aborted."}); break;
+        case Outcome::TableMissing:
+            line({"-t (--table) needs the name of a table after it."});
+            break;
+        case Outcome::TableTwice:
+            line({"Only one of -t and @ can name the table: ", step.name});
+            break;
         case Outcome::TableTooLarge: line({"Translation file too large: ", step.name}); break;
         case Outcome::SameFile: line({"Infile and outfile are the same file: ", step.name}); break;
         case Outcome::CannotTellSame:

@@ -33,6 +33,8 @@ enum class Outcome {
     InfileNotFound,  // "File not found: " and infile; why it cannot be opened, if it exists
     NoTable,         // "No translation file found! Program aborted."
     TableTooLarge,   // "Translation file too large: " and the table file
+    TableMissing,    // -t without the name of a table
+    TableTwice,      // "Only one of -t and @ can name the table: " and the word
     SameFile,        // "Infile and outfile are the same file: " and outfile
     CannotTellSame,  // "Cannot tell whether infile and outfile are the same file: " and outfile
     OutfileIsTable,  // "Outfile is the translation file: " and outfile

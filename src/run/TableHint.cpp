@@ -201,6 +201,38 @@ std::string_view TableKnownAs(std::string_view base, const TableFiles& shipped) 
     return Known(base, shipped, base);
 }
 
+void AlsoKnownAs(std::string_view table, KnownNames& into) {
+    into = {};
+    if (!table.starts_with(kUtf)) return;
+    const std::string_view code = table.substr(kUtf.size());
+    const auto digits = [](std::string_view text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    bool fits = true;
+    if (digits(code)) {
+        // The DOS code pages go by IBM's name, the Windows ones (874 and
+        // 1250 up) by Windows'.
+        const bool windows = code.size() == 4 || code == "874";
+        fits = into.TryAssign({" (also @cp", code, windows ? ", @windows-" : ", @IBM", code, ")"});
+    } else if (code.starts_with("8859-") && digits(code.substr(5))) {
+        // The first alias of the code page that names it by a word: latin1.
+        std::string_view word;
+        const Key key(code);
+        for (const Alias& alias : kAliases) {
+            if (alias.code == key.View() && alias.name.starts_with("l") && alias.name.size() > 2) {
+                word = alias.name;
+                break;
+            }
+        }
+        fits = into.TryAssign({" (also @ISO-", code, word.empty() ? "" : ", @", word, ")"});
+    } else if (code == "koi8r" || code == "koi8u") {
+        fits = into.TryAssign({" (also @koi8-", code.substr(4), ")"});
+    } else if (code == "mac") {
+        fits = into.TryAssign({" (also @macintosh)"});
+    }
+    if (!fits) into = {};
+}
+
 bool WriteTableHint(Platform& platform, const Messages& errors, std::string_view base,
                     std::string_view transfile, TableFiles& shipped) {
     // A directory of the table's name is named as such: it is no table.

@@ -11,6 +11,7 @@
 #include "platform/Platform.h"
 #include "run/ListTables.h"
 #include "run/Messages.h"
+#include "text/BoundedString.h"
 
 namespace mirvo {
 
@@ -20,7 +21,12 @@ namespace mirvo {
 // name (with ".XL"), or empty for none. base is the name given after "@".
 std::string_view TableKnownAs(std::string_view base, const TableFiles& shipped);
 
-// The same, and for a name with ".XL" already at its end, the table that
+// The other names a run takes for the shipped table of base name table, as
+// " (also @cp437, @IBM437)"; empty for a table of no code page.
+using KnownNames = BoundedString<96>;
+void AlsoKnownAs(std::string_view table, KnownNames& into);
+
+// The same as TableKnownAs, and for a name with ".XL" already at its end, the table that
 // base most likely means.
 std::string_view LikelyTable(std::string_view base, const TableFiles& shipped);
 

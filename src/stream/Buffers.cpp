@@ -29,6 +29,7 @@ bool ReadBlock(Platform& platform, StreamState& state) {
         state.Failure = IoFailure{IoOperation::Read, state.Files.InfileName, read.error};
     }
     state.BytesRead = read.error == 0 ? read.count : 0;
+    if (state.Files.Watcher != nullptr) state.Files.Watcher->Read(state.BytesRead);
     if (state.BytesRead > 0 && state.Files.Guard != nullptr &&
         !state.Files.Guard->Look({state.InBuffer.data(), state.BytesRead})) {
         state.BytesRead = 0;

@@ -11,6 +11,7 @@
 #include "platform/IoFailure.h"
 #include "platform/Platform.h"
 #include "stream/BlockGuard.h"
+#include "stream/BlockWatcher.h"
 #include "stream/PairTable.h"
 
 namespace mirvo {
@@ -78,6 +79,8 @@ struct PassFiles {
     bool OutfileIsDevice = false;
     // Looks at each block before it is translated (in place), or nothing.
     BlockGuard* Guard = nullptr;
+    // Told of each block read (progress on a terminal), or nothing.
+    BlockWatcher* Watcher = nullptr;
 };
 
 // Its members are named as the program's own things, capitalised: InBuffer,

@@ -59,4 +59,13 @@ std::string_view FirstBytesWholeCharacters(std::string_view s, std::size_t maxBy
     return s.substr(0, cut);
 }
 
+std::string_view FirstCharacters(std::string_view s, std::size_t count) {
+    if (!IsUtf8(s)) return s.substr(0, count);
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < count && end < s.size(); ++i) {
+        end += Utf8CharacterLength(s.substr(end));
+    }
+    return s.substr(0, end);
+}
+
 }  // namespace mirvo

@@ -21,4 +21,8 @@ bool IsUtf8(std::string_view s);
 // bytes of any other kind are cut at maxBytes exactly.
 std::string_view FirstBytesWholeCharacters(std::string_view s, std::size_t maxBytes);
 
+// The first count characters of s when s is well-formed UTF-8, and its first
+// count bytes otherwise; all of s when it is shorter.
+std::string_view FirstCharacters(std::string_view s, std::size_t count);
+
 }  // namespace mirvo

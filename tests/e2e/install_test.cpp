@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -64,6 +65,42 @@ TEST_F(InstalledProgram, PutsProgramTablesAndManPageInPlace) {
               ReadFile(fs::path(MIRVO_SOURCE_DIR) / "man" / "mirvo.1"));
 }
 
+TEST_F(InstalledProgram, PutsTheShellCompletionsWhereEachShellLooks) {
+    const fs::path share = prefix_ / "share";
+    const std::string source = std::string(MIRVO_SOURCE_DIR) + "/completion/";
+    EXPECT_EQ(ReadFile(share / "bash-completion" / "completions" / "mirvo"),
+              ReadFile(source + "mirvo.bash"));
+    EXPECT_EQ(ReadFile(share / "zsh" / "site-functions" / "_mirvo"), ReadFile(source + "_mirvo"));
+    EXPECT_EQ(ReadFile(share / "fish" / "vendor_completions.d" / "mirvo.fish"),
+              ReadFile(source + "mirvo.fish"));
+}
+
+TEST_F(InstalledProgram, UninstallRemovesWhatInstallMadeAndKeepsSharedDirectories) {
+    // A file of another program in a shared directory stays, and so does
+    // the directory.
+    std::ofstream(prefix_ / "bin" / "other") << "x";
+    const Outcome o = RunIn(
+        "/", "/bin/sh",
+        {"-c", Quoted(MIRVO_CMAKE) + " -D MANIFEST=" +
+                   Quoted(std::string(MIRVO_BUILD_DIR) + "/install_manifest.txt") + " -P " +
+                   Quoted(std::string(MIRVO_SOURCE_DIR) + "/cmake/Uninstall.cmake") + " 2>&1"});
+    ASSERT_EQ(o.status, 0) << o.out;
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(prefix_)) {
+        left.push_back(fs::relative(entry.path(), prefix_).string() +
+                       (entry.is_directory() && !entry.is_symlink() ? "/" : ""));
+    }
+    std::sort(left.begin(), left.end());
+    // Only directories others share are left, and the other program's file.
+    for (const std::string& entry : left) {
+        SCOPED_TRACE(entry);
+        EXPECT_EQ(entry.find("mirvo"), std::string::npos);
+        EXPECT_TRUE(entry.ends_with("/") || entry == "bin/other");
+    }
+    EXPECT_NE(std::find(left.begin(), left.end(), "bin/"), left.end());
+    EXPECT_FALSE(fs::exists(prefix_ / "libexec" / "mirvo"));
+}
+
 TEST_F(InstalledProgram, FindsEachShippedTableFromAnotherDirectory) {
     struct Case {
         std::vector<std::string> arguments;
@@ -107,7 +144,8 @@ TEST_F(InstalledProgram, ListsTheShippedTablesWithWhatTheyDo) {
               std::string::npos)
         << o.out;
     EXPECT_NE(o.out.find("@utf437      " + (programDir / "utf437.XL").string() +
-                         "      code page 437 (DOS Latin US) to UTF-8 (reads back)\n"),
+                         "      code page 437 (DOS Latin US) to UTF-8 (also @cp437, @IBM437) "
+                         "(reads back)\n"),
               std::string::npos)
         << o.out;
 }

@@ -41,6 +41,53 @@ class Streams : public ::testing::Test {
     const std::string translated_ = "aXYZbXYZ\n";
 };
 
+// One's own tables: $XDG_CONFIG_HOME/mirvo/ when that is absolute, else
+// ~/.config/mirvo/; found after the current directory, and not announced.
+TEST_F(Streams, TheUsersOwnTablesAreFoundInTheConfigurationDirectory) {
+    std::filesystem::create_directories(dir_.Path() / "xdg" / "mirvo");
+    std::filesystem::create_directories(dir_.Path() / "home" / ".config" / "mirvo");
+    dir_.Write("xdg/mirvo/own.XL", "x X\r\n");
+    dir_.Write("home/.config/mirvo/own.XL", "x H\r\n");
+    struct Case {
+        std::string name, environment, out, translated;
+    };
+    const Case cases[] = {
+        {"XDG_CONFIG_HOME", "XDG_CONFIG_HOME=$PWD/xdg HOME=$PWD/home", kSuccess, "aXbX\n"},
+        {"unset: ~/.config", "HOME=$PWD/home", kSuccess, "aHbH\n"},
+        {"relative: ignored", "XDG_CONFIG_HOME=xdg HOME=$PWD/home", kSuccess, "aHbH\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome o =
+            Shell(dir_, "unset XDG_CONFIG_HOME; env " + c.environment + " $M @own in out");
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.out, c.out);
+        EXPECT_EQ(dir_.Read("out"), c.translated);
+    }
+    // One of the current directory comes first.
+    dir_.Write("own.XL", "x L\r\n");
+    const Outcome local = Shell(dir_, "XDG_CONFIG_HOME=$PWD/xdg $M @own in out");
+    EXPECT_EQ(local.out, kLocal + kSuccess);
+    EXPECT_EQ(dir_.Read("out"), "aLbL\n");
+}
+
+// On a pseudo-terminal (script gives one), a run of more than a second
+// shows its progress on standard error and clears it; the same run with
+// standard error a file shows none.
+TEST_F(Streams, ProgressOnATerminalOnly) {
+    if (Shell(dir_, "command -v script").status != 0) GTEST_SKIP() << "script is not installed";
+    const std::string slow = "(printf xx; sleep 1.3; printf x; sleep 0.3; printf x) | ";
+    const Outcome terminal = Shell(dir_, "script -qec \"" + slow + "$M @t - out\" /dev/null");
+    EXPECT_EQ(terminal.status, 0);
+    EXPECT_NE(terminal.out.find("\r\x1b[Kmirvo: 3 B"), std::string::npos) << terminal.out;
+    EXPECT_NE(terminal.out.find("\r\x1b[KTranslation succesful!"), std::string::npos)
+        << terminal.out;
+    EXPECT_EQ(dir_.Read("out"), "XYZXYZXYZXYZ");
+    const Outcome file = Shell(dir_, slow + "$M @t - out 2> err");
+    EXPECT_EQ(file.status, 0);
+    EXPECT_EQ(dir_.Read("err"), "");
+}
+
 TEST_F(Streams, OutfileOnStandardOutputGetsTheDataAndNothingElse) {
     for (const std::string outfile : {"-", "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
         SCOPED_TRACE(outfile);

@@ -37,7 +37,7 @@ done
 tr -d '\r' <"$work/help" >"$work/help.txt"
 grep -q '^See mirvo.txt, beside mirvo.exe, for ' "$work/help.txt" ||
   fail "the help does not point to mirvo.txt: $(tail -3 "$work/help.txt")"
-for form in 'for /r %f in (\*.txt) do @mirvo' 'Get-ChildItem -Recurse' "ForEach-Object { mirvo -q -i '@unix2pc'"; do
+for form in 'for /r %f in (\*.txt) do @mirvo' 'Get-ChildItem -Recurse' 'ForEach-Object { mirvo -q -i -t unix2pc'; do
   grep -q -- "$form" "$work/help.txt" || fail "the help has no example with: $form"
 done
 for form in 'xargs' 'find \.' '| less' 'mirvo(1)'; do
@@ -59,7 +59,7 @@ iconv -f UTF-8 -t UTF-8 "$manual" >/dev/null || fail "mirvo.txt is not UTF-8"
 # sentence that holds on POSIX alone. Its text is searched as one line, with
 # runs of blanks as one.
 tr '\r\n' '  ' <"$manual" | tr -s ' ' >"$work/manual.flat"
-for form in 'for /r %f in (\*.txt) do @mirvo' 'Get-ChildItem -Recurse' "'@unix2pc'" \
+for form in 'for /r %f in (\*.txt) do @mirvo' 'Get-ChildItem -Recurse' 'ForEach-Object { mirvo' \
   'mirvo -q -i -k @unix2pc \*.txt' '/? and -? give the help' 'taskkill /f' 'ReplaceFileW'; do
   grep -q -- "$form" "$work/manual.flat" || fail "mirvo.txt has no: $form"
 done

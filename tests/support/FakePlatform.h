@@ -36,6 +36,7 @@ enum class Call {
     RandomNumber,
     OpenSubdirectory,
     SyncEntry,
+    WaitWritten,
     SyncDirectory,
     LookAtEntry,
     KeepAfterData
@@ -89,8 +90,11 @@ class FakePlatform : public Platform {
     // The times a new replacement gets.
     FileTime now{1000, 0};
     // Whether directories are opened a part at a time (Platform::OpensByParts),
-    // and how many replacements wait at once.
+    // whether one sync covers what was written before it (a journal), and
+    // how many replacements wait at once.
     bool byParts = true;
+    bool journal = false;
+    bool memory = false;
     std::size_t atOnce = 256;
     // The descriptors the run may still open.
     std::size_t descriptorRoom = 1000;
@@ -100,7 +104,7 @@ class FakePlatform : public Platform {
     // while a file is translated.
     std::function<void(FakePlatform&)> duringSync;
     // The steps that make a replacement durable and put it in place, in
-    // order: "begin NAME", "data NAME", "after NAME" (KeepAfterData),
+    // order: "begin NAME", "written NAME", "data NAME", "after NAME" (KeepAfterData),
     // "rename NAME", "dir NAME".
     std::vector<std::string> synced;
     std::vector<Failure> failures;
@@ -118,6 +122,9 @@ class FakePlatform : public Platform {
     std::string programPath;
     // The directory of the user's own tables; none unless a test gives one.
     std::string userTableDirectory;
+    bool standardErrorIsTerminal = false;
+    std::uint64_t clock = 0;
+    std::uint64_t clockStep = 0;
     std::map<std::string, std::vector<std::size_t>> writeSizes;
     std::map<Call, int> calls;
     int openHandles = 0;  // files opened by name and not yet closed
@@ -271,6 +278,13 @@ class FakePlatform : public Platform {
     }
     std::string_view ProgramPath() override { return programPath; }
     std::string_view UserTableDirectory() override { return userTableDirectory; }
+    bool StandardErrorIsTerminal() override { return standardErrorIsTerminal; }
+    // Each look at the clock finds it clockStep milliseconds on.
+    std::uint64_t Milliseconds() override { return clock += clockStep; }
+    std::uint64_t SizeOf(FileHandle file) override {
+        const auto h = handles_.find(file);
+        return h != handles_.end() && IsRegular(h->second.name) ? files[h->second.name].size() : 0;
+    }
     std::string_view Reason(int error) override {
         if (error == kNotRegularFile) return "not a regular file";
         return std::strerror(error);
@@ -445,6 +459,15 @@ class FakePlatform : public Platform {
         }
         if (Failing(Call::SyncEntry, error)) return error;
         synced.push_back("data " + handles_.at(directory).name + std::string(entry));
+        return 0;
+    }
+    Durability DurabilityOf(FileHandle) override {
+        return memory ? Durability::None : journal ? Durability::OneForAll : Durability::EachFile;
+    }
+    int WaitWritten(FileHandle directory, std::string_view entry) override {
+        int error = 0;
+        if (Failing(Call::WaitWritten, error)) return error;
+        synced.push_back("written " + handles_.at(directory).name + std::string(entry));
         return 0;
     }
     int SyncDirectory(FileHandle directory) override {

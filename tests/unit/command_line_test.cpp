@@ -69,6 +69,12 @@ TEST(SettleNames, DerivesOutfileFromInfileAndTableName) {
         {{"@unix2pc", "a.b.c"}, "a.b.c", "a.uni", "unix2pc.XL"},
         {{"@unix2pc", "../docs/model.pas"}, "../docs/model.pas", "../docs/model.uni", "unix2pc.XL"},
         {{"doc.txt"}, "doc.txt", "doc.XLT", "MIRVO.XL"},
+        // Three letters of a UTF-8 name, whatever their bytes; bytes of others.
+        {{"@таблица", "a.txt"}, "a.txt", "a.таб", "таблица.XL"},
+        {{"@日本語表", "a.txt"}, "a.txt", "a.日本語", "日本語表.XL"},
+        {{"@é\U0001F600x", "a.txt"}, "a.txt", "a.é\U0001F600x", "é\U0001F600x.XL"},
+        {{"@\xe9t\xe9", "a.txt"}, "a.txt", "a.\xe9t\xe9", "\xe9t\xe9.XL"},
+        {{"@\xe9t\xe9s", "a.txt"}, "a.txt", "a.\xe9t\xe9", "\xe9t\xe9s.XL"},
         {{"model.pas", "./@tex"}, "model.pas", "./@tex", "MIRVO.XL"},
         // Whole names: a long directory part stays whole.
         {{"@unix2pc", longDirectory + "file.txt"},
@@ -76,11 +82,11 @@ TEST(SettleNames, DerivesOutfileFromInfileAndTableName) {
          longDirectory + "file.uni",
          "unix2pc.XL"},
         {{"@" + std::string(78, 'b'), "in"}, "in", "in.bbb", std::string(78, 'b') + ".XL"},
-        // A UTF-8 name part or table name is cut at a whole character.
+        // A UTF-8 name part is cut at a whole character; a table name gives three letters.
         {{"@unix2pc", "日本語のファイル.txt"}, "日本語のファイル.txt", "日本.uni", "unix2pc.XL"},
         {{"@unix2pc", "ab日本.txt"}, "ab日本.txt", "ab日本.uni", "unix2pc.XL"},
         {{"@aé", "x.txt"}, "x.txt", "x.aé", "aé.XL"},
-        {{"@abé", "x.txt"}, "x.txt", "x.ab", "abé.XL"},
+        {{"@abé", "x.txt"}, "x.txt", "x.abé", "abé.XL"},
         {{"@unix2pc", "abcdefg\xff\xfe.txt"},
          "abcdefg\xff\xfe.txt",
          "abcdefg\xff.uni",

@@ -61,7 +61,8 @@ TEST(ListTables, CurrentDirectoryFirstThenBesideTheProgramEachSorted) {
     EXPECT_EQ(listed.out, "@mine    mine.XL          (reads back)" EOL
                           "@zed     zed.XL           (reads back)" EOL
                           "@MIRVO   /prog/MIRVO.XL   the default table (reads back)" EOL
-                          "@utf437  /prog/utf437.XL  code page 437 (DOS Latin US) to UTF-8" EOL);
+                          "@utf437  /prog/utf437.XL  code page 437 (DOS Latin US) to UTF-8 (also "
+                          "@cp437, @IBM437)" EOL);
     EXPECT_EQ(listed.err, "");
 }
 
@@ -75,16 +76,16 @@ TEST(ListTables, NumbersSortAsNumbersAndColumnsCountCharacters) {
     }
     const Listed listed = List(platform);
     EXPECT_EQ(listed.status, 0);
-    EXPECT_EQ(listed.out,
-              "@caf\xc3\xa9s       caf\xc3\xa9s.XL         (reads back)" EOL
-              "@utf8859-1   utf8859-1.XL     (reads back)" EOL
-              "@utf8859-2   utf8859-2.XL     (reads back)" EOL
-              "@utf8859-10  utf8859-10.XL    (reads back)" EOL
-              "@v9          v9.XL            (reads back)" EOL
-              "@v010        v010.XL          (reads back)" EOL
-              "@v10         v10.XL           (reads back)" EOL
-              "@MIRVO       /prog/MIRVO.XL   the default table (reads back)" EOL
-              "@utf437      /prog/utf437.XL  code page 437 (DOS Latin US) to UTF-8" EOL);
+    EXPECT_EQ(listed.out, "@caf\xc3\xa9s       caf\xc3\xa9s.XL         (reads back)" EOL
+                          "@utf8859-1   utf8859-1.XL     (reads back)" EOL
+                          "@utf8859-2   utf8859-2.XL     (reads back)" EOL
+                          "@utf8859-10  utf8859-10.XL    (reads back)" EOL
+                          "@v9          v9.XL            (reads back)" EOL
+                          "@v010        v010.XL          (reads back)" EOL
+                          "@v10         v10.XL           (reads back)" EOL
+                          "@MIRVO       /prog/MIRVO.XL   the default table (reads back)" EOL
+                          "@utf437      /prog/utf437.XL  code page 437 (DOS Latin US) to UTF-8 "
+                          "(also @cp437, @IBM437)" EOL);
 }
 
 TEST(ListTables, ATableOfTheCurrentDirectoryHidesTheShippedOne) {
@@ -99,12 +100,37 @@ TEST(ListTables, ATableOfTheCurrentDirectoryHidesTheShippedOne) {
               "in the current directory)" EOL);
 }
 
+TEST(ListTables, TheUsersOwnDirectoryComesBetweenAndHidesOrIsHidden) {
+    FakePlatform platform = WithProgramIn("/prog/");
+    platform.userTableDirectory = "/u/mirvo/";
+    platform.directories.insert("/u/mirvo/");
+    platform.AddFile("/u/mirvo/mine.XL", "a b\r\n");
+    platform.AddFile("/u/mirvo/utf437.XL", "a b\r\n");
+    platform.AddFile("mine.XL", "a b\r\n");
+    const Listed listed = List(platform);
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.out,
+              "@mine    mine.XL             (reads back)" EOL
+              "@mine    /u/mirvo/mine.XL    (hidden by the one in the current directory) (reads "
+              "back)" EOL "@utf437  /u/mirvo/utf437.XL  (reads back)" EOL
+              "@MIRVO   /prog/MIRVO.XL      the default table (reads back)" EOL
+              "@utf437  /prog/utf437.XL     code page 437 (DOS Latin US) to UTF-8 (hidden by the "
+              "one in your own directory)" EOL);
+    // None of one's own is no failure.
+    FakePlatform none = WithProgramIn("/prog/");
+    none.userTableDirectory = "/u/mirvo/";
+    EXPECT_EQ(List(none).status, 0);
+    EXPECT_EQ(List(none).err, "");
+}
+
 TEST(ListTables, TheProgramsOwnDirectoryIsListedOnceAsShipped) {
     FakePlatform platform = WithProgramIn("");
     const Listed listed = List(platform);
     EXPECT_EQ(listed.status, 0);
-    EXPECT_EQ(listed.out, "@MIRVO   MIRVO.XL   the default table (reads back)" EOL
-                          "@utf437  utf437.XL  code page 437 (DOS Latin US) to UTF-8" EOL);
+    EXPECT_EQ(
+        listed.out,
+        "@MIRVO   MIRVO.XL   the default table (reads back)" EOL
+        "@utf437  utf437.XL  code page 437 (DOS Latin US) to UTF-8 (also @cp437, @IBM437)" EOL);
 }
 
 TEST(ListTables, WithoutTheProgramsPathOnlyTheCurrentDirectory) {
@@ -119,8 +145,8 @@ TEST(ListTables, WithoutTheProgramsPathOnlyTheCurrentDirectory) {
 TEST(ListTables, ADescriptionsFileWithLfLineEndsServesToo) {
     FakePlatform platform = WithProgramIn("/prog/");
     platform.AddFile("/prog/tables.lst", "utf437 one\nMIRVO two");
-    EXPECT_EQ(List(platform).out,
-              "@MIRVO   /prog/MIRVO.XL   two (reads back)" EOL "@utf437  /prog/utf437.XL  one" EOL);
+    EXPECT_EQ(List(platform).out, "@MIRVO   /prog/MIRVO.XL   two (reads back)" EOL
+                                  "@utf437  /prog/utf437.XL  one (also @cp437, @IBM437)" EOL);
 }
 
 TEST(ListTables, ADirectoryThatCannotBeReadIsReportedWithStatusOne) {

@@ -28,6 +28,75 @@ TEST(Run, TranslatesAndReportsSuccess) {
     EXPECT_EQ(platform.out, "Using local translation file.\r\nTranslation succesful!\r\n");
 }
 
+TEST(Run, TheTableOptionNamesTheTableAndLeavesLaterWordsFiles) {
+    struct Case {
+        std::string name;
+        std::vector<std::string_view> words;
+        int status;
+        std::string out, err;
+        std::string file, translated;  // a file the run writes, and what it holds
+    };
+    const std::string local = "Using local translation file.\r\n";
+    const std::string done = "Translation succesful!\r\n";
+    const std::string twice = "Only one of -t and @ can name the table: ";
+    const Case cases[] = {
+        {"-t", {"-t", "t", "in", "out"}, 0, local + done, "", "out", "Ybz"},
+        {"--table", {"--table", "t", "in"}, 0, local + done, "", "in.t", "Ybz"},
+        {"an @ word after the first is a file",
+         {"-t", "t", "in", "@out"},
+         0,
+         local + done,
+         "",
+         "@out",
+         "Ybz"},
+        {"among other options",
+         {"-q", "-t", "t", "-k", "in", "out"},
+         1,
+         "",
+         "-k (--keep-date) needs -i (--in-place): it keeps the dates of files translated in "
+         "place." EOL,
+         "",
+         ""},
+        {"in place", {"-i", "-t", "t", "in", "@in"}, 0, "", local, "@in", "Yz"},
+        {"after the first word",
+         {"in", "-t", "t"},
+         1,
+         "Options come first: -t (a file of that name is ./-t or follows --)" EOL,
+         "",
+         "",
+         ""},
+        {"last, without its name",
+         {"-q", "-t"},
+         1,
+         "",
+         "-t (--table) needs the name of a table after it." EOL,
+         "",
+         ""},
+        {"with @ at the front of its name", {"-t", "@t", "in"}, 1, "", twice + "@t" EOL, "", ""},
+        {"with an @ word first", {"-t", "t", "@in", "x"}, 1, "", twice + "@in" EOL, "", ""},
+        {"with an @ word first, in place",
+         {"-i", "-t", "t", "@in"},
+         1,
+         "",
+         twice + "@in" EOL,
+         "",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform platform;
+        platform.AddFile("t.XL", "x Y\r\n@ z\r\n");
+        platform.AddFile("in", "xb@");
+        platform.AddFile("@in", "x@");
+        EXPECT_EQ(RunMirvo(platform, c.words), c.status);
+        EXPECT_EQ(platform.out, c.out);
+        EXPECT_EQ(platform.err, c.err);
+        if (!c.file.empty()) {
+            EXPECT_EQ(platform.Contents(c.file), c.translated);
+        }
+    }
+}
+
 // A system whose files have streams beside their bytes, NAME:STREAM: an
 // outfile derived from a stream's name would be another stream of the same
 // file, out of sight, so none is derived; a given outfile is written.

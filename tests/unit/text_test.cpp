@@ -159,5 +159,27 @@ TEST(Utf8, CutKeepsWholeCharactersOfUtf8AndBytesOfAnythingElse) {
     }
 }
 
+TEST(Utf8, FirstCharactersCountsLettersOfUtf8AndBytesOfAnythingElse) {
+    struct Case {
+        std::string bytes;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"ab", "ab"},
+        {"abcd", "abc"},
+        {"таблица", "таб"},
+        {"a\U0001F600\U0001F600b", "a\U0001F600\U0001F600"},
+        {"日本", "日本"},
+        // Not UTF-8 as a whole: bytes.
+        {"\xd1\x82\xe0x", "\xd1\x82\xe0"},
+        {"\xff\xfe\xfd\xfc", "\xff\xfe\xfd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        EXPECT_EQ(FirstCharacters(c.bytes, 3), c.kept);
+    }
+}
+
 }  // namespace
 }  // namespace mirvo

@@ -5,6 +5,7 @@
 
 #include "run/GuardWords.h"
 #include "run/Hints.h"
+#include "run/Progress.h"
 #include "run/ReadBackStep.h"
 #include "run/Step.h"
 #include "run/TableNames.h"
@@ -25,7 +26,10 @@ namespace {
 // as one.
 Step CheckFileWords(const Options& options, const Words& words, std::size_t first) {
     for (std::size_t i = first; i < words.size(); ++i) {
-        if (i > 0 && IsTableWord(words[i])) return Ended(Outcome::LateTable, words[i]);
+        // With -t, every word is a file's name.
+        if (i > 0 && !options.tableGiven && IsTableWord(words[i])) {
+            return Ended(Outcome::LateTable, words[i]);
+        }
         if (!options.ended && IsOptionWord(words[i])) {
             return Ended(Outcome::OptionsFirst, words[i]);
         }
@@ -88,15 +92,21 @@ FileOutcome Count(Platform& platform, const InPlaceRun& run, StreamState& stream
 class Teller final : public OutcomeTeller {
    public:
     Teller(Platform& platform, Reporter& report, const Options& options, InPlaceStore& store,
-           const Words& words, std::size_t first)
+           const Words& words, std::size_t first, Progress& progress)
         : platform_(platform),
           report_(report),
           options_(options),
           store_(store),
           words_(words),
-          first_(first) {}
+          first_(first),
+          progress_(progress),
+          // --check's line for each file goes to standard output, which may be
+          // the terminal of the progress line too.
+          checkLinesOnTerminal_(options.check &&
+                                platform.IsCharacterDevice(platform.StandardOutput())) {}
 
     void Tell(std::string_view name, const FileOutcome& told) override {
+        if (!options_.check || checkLinesOnTerminal_) progress_.Clear();
         FileOutcome outcome = told;
         if (outcome.stop == InPlaceStop::Repeated && GivenBefore(name)) {
             outcome.stop = InPlaceStop::GivenTwice;
@@ -134,6 +144,8 @@ class Teller final : public OutcomeTeller {
     InPlaceStore& store_;
     const Words& words_;
     std::size_t first_;
+    Progress& progress_;
+    bool checkLinesOnTerminal_;
     std::size_t at_ = 0;
     int checked_ = kNoChange;
 };
@@ -190,7 +202,7 @@ FileOutcome TranslateInPlace(Platform& platform, const InPlaceRun& run, StreamSt
 
 int RunInPlace(Platform& platform, const Options& options, const Words& words,
                InPlaceStorage storage) {
-    const TableWord tableWord = words.empty() ? TableWord{} : TableWordOf(words[0]);
+    const TableWord tableWord = CommandTable(options, words);
     std::size_t first = tableWord.words;
     Options settled = options;
     // "--" right after the table ends the options as it does before it.
@@ -254,7 +266,8 @@ int RunInPlace(Platform& platform, const Options& options, const Words& words,
                           options.reverse && WritesUtf8(table)};
     InPlaceStore& store = storage.inPlace;
     store.made.Reserve(words.size() - first);
-    Teller teller(platform, report, settled, store, words, first);
+    Progress progress(platform, ShowsProgress(platform, options.progress, options.quiet));
+    Teller teller(platform, report, settled, store, words, first, progress);
     store.waiting.Start(platform, store.directories, store.made, teller,
                         platform.ReplacementsAtOnce());
     PlaceBeforeRelease hook(store.waiting);
@@ -275,7 +288,9 @@ int RunInPlace(Platform& platform, const Options& options, const Words& words,
         }
         // Without random names no replacement can be made.
         if (outcome.failure && outcome.failure->operation == IoOperation::RandomName) break;
+        progress.Files(i + 1 - first, words.size() - first);
     }
+    progress.Clear();
     store.directories.ReleaseAll(platform);
     store.directories.SetHook(nullptr);
     if (options.check) return report.Status() != 0 ? kTrouble : teller.Checked();

@@ -36,11 +36,11 @@ bool Join(std::string_view before, std::string_view target, std::string_view res
     if (size > kMaxPath) return false;
     // target may lie in into itself (a link's target read there): moved
     // first, then what goes before and after it.
-    std::memmove(into.data() + before.size(), target.data(), target.size());
+    if (!target.empty()) std::memmove(into.data() + before.size(), target.data(), target.size());
     if (!before.empty()) std::memmove(into.data(), before.data(), before.size());
     std::size_t at = before.size() + target.size();
     if (separate) into[at++] = kPathSeparators[0];
-    std::memmove(into.data() + at, rest.data(), rest.size());
+    if (!rest.empty()) std::memmove(into.data() + at, rest.data(), rest.size());
     joined = {into.data(), size};
     return true;
 }
