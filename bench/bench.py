@@ -263,8 +263,10 @@ class Command:
         stdout = open(self.out, "wb") if self.stdout_to_out else subprocess.DEVNULL
         try:
             start = time.perf_counter()
+            # Standard error is kept aside and shown only for a failure: the
+            # dense texts make mirvo warn that -i would leave them alone.
             result = subprocess.run(self.argv, cwd=directory, stdin=stdin, stdout=stdout,
-                                    env=self.env)
+                                    stderr=subprocess.PIPE, env=self.env)
             elapsed = time.perf_counter() - start
         finally:
             if self.stdin:
@@ -272,6 +274,7 @@ class Command:
             if self.stdout_to_out:
                 stdout.close()
         if result.returncode != 0:
+            sys.stderr.buffer.write(result.stderr)
             sys.exit(f"{self.name}: exit status {result.returncode}")
         return elapsed
 

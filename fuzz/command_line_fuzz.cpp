@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         filesBeforeShow.erase(platform.standardOutputFile);
         FUZZ_CHECK(filesAfter == filesBeforeShow);
         FUZZ_CHECK(platform.openHandles == 0);
-        FUZZ_CHECK(platform.err.empty() || platform.err.ends_with("\r\n"));
+        FUZZ_CHECK(platform.err.empty() || platform.err.ends_with("\n"));
         return 0;
     }
     std::optional<int> stop;
@@ -139,7 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         mirvo::FindStandardStreams(platform, names);
         mirvo::Reporter report(platform, names.outfile.isStandardStream);
         mirvo::Step found = mirvo::FindInfile(platform, names.infile);
-        if (found.GoesOn()) found = mirvo::FindTable(platform, names, state.Names);
+        if (found.GoesOn())
+            found = mirvo::FindTable(platform, names, state.Names, state.Listing.besideProgram);
         noTable = found.outcome == mirvo::Outcome::NoTable;
         // An infile that is not there, or is there but cannot be read, and
         // looks like an option gets a pointer to --help, on standard error
@@ -152,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(platform.files == filesBefore);
     FUZZ_CHECK(platform.calls.empty());
     FUZZ_CHECK(platform.openHandles == 0);
-    FUZZ_CHECK(platform.out.empty() || platform.out.ends_with("\r\n"));
+    FUZZ_CHECK(platform.out.empty() || platform.out.ends_with("\n"));
     if (!stop) {
         const std::size_t index = words[0].starts_with('@') ? 1 : 0;
         FUZZ_CHECK(words.size() <= index + 2);
@@ -187,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(status == 0 || status == 1);
     FUZZ_CHECK(run.openHandles == 0);
     const std::string& messages = names.outfile.isStandardStream ? run.err : run.out;
-    FUZZ_CHECK(messages.ends_with("\r\n") || settled.stop != mirvo::CommandStop::None);
+    FUZZ_CHECK(messages.ends_with("\n") || settled.stop != mirvo::CommandStop::None);
     if (stop) {
         FUZZ_CHECK(status == *stop || settled.stop == mirvo::CommandStop::List);
         // The same lines, the reason an infile cannot be opened on standard
@@ -195,12 +196,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (settled.stop == mirvo::CommandStop::None) {
             // After a table not found, and only then, the run says where it
             // looked for it: one more line, the last on standard error.
-            // A name in a line has its CR and LF escaped: the last CR LF
+            // A name in a line has its CR and LF escaped: the last LF
             // before the end starts the last line.
             std::string runErr = run.err;
             const std::size_t before =
-                runErr.size() < 4 ? std::string::npos : runErr.rfind("\r\n", runErr.size() - 3);
-            const std::size_t last = before == std::string::npos ? 0 : before + 2;
+                runErr.size() < 2 ? std::string::npos : runErr.rfind('\n', runErr.size() - 2);
+            const std::size_t last = before == std::string::npos ? 0 : before + 1;
             const bool hinted = std::string_view(runErr).substr(last).starts_with("Looked for ");
             FUZZ_CHECK(hinted == noTable);
             if (hinted) runErr.resize(last);

@@ -92,10 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<mirvo::IoFailure> failure =
         mirvo::LoadTable(failing, kName, mirvo::testing::TableFileRoom(), failed);
     FUZZ_CHECK(failing.openHandles == 0);
-    if (failing.calls[Call::Read] >= nth) {
+    // The one read past a 0x1A only asks whether bytes follow it: its
+    // failure changes nothing.
+    const bool afterEndMark = file.find('\x1a') != std::string::npos;
+    if (failure) {
+        FUZZ_CHECK(failing.calls[Call::Read] >= nth);
         FUZZ_CHECK(failure == (mirvo::IoFailure{mirvo::IoOperation::Read, kName, EIO}));
     } else {
-        FUZZ_CHECK(!failure.has_value());
+        FUZZ_CHECK(failing.calls[Call::Read] < nth || afterEndMark);
         FUZZ_CHECK(SameTable(whole, failed));
     }
     return 0;

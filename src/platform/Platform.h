@@ -368,6 +368,23 @@ class Platform {
     }
     // Makes the data of the closed file entry durable.
     virtual int SyncEntry(FileHandle directory, std::string_view entry) = 0;
+    // How the files on the file system of directory are made durable.
+    // OneForAll: one SyncEntry also makes durable the data of every file
+    // written out before it (WaitWritten) and the sizes of every file
+    // written before it (a journal written in order, whose commit flushes
+    // the disk's cache: ext4, XFS). EachFile: a SyncEntry each. None: the
+    // file system is memory and keeps nothing over a power cut (tmpfs).
+    enum class Durability { EachFile, OneForAll, None };
+    virtual Durability DurabilityOf(FileHandle directory) {
+        static_cast<void>(directory);
+        return Durability::EachFile;
+    }
+    // Writes the data of the closed file entry out to the disk and waits for
+    // it, without a flush of the disk's cache or a commit of the file
+    // system's journal; 0 or the error of the writing.
+    virtual int WaitWritten(FileHandle directory, std::string_view entry) {
+        return SyncEntry(directory, entry);
+    }
     // Makes the entries of directory durable: the renames made in it.
     virtual int SyncDirectory(FileHandle directory) {
         static_cast<void>(directory);

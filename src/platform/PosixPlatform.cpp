@@ -8,6 +8,7 @@
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <time.h>
@@ -412,11 +413,22 @@ void CatchEndingSignals() {
 }
 
 // The replacement entry of directory is in place or gone.
+// The slots are taken in turn, and replacements go in place in the order
+// they were made: each search starts where the last one ended, so that it
+// mostly looks at one slot.
+std::size_t gNextFree = 0;
+std::size_t gNextForgotten = 0;
+std::size_t gReplacementLengths[kReplacementSlots];
+
 void Forget(int directory, std::string_view entry) {
-    for (std::sig_atomic_t i = 0; i < gReplacementsUsed; ++i) {
-        if (gReplacementDirectories[i] == directory && entry == gReplacements[i]) {
+    const auto used = static_cast<std::size_t>(gReplacementsUsed);
+    for (std::size_t n = 0; n < used; ++n) {
+        const std::size_t i = (gNextForgotten + n) % used;
+        if (gReplacementDirectories[i] == directory && gReplacementLengths[i] == entry.size() &&
+            std::memcmp(gReplacements[i], entry.data(), entry.size()) == 0) {
             gReplacementDirectories[i] = -1;
             std::atomic_signal_fence(std::memory_order_seq_cst);
+            gNextForgotten = (i + 1) % kReplacementSlots;
             return;
         }
     }
@@ -426,18 +438,28 @@ void Forget(int directory, std::string_view entry) {
 // slot is taken or the name has no room, and then nothing may be made.
 bool Remember(int directory, std::string_view entry) {
     if (entry.size() > kReplacementNameBytes) return false;
-    std::sig_atomic_t slot = 0;
-    while (slot < gReplacementsUsed && gReplacementDirectories[slot] >= 0) ++slot;
-    if (slot == static_cast<std::sig_atomic_t>(kReplacementSlots)) return false;
-    if (slot == gReplacementsUsed) {
-        gReplacementDirectories[slot] = -1;
+    std::size_t slot = kReplacementSlots;
+    for (std::size_t n = 0; n < kReplacementSlots; ++n) {
+        const std::size_t i = (gNextFree + n) % kReplacementSlots;
+        if (i >= static_cast<std::size_t>(gReplacementsUsed) || gReplacementDirectories[i] < 0) {
+            slot = i;
+            break;
+        }
+    }
+    if (slot == kReplacementSlots) return false;
+    if (slot >= static_cast<std::size_t>(gReplacementsUsed)) {
+        for (auto i = static_cast<std::size_t>(gReplacementsUsed); i <= slot; ++i) {
+            gReplacementDirectories[i] = -1;
+        }
         std::atomic_signal_fence(std::memory_order_seq_cst);
-        gReplacementsUsed = slot + 1;
+        gReplacementsUsed = static_cast<std::sig_atomic_t>(slot + 1);
     }
     std::memcpy(gReplacements[slot], entry.data(), entry.size());
     gReplacements[slot][entry.size()] = '\0';
+    gReplacementLengths[slot] = entry.size();
     std::atomic_signal_fence(std::memory_order_seq_cst);
     gReplacementDirectories[slot] = directory;
+    gNextFree = (slot + 1) % kReplacementSlots;
     return true;
 }
 
@@ -759,6 +781,41 @@ int PosixPlatform::SyncEntry(FileHandle directory, std::string_view entry) {
     if (const int error = OpenToSync(directory, entry, fd); error != 0) return error;
     const int error = fdatasync(fd) == 0 ? 0 : errno;
     close(fd);
+    return error;
+}
+
+Platform::Durability PosixPlatform::DurabilityOf(FileHandle directory) {
+    // The file systems whose journal commits in order and flushes the
+    // disk's cache first: a commit for one file carries the metadata of
+    // every file changed before it, and the flush their written data.
+    constexpr unsigned long kExt4 = 0xEF53;
+    constexpr unsigned long kXfs = 0x58465342;
+    // Those in memory.
+    constexpr unsigned long kTmpfs = 0x01021994;
+    constexpr unsigned long kRamfs = 0x858458F6;
+    struct statfs system {};
+    if (fstatfs(directory, &system) != 0) return Durability::EachFile;
+    switch (static_cast<unsigned long>(system.f_type)) {
+        case kExt4:
+        case kXfs: return Durability::OneForAll;
+        case kTmpfs:
+        case kRamfs: return Durability::None;
+        default: break;
+    }
+    return Durability::EachFile;
+}
+
+int PosixPlatform::WaitWritten(FileHandle directory, std::string_view entry) {
+    int fd = -1;
+    if (const int error = OpenToSync(directory, entry, fd); error != 0) return error;
+    const int error = sync_file_range(fd, 0, 0,
+                                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                          SYNC_FILE_RANGE_WAIT_AFTER) == 0
+                          ? 0
+                          : errno;
+    close(fd);
+    // Where the call is refused, a data sync of its own.
+    if (error == ENOSYS || error == EINVAL) return SyncEntry(directory, entry);
     return error;
 }
 

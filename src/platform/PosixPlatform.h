@@ -101,12 +101,16 @@ class PosixPlatform final : public Platform {
     Opened OpenSubdirectory(FileHandle directory, std::string_view entry) override;
 
     // Up to 256 replacements wait. The data of each is sent to the disk
-    // (sync_file_range), then waited for (fdatasync) before they take their
-    // places: the data syncs of a group then share the file system's journal
-    // commits. The directory is synced by fsync.
+    // (sync_file_range), then made durable before they take their places:
+    // on ext4 and XFS each written out and waited for (sync_file_range),
+    // then one fdatasync, whose journal commit flushes the disk's cache and
+    // covers the sizes of all; elsewhere an fdatasync each. The directory is
+    // synced by fsync.
     std::size_t ReplacementsAtOnce() override;
     void BeginSync(FileHandle directory, std::string_view entry) override;
     int SyncEntry(FileHandle directory, std::string_view entry) override;
+    Durability DurabilityOf(FileHandle directory) override;
+    int WaitWritten(FileHandle directory, std::string_view entry) override;
     int SyncDirectory(FileHandle directory) override;
     // The soft limit of RLIMIT_NOFILE, less the standard streams.
     std::size_t DescriptorRoom() override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "run/CommandLine.h"
 #include "run/NumberText.h"
 #include "text/Utf8.h"
 
@@ -86,6 +87,28 @@ std::string_view WhyHeldBack(const FileGuard& guard, BoundedString<255>& into) {
             break;
     }
     return into.View();
+}
+
+void WarnOfHeldBack(Platform& platform, Reporter& report, std::string_view infile,
+                    bool isStandardInput, const FileGuard& guard) {
+    if (guard.Reason() == HoldBack::None) return;
+    BoundedString<255> why;
+    static_cast<void>(WhyHeldBack(guard, why));
+    // The reasons as sentences of the file: "looks ..." as they are, the
+    // others with their verb.
+    std::string_view verb;
+    if (guard.Reason() == HoldBack::Utf8 || guard.Reason() == HoldBack::MostlyUtf8 ||
+        guard.Reason() == HoldBack::Partly) {
+        verb = "is ";
+    }
+    if (guard.Reason() == HoldBack::CrLines) {
+        verb = "has ";
+        const Number offset(guard.Offset());
+        static_cast<void>(why.TryAssign({"lines that end in CR alone at offset ", offset.View()}));
+    }
+    const std::string_view name =
+        isStandardInput && infile == kStandardStream ? "standard input" : infile;
+    report.Count(Messages(platform, true).Line({"Warning: ", name, " ", verb, why.View()}));
 }
 
 }  // namespace mirvo

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include "run/FindFiles.h"
+#include "run/GuardWords.h"
 #include "run/Hints.h"
 #include "run/ListTables.h"
 #include "run/Progress.h"
@@ -13,6 +15,7 @@
 #include "run/TableStep.h"
 #include "run/inplace/Driver.h"
 #include "stream/BackKernels.h"
+#include "stream/guard/GuardPlan.h"
 #include "table/TableTraps.h"
 #include "text/TextOps.h"
 
@@ -186,6 +189,12 @@ int RunProgram(Platform& platform, RunState& state, const Words& words) {
         return report.Status();
     }
     WarnOfCutName(platform, report, names);
+    // What -i would leave alone is translated here all the same, and the
+    // guard watches to say so; not under -f, nor for a table that changes
+    // nothing. Made for this run only, on the stack.
+    const bool watch = !back && !options.force && !state.Table.IsIdentity();
+    const GuardPlan plan = watch ? PlanGuard(state.Table) : GuardPlan{};
+    FileGuard guard;
     if (!report.Take(OpenStep(platform, state.Stream, names))) return report.Status();
     // Not where the translation goes to the terminal itself.
     const bool toTerminal =
@@ -194,6 +203,14 @@ int RunProgram(Platform& platform, RunState& state, const Words& words) {
                       ShowsProgress(platform, options.progress, options.quiet) && !toTerminal,
                       platform.SizeOf(state.Stream.Files.Infile));
     state.Stream.Files.Watcher = &progress;
+    if (plan.Active()) {
+        const Result<FileFacts> infile = names.infile.isStandardStream
+                                             ? Result<FileFacts>{{}, EBADF}
+                                             : platform.LookAt(names.infile.name);
+        const bool sized = infile.error == 0 && infile.value.kind == EntryKind::Regular;
+        guard.Start(plan, true, sized ? infile.value.size : FileGuard::kSizeUnknown);
+        state.Stream.Files.Guard = &guard;
+    }
     BackPass pass{.mode = options.mend            ? BackMode::Mend
                           : options.keepUnmatched ? BackMode::Keep
                                                   : BackMode::Stop,
@@ -204,6 +221,10 @@ int RunProgram(Platform& platform, RunState& state, const Words& words) {
     state.Stream.Files.Watcher = nullptr;
     progress.Clear();
     const Step closed = CloseStep(platform, state.Stream);
+    state.Stream.Files.Guard = nullptr;
+    if (plan.Active() && passed.GoesOn() && guard.Finish() != HoldBack::None) {
+        WarnOfHeldBack(platform, report, names.infile.name, names.infile.isStandardStream, guard);
+    }
     TellMarkDropped(platform, report, names.infile.name, pass, options.quiet);
     report.Take(passed.GoesOn() ? closed : passed);
     return report.Status();

@@ -139,12 +139,14 @@ bool Available(BackKernel kernel, Cpu cpu) {
 bool Fits(BackKernel kernel, const BackTable& back, Cpu cpu) {
     const BackNeeds& needs = InfoOf(kernel).needs;
     return Available(kernel, cpu) && (!needs.singleBytes || back.SingleBytes()) &&
-           (!needs.lowSelf || back.LowSelf()) && (!needs.utf8Direct || back.Utf8Direct());
+           (!needs.lowSelf || back.LowSelf()) && (!needs.utf8Direct || back.Utf8Direct()) &&
+           (!needs.onePair || back.OnePair());
 }
 
 BackKernel ChooseBackKernel(const BackTable& back, Cpu cpu) {
     if (Fits(BackKernel::BackMap, back, cpu)) return BackKernel::BackMap;
     if (Fits(BackKernel::BackUtf8Avx512, back, cpu)) return BackKernel::BackUtf8Avx512;
+    if (Fits(BackKernel::BackPairAvx512, back, cpu)) return BackKernel::BackPairAvx512;
     if (Fits(BackKernel::BackScanAvx512, back, cpu)) return BackKernel::BackScanAvx512;
     if (Fits(BackKernel::BackScanAvx2, back, cpu)) return BackKernel::BackScanAvx2;
     return BackKernel::BackScan;

@@ -38,6 +38,8 @@ struct BackNeeds {
     // Every entry from 0x80 up a UTF-8 character of two or three bytes, looked
     // up directly (BackTable::Utf8Direct).
     bool utf8Direct = false;
+    // One byte becomes a byte that stays and itself (BackTable::OnePair).
+    bool onePair = false;
     Cpu cpu = Cpu::Portable;
 };
 
@@ -65,6 +67,10 @@ struct BackLimits {
     BACK_KERNEL(BackUtf8Avx512,                                                          \
                 (BackNeeds{.lowSelf = true, .utf8Direct = true, .cpu = Cpu::Avx512}),    \
                 (BackLimits{.window = 64}), BackUtf8Avx512Block)                         \
+    /* CR LF back to LF and the like: 64 bytes a step, the first byte of each pair */    \
+    /* dropped by vpcompressb */                                                         \
+    BACK_KERNEL(BackPairAvx512, (BackNeeds{.onePair = true, .cpu = Cpu::Avx512}),        \
+                (BackLimits{.window = 64}), BackPairAvx512Block)                         \
     /* the runs 64 bytes a step, where every byte below 0x80 reads back as itself */     \
     BACK_KERNEL(BackScanAvx512, (BackNeeds{.lowSelf = true, .cpu = Cpu::Avx512}),        \
                 (BackLimits{.window = 64}), BackScanAvx512Block)

@@ -7,8 +7,9 @@
 #if MIRVO_X86
 // The C library of GNU systems has looked the processor up at its start,
 // with what the system keeps of its registers; elsewhere the program asks
-// the processor itself.
-#if __has_include(<sys/platform/x86.h>)
+// the processor itself. The header is C: clang's C++ knows no _Bool, so a
+// clang build (the fuzzers) asks the processor too.
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>
 #define MIRVO_CPU_FROM_LIBRARY 1
 #else

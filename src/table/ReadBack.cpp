@@ -121,6 +121,20 @@ void BackTable::Build(const TranslationTable& table) {
         }
     }
     BuildDirect();
+    onePair_ = false;
+    int changed = 0;
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<std::uint8_t>(b);
+        if (table.MapsToItself(byte)) continue;
+        ++changed;
+        const std::string_view entry = table.Lookup(byte);
+        onePair_ = entry.size() == 2 && static_cast<std::uint8_t>(entry[1]) == byte &&
+                   static_cast<std::uint8_t>(entry[0]) != byte &&
+                   table.MapsToItself(static_cast<std::uint8_t>(entry[0]));
+        pairFirst_ = onePair_ ? static_cast<std::uint8_t>(entry[0]) : 0;
+        pairSecond_ = byte;
+    }
+    onePair_ = onePair_ && changed == 1;
     utf8Direct_ = true;
     for (int f = 0x80; f < 256; ++f) {
         const std::size_t lead = f >= 0xC0 && f < 0xE0 ? 2 : f >= 0xE0 && f < 0xF0 ? 3 : 0;

@@ -79,6 +79,12 @@ class BackTable {
     // first is byte h * 16 + l, of the second byte (h + 8) * 16 + l.
     const std::array<std::uint8_t, 16>& StopsLow() const { return stopsLow_; }
     const std::array<std::uint8_t, 16>& StopsHigh() const { return stopsHigh_; }
+    // Every byte but one is itself, and that one, second, becomes first and
+    // itself, first a byte that stays (LF to CR LF): the way back removes
+    // each first before a second.
+    bool OnePair() const { return onePair_; }
+    std::uint8_t PairFirst() const { return pairFirst_; }
+    std::uint8_t PairSecond() const { return pairSecond_; }
     // Every entry that is not empty one byte long.
     bool SingleBytes() const { return longest_ <= 1; }
     // With SingleBytes: the byte that writes b, where exactly one does.
@@ -148,6 +154,9 @@ class BackTable {
     DirectStore directTables_;
     bool lowSelf_ = false;
     bool utf8Direct_ = false;
+    bool onePair_ = false;
+    std::uint8_t pairFirst_ = 0;
+    std::uint8_t pairSecond_ = 0;
     alignas(16) std::array<std::uint8_t, 16> stopsLow_{};
     alignas(16) std::array<std::uint8_t, 16> stopsHigh_{};
 };

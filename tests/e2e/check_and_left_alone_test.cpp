@@ -1,7 +1,10 @@
 // What a run leaves alone, end to end: --check says what -i would do and
-// writes nothing; a table is checked for its traps. The shipped tables are
-// those beside the built program.
+// writes nothing; a run to an outfile warns of what -i would leave alone; a
+// table is checked for its traps. The shipped tables are those beside the
+// built program.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -205,6 +208,67 @@ TEST(LeftAlone, EachRuleNamedByInPlaceAndCheck) {
         EXPECT_EQ(Mirvo(dir, {"-q", "-i", "-f", "@" + c.table, "f.txt"}).status, 0);
         EXPECT_NE(dir.Read("f.txt"), c.bytes);
     }
+}
+
+// A run to an outfile translates what -i would leave alone, and says why on
+// standard error, -q or not; -f, or a table that changes nothing, says
+// nothing. The outfile holds the same bytes either way.
+TEST(PlainRun, WarnsOfWhatInPlaceWouldLeaveAlone) {
+    const std::string end = "\n";  // the line end of the program's own lines on POSIX
+    std::string cyrillic;
+    for (int i = 0; i < 20; ++i) cyrillic += "\xd0\xb4";
+    struct Case {
+        std::string table;
+        std::string bytes;
+        std::string warning;  // after "Warning: in.txt "
+    };
+    const Case cases[] = {
+        {"unix2pc", "a\r\nb\r\n", "looks translated already: CR LF at offset 1"},
+        {"unix2pc", std::string("ab\0c\n", 5), "looks binary: a NUL byte at offset 2"},
+        {"unix2pc", "\xfe\xff\x04\x11\x04\n", "looks binary: a UTF-16 byte-order mark at offset 0"},
+        {"utf1252",
+         "Gr\xc3\xbc\xc3\x9f"
+         "e\n",
+         "is already UTF-8"},
+        {"utf1252", cyrillic + "\x81" + cyrillic, "is mostly UTF-8: a malformed byte at offset 40"},
+        {"pc2unix", "one\rtwo\r", "has lines that end in CR alone at offset 3"},
+        {"unix2pc", "a\nb\n", ""},
+        {"MIRVO", std::string("a\0\r\n", 4), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table + ": " + c.warning);
+        TempDir dir;
+        dir.Write("in.txt", c.bytes);
+        const std::string warned = c.warning.empty() ? "" : "Warning: in.txt " + c.warning + end;
+        const Outcome forced = Mirvo(dir, {"-f", "@" + c.table, "in.txt", "forced.txt"});
+        EXPECT_EQ(forced.status, 0);
+        EXPECT_EQ(forced.err, "");
+        const Outcome o = Mirvo(dir, {"@" + c.table, "in.txt", "out.txt"});
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.out, "Translation succesful!\r\n");
+        EXPECT_EQ(o.err, warned);
+        EXPECT_EQ(dir.Read("out.txt"), dir.Read("forced.txt"));
+        const Outcome quiet = Mirvo(dir, {"-q", "@" + c.table, "in.txt", "quiet.txt"});
+        EXPECT_EQ(quiet.status, 0);
+        EXPECT_EQ(quiet.out, "");
+        EXPECT_EQ(quiet.err, warned);
+        EXPECT_EQ(dir.Read("quiet.txt"), dir.Read("forced.txt"));
+        EXPECT_EQ(dir.Read("in.txt"), c.bytes);
+    }
+    TempDir dir;
+    dir.Write("in.txt", "a\r\nb\r\n");
+    EXPECT_EQ(Mirvo(dir, {"@unix2pc", "in.txt", "out.txt"}).status, 0);
+    EXPECT_EQ(dir.Read("out.txt"), "a\r\r\nb\r\r\n");
+    // Standard input, translated to standard output: the warning names it.
+    const std::string in = dir / "in.txt";
+    const Outcome piped = RunIn(dir.Path(), kBinary, {"-q", "@unix2pc", "-", "-"}, [in] {
+        const int fd = open(in.c_str(), O_RDONLY);
+        if (fd >= 0) dup2(fd, 0);
+    });
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.out, "a\r\r\nb\r\r\n");
+    EXPECT_EQ(piped.err,
+              "Warning: standard input looks translated already: CR LF at offset 1" + end);
 }
 
 TEST(Check, ATableAloneIsCheckedForItsTraps) {

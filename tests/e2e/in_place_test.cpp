@@ -216,6 +216,30 @@ TEST(InPlaceRun, ALinkOfAnotherUserIsNotFollowed) {
     EXPECT_EQ(StatOf(dir / "theirs").st_uid, 1234U);
 }
 
+// The rule holds for a link among the directories of a name too: another
+// user's link in a group-writable tree does not lead root's run to a file of
+// root's; the owner's own link does lead to the owner's file.
+TEST(InPlaceRun, ALinkOfAnotherUserOnTheWayIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root gives a link to another user";
+    TempDir dir;
+    dir.Write("unix2pc.XL", kTable);
+    for (const char* sub : {"proj", "rootonly", "theirs"}) {
+        ASSERT_EQ(mkdir((dir / sub).c_str(), 0755), 0);
+    }
+    dir.Write("rootonly/passwd", "r\n");
+    dir.Write("theirs/notes", "t\n");
+    ASSERT_EQ(chown((dir / "theirs/notes").c_str(), 1234, 1234), 0);
+    std::filesystem::create_directory_symlink("../rootonly", dir.Path() / "proj" / "sub");
+    std::filesystem::create_directory_symlink("../theirs", dir.Path() / "proj" / "own");
+    ASSERT_EQ(lchown((dir / "proj/sub").c_str(), 1234, 1234), 0);
+    ASSERT_EQ(lchown((dir / "proj/own").c_str(), 1234, 1234), 0);
+    const Outcome o = Mirvo(dir, {"-i", "@unix2pc", "proj/sub/passwd", "proj/own/notes"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, kLocal + "Not translated: proj/sub/passwd (a link of another user)\n");
+    EXPECT_EQ(dir.Read("rootonly/passwd"), "r\n");
+    EXPECT_EQ(dir.Read("theirs/notes"), "t\r\n");
+}
+
 // A user who may write a directory but not another user's file in it does
 // not become that file's owner: the file is not translated. The user's own
 // set-user-ID file keeps its bits, which a write would clear.
@@ -477,52 +501,67 @@ TEST(InPlaceRun, ASignalRemovesEveryReplacementNotYetInPlace) {
     }
 }
 
-// Root, a loop device and xfsprogs: a run on an XFS image, then the file
-// system shut down as a power cut leaves it, without its log written out.
-// Mounted again, the file holds the whole new bytes: the data was on the
-// disk before the rename, and the rename before the run ended.
+// Root, a loop device and xfsprogs: a run over many files on an XFS image,
+// and on an ext4 one where mkfs.ext4 is there, then the file system shut
+// down as a power cut leaves it, without its log written out. Mounted again,
+// every file holds the whole new bytes: the data was on the disk before each
+// rename, and the renames before the run ended.
 TEST(InPlaceRun, ATranslationSurvivesAShutdownOfTheFileSystem) {
     if (geteuid() != 0) GTEST_SKIP() << "only root mounts a file system";
     if (std::system("command -v mkfs.xfs >/dev/null && command -v xfs_io >/dev/null") != 0) {
         GTEST_SKIP() << "xfsprogs is not installed (.ci/install tests)";
     }
-    TempDir dir;
-    const std::string image = dir / "x.img";
-    const std::string mount = dir / "m";
-    ASSERT_EQ(mkdir(mount.c_str(), 0755), 0);
     const auto sh = [](const std::string& command) {
         return RunIn("/", "/bin/sh", {"-c", command + " 2>&1"}, {}, 120);
     };
-    const std::string quotedImage = "'" + image + "'";
-    const std::string quotedMount = "'" + mount + "'";
-    if (sh("truncate -s 300M " + quotedImage + " && mkfs.xfs -q " + quotedImage).status != 0) {
-        GTEST_SKIP() << "mkfs.xfs cannot make a file system here";
+    for (const std::string type : {"xfs", "ext4"}) {
+        SCOPED_TRACE(type);
+        if (sh("command -v mkfs." + type).status != 0) continue;
+        TempDir dir;
+        const std::string image = "'" + dir / "x.img" + "'";
+        const std::string mount = dir / "m";
+        const std::string quotedMount = "'" + mount + "'";
+        ASSERT_EQ(mkdir(mount.c_str(), 0755), 0);
+        if (sh("truncate -s 300M " + image + " && mkfs." + type + " -q " + image).status != 0) {
+            GTEST_SKIP() << "mkfs." << type << " cannot make a file system here";
+        }
+        if (sh("mount -o loop " + image + " " + quotedMount).status != 0) {
+            GTEST_SKIP() << "no loop device can be mounted here";
+        }
+        struct Unmount {
+            std::function<void()> run;
+            ~Unmount() { run(); }
+        } unmount{[&] { sh("umount " + quotedMount); }};
+        std::string text;
+        for (int i = 0; i < 20000; ++i) text += "old line\n";
+        std::vector<std::string> words = {"-q", "-i", "@unix2pc", "f"};
+        {
+            std::ofstream(mount + "/unix2pc.XL", std::ios::binary) << kTable;
+            std::ofstream(mount + "/f", std::ios::binary) << text;
+            for (int i = 0; i < 600; ++i) {
+                words.push_back("s" + std::to_string(i));
+                std::ofstream(mount + "/" + words.back(), std::ios::binary) << Lines(2000 + i);
+            }
+        }
+        ::sync();
+        const Outcome o = RunIn(mount, kBinary, words);
+        ASSERT_EQ(o.status, 0) << o.err;
+        // Any later sync of the file system writes the log out; none may come.
+        ASSERT_EQ(sh("xfs_io -x -c shutdown " + quotedMount).status, 0);
+        ASSERT_EQ(
+            sh("umount " + quotedMount + " && mount -o loop " + image + " " + quotedMount).status,
+            0);
+        const auto read = [&](const std::string& name) {
+            std::ifstream in(mount + "/" + name, std::ios::binary);
+            return std::string((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        };
+        EXPECT_EQ(read("f").size(), Unix2pc(text).size());
+        EXPECT_TRUE(read("f") == Unix2pc(text));
+        for (int i = 0; i < 600; ++i) {
+            EXPECT_TRUE(read("s" + std::to_string(i)) == Unix2pc(Lines(2000 + i))) << i;
+        }
     }
-    if (sh("mount -o loop " + quotedImage + " " + quotedMount).status != 0) {
-        GTEST_SKIP() << "no loop device can be mounted here";
-    }
-    struct Unmount {
-        std::function<void()> run;
-        ~Unmount() { run(); }
-    } unmount{[&] { sh("umount " + quotedMount); }};
-    std::string text;
-    for (int i = 0; i < 20000; ++i) text += "old line\n";
-    {
-        std::ofstream(mount + "/unix2pc.XL", std::ios::binary) << kTable;
-        std::ofstream(mount + "/f", std::ios::binary) << text;
-    }
-    ::sync();
-    const Outcome o = RunIn(mount, kBinary, {"-q", "-i", "@unix2pc", "f"});
-    ASSERT_EQ(o.status, 0) << o.err;
-    // Any later sync of the file system writes the log out; none may come.
-    ASSERT_EQ(sh("xfs_io -x -c shutdown " + quotedMount).status, 0);
-    ASSERT_EQ(
-        sh("umount " + quotedMount + " && mount -o loop " + quotedImage + " " + quotedMount).status,
-        0);
-    std::ifstream in(mount + "/f", std::ios::binary);
-    const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(now.size(), Unix2pc(text).size());
-    EXPECT_TRUE(now == Unix2pc(text));
 }
 
 // With 64 descriptors, 300 files in 300 directories are all translated, and

@@ -9,6 +9,7 @@
 #include <sddl.h>
 #include <windows.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -286,6 +287,35 @@ TEST(WindowsInPlace, NamesAreReadAsTheSystemReadsThem) {
         EXPECT_EQ(o.status, 0) << o.out << o.err;
         EXPECT_EQ(dir.Read(c.file), c.bytes);
     }
+    // The file keeps the name it has in its folder, whatever case it was
+    // given in.
+    dir.Write("ReadMe.txt", "a");
+    const Outcome cased = RunIn(dir.Path(), kProgram, {"-i", "-q", "@t", "README.TXT"});
+    EXPECT_EQ(cased.status, 0) << cased.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "ReadMe.txt"));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        EXPECT_NE(entry.path().filename().string(), "README.TXT");
+    }
+    EXPECT_EQ(dir.Read("ReadMe.txt"), "A");
+    // And its long name, given by its short one.
+    dir.Write("longname.html", "a");
+    std::array<wchar_t, MAX_PATH> shortName{};
+    const DWORD units = GetShortPathNameW((dir.Path() / "longname.html").wstring().c_str(),
+                                          shortName.data(), static_cast<DWORD>(shortName.size()));
+    const std::filesystem::path given(std::wstring(shortName.data(), units));
+    if (units > 0 && given.filename() != "longname.html") {
+        const Outcome shortened =
+            RunIn(dir.Path(), kProgram, {"-i", "-q", "@t", given.filename().string()});
+        EXPECT_EQ(shortened.status, 0) << shortened.err;
+        bool listed = false;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+            listed = listed || entry.path().filename() == "longname.html";
+            EXPECT_NE(entry.path().filename(), given.filename());
+        }
+        EXPECT_TRUE(listed);
+        EXPECT_EQ(dir.Read("longname.html"), "A");
+    }
+
     const Outcome checked = RunIn(dir.Path(), kProgram, {"--check", "@t", "a.txt . "});
     EXPECT_EQ(checked.out, "a.txt . : 2 of 2 bytes would change\r\n");
 

@@ -59,7 +59,7 @@ iconv -f UTF-8 -t UTF-8 "$manual" >/dev/null || fail "mirvo.txt is not UTF-8"
 # sentence that holds on POSIX alone. Its text is searched as one line, with
 # runs of blanks as one.
 tr '\r\n' '  ' <"$manual" | tr -s ' ' >"$work/manual.flat"
-for form in 'for /r %f in (\*.txt) do @mirvo' 'Get-ChildItem -Recurse' "'@unix2pc'" \
+for form in 'for /r %f in (\*.txt) do @mirvo' 'Get-ChildItem -Recurse' 'ForEach-Object { mirvo' \
   'mirvo -q -i -k @unix2pc \*.txt' '/? and -? give the help' 'taskkill /f' 'ReplaceFileW'; do
   grep -q -- "$form" "$work/manual.flat" || fail "mirvo.txt has no: $form"
 done

@@ -36,6 +36,7 @@ enum class Call {
     RandomNumber,
     OpenSubdirectory,
     SyncEntry,
+    WaitWritten,
     SyncDirectory,
     LookAtEntry,
     KeepAfterData
@@ -89,8 +90,11 @@ class FakePlatform : public Platform {
     // The times a new replacement gets.
     FileTime now{1000, 0};
     // Whether directories are opened a part at a time (Platform::OpensByParts),
-    // and how many replacements wait at once.
+    // whether one sync covers what was written before it (a journal), and
+    // how many replacements wait at once.
     bool byParts = true;
+    bool journal = false;
+    bool memory = false;
     std::size_t atOnce = 256;
     // The descriptors the run may still open.
     std::size_t descriptorRoom = 1000;
@@ -100,7 +104,7 @@ class FakePlatform : public Platform {
     // while a file is translated.
     std::function<void(FakePlatform&)> duringSync;
     // The steps that make a replacement durable and put it in place, in
-    // order: "begin NAME", "data NAME", "after NAME" (KeepAfterData),
+    // order: "begin NAME", "written NAME", "data NAME", "after NAME" (KeepAfterData),
     // "rename NAME", "dir NAME".
     std::vector<std::string> synced;
     std::vector<Failure> failures;
@@ -455,6 +459,15 @@ class FakePlatform : public Platform {
         }
         if (Failing(Call::SyncEntry, error)) return error;
         synced.push_back("data " + handles_.at(directory).name + std::string(entry));
+        return 0;
+    }
+    Durability DurabilityOf(FileHandle) override {
+        return memory ? Durability::None : journal ? Durability::OneForAll : Durability::EachFile;
+    }
+    int WaitWritten(FileHandle directory, std::string_view entry) override {
+        int error = 0;
+        if (Failing(Call::WaitWritten, error)) return error;
+        synced.push_back("written " + handles_.at(directory).name + std::string(entry));
         return 0;
     }
     int SyncDirectory(FileHandle directory) override {

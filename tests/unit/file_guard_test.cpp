@@ -39,10 +39,11 @@ struct Verdict {
 };
 
 // The guard over bytes in blocks of at most size bytes; a block it refuses
-// ends the file.
-Verdict Guard(const GuardPlan& plan, const std::string& bytes, std::size_t size) {
+// ends the file. The guard knows the file's size when sized.
+Verdict Guard(const GuardPlan& plan, const std::string& bytes, std::size_t size,
+              bool sized = false) {
     FileGuard guard;
-    guard.Start(plan);
+    guard.Start(plan, false, sized ? bytes.size() : FileGuard::kSizeUnknown);
     const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
     for (std::size_t at = 0; at < bytes.size(); at += size) {
         if (!guard.Look({p + at, std::min(size, bytes.size() - at)})) break;
@@ -227,10 +228,13 @@ TEST(FileGuard, HoldsBackWhatTheTableWouldSpoil) {
         for (const std::size_t size :
              {std::size_t{8192}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
               std::size_t{16}, std::size_t{17}}) {
-            SCOPED_TRACE(c.name + ", blocks of " + std::to_string(size));
-            const Verdict verdict = Guard(plan, c.bytes, size);
-            EXPECT_EQ(verdict.reason, c.reason);
-            EXPECT_EQ(verdict.why, c.why);
+            for (const bool sized : {false, true}) {
+                SCOPED_TRACE(c.name + ", blocks of " + std::to_string(size) +
+                             (sized ? ", sized" : ""));
+                const Verdict verdict = Guard(plan, c.bytes, size, sized);
+                EXPECT_EQ(verdict.reason, c.reason);
+                EXPECT_EQ(verdict.why, c.why);
+            }
         }
     }
 }
@@ -254,12 +258,13 @@ INSTANTIATE_TEST_SUITE_P(Levels, GuardLevels,
                          });
 
 // The scan of each level for a UTF-8 character finds one at every offset of
-// a block, at the edges of its 16- and 32-byte steps (which need one byte
+// a block, at the edges of its 16-, 32- and 64-byte steps (which need one byte
 // more than the step) and one past them, and across the end of a block.
 TEST_P(GuardLevels, FindsAReplacementAtEveryOffset) {
     const TranslationTable utf437 = Shipped("utf437");
     const GuardPlan plan = PlanGuard(utf437, GetParam());
-    for (const std::size_t length : {3, 16, 17, 18, 32, 33, 34, 48, 49, 50, 64, 65, 66, 80}) {
+    for (const std::size_t length :
+         {3, 16, 17, 18, 32, 33, 34, 48, 49, 50, 63, 64, 65, 66, 80, 127, 128, 129, 130}) {
         for (std::size_t at = 0; at + 2 <= length; ++at) {
             SCOPED_TRACE("at " + std::to_string(at) + " of " + std::to_string(length));
             std::string bytes(length, '\x81');  // code page 437, no UTF-8
@@ -377,10 +382,14 @@ TEST_P(GuardLevels, CountsUtf8AsADecoderReadsIt) {
             why = "mostly UTF-8: a malformed byte at offset " + std::to_string(first);
         }
         for (const std::size_t size : {bytes.size() + 1, std::size_t{7}, std::size_t{8192}}) {
-            SCOPED_TRACE("round " + std::to_string(round) + ", blocks of " + std::to_string(size));
-            const Verdict verdict = Guard(plan, bytes, size);
-            EXPECT_EQ(verdict.reason, expected);
-            EXPECT_EQ(verdict.why, why);
+            // Knowing the size, the count may stop early, never wrongly.
+            for (const bool sized : {false, true}) {
+                SCOPED_TRACE("round " + std::to_string(round) + ", blocks of " +
+                             std::to_string(size) + (sized ? ", sized" : ""));
+                const Verdict verdict = Guard(plan, bytes, size, sized);
+                EXPECT_EQ(verdict.reason, expected);
+                EXPECT_EQ(verdict.why, why);
+            }
         }
     }
     EXPECT_GT(mostly, 20);  // the texts reach the rule

@@ -72,6 +72,46 @@ TEST(Durable, DataIsSyncedBeforeTheRenameAndEachDirectoryAfterItsLast) {
     EXPECT_EQ(platform.openHandles, 0);
 }
 
+// Where the file system's journal carries them, each is written out and one
+// sync makes the whole group durable; a failure of it fails the group.
+TEST(Durable, OneSyncForAGroupWhereTheJournalCarriesIt) {
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing);
+        FakePlatform platform = WithTable();
+        platform.journal = true;
+        platform.AddFile("a", "a\n");
+        platform.AddFile("b", "b\n");
+        if (failing) platform.Fail(Call::SyncEntry, 1, EIO);
+        EXPECT_EQ(RunMirvo(platform, {"-i", "@unix2pc", "a", "b"}), failing ? 1 : 0);
+        std::vector<std::string> expected = {
+            "begin " + Partial("a", 1),
+            "begin " + Partial("b", 2),
+            "written " + Partial("a", 1),
+            "written " + Partial("b", 2),
+        };
+        if (!failing) {
+            expected.insert(expected.end(),
+                            {"data " + Partial("b", 2), "rename a", "rename b", "dir "});
+        }
+        EXPECT_EQ(platform.synced, expected);
+        EXPECT_EQ(platform.err, kLocal + (failing ? "Cannot sync file: a (Input/output error)" EOL
+                                                    "Cannot sync file: b (Input/output error)" EOL
+                                                  : ""));
+        EXPECT_EQ(platform.Contents("a"), failing ? "a\n" : "a\r\n");
+        EXPECT_TRUE(Replacements(platform).empty());
+    }
+}
+
+// A file system in memory keeps nothing over a power cut: no sync is made.
+TEST(Durable, NothingIsSyncedInMemory) {
+    FakePlatform platform = WithTable();
+    platform.memory = true;
+    platform.AddFile("a", "a\n");
+    EXPECT_EQ(RunMirvo(platform, {"-i", "@unix2pc", "a"}), 0);
+    EXPECT_EQ(platform.synced, (std::vector<std::string>{"rename a", "dir "}));
+    EXPECT_EQ(platform.Contents("a"), "a\r\n");
+}
+
 // A replacement whose data cannot be made durable never takes the file's
 // place; a directory that cannot be synced is told.
 TEST(Durable, AFailedSyncIsToldAndTheFileStaysAsItWas) {

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -411,6 +412,31 @@ TEST_F(PosixFiles, CapabilitiesGoOnAfterTheData) {
         EXPECT_EQ(platform.RemoveFile(held.file, "r"), 0);
         close(held.file);
     }
+}
+
+// A FIFO put where the file was, between the look and the open, is opened
+// without waiting for a writer, and told by its facts.
+TEST_F(PosixFiles, AFifoSwappedInIsOpenedWithoutWaiting) {
+    ASSERT_EQ(mkfifo((dir_ / "f").c_str(), 0644), 0);
+    const std::string directory = dir_.Path().string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        PosixPlatform platform(nullptr);
+        const Opened held = platform.OpenDirectory(directory);
+        const Result<OpenFile> in = platform.OpenToReplace(held.file, "f");
+        _exit(in.error == 0 && in.value.facts.kind == EntryKind::Other ? 0 : 1);
+    }
+    int status = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            FAIL() << "the open waited for a writer";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // The names of replacements come from the system's random source: no two

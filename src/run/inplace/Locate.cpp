@@ -36,7 +36,6 @@ bool Join(std::string_view before, std::string_view target, std::string_view res
     if (size > kMaxPath) return false;
     // target may lie in into itself (a link's target read there): moved
     // first, then what goes before and after it.
-    // An empty view may hold no pointer at all, which memmove must not get.
     if (!target.empty()) std::memmove(into.data() + before.size(), target.data(), target.size());
     if (!before.empty()) std::memmove(into.data(), before.data(), before.size());
     std::size_t at = before.size() + target.size();

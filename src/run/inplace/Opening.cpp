@@ -59,7 +59,7 @@ Opening OpenToReplace(Platform& platform, const InPlaceRun& run, InPlaceStore& s
     }
     if (run.guard != nullptr) {
         FileGuard& guard = store.guard.emplace();
-        guard.Start(*run.guard);
+        guard.Start(*run.guard, false, in.value.facts.size);
         opening.guard = &guard;
     }
     return opening;

@@ -31,15 +31,47 @@ bool Waiting::Holds(const FileFacts& read) const {
 }
 
 void Waiting::Sync() {
-    // The writing of every one begins before the first is waited for: the
-    // syncs of a group then mostly wait for one commit of the file system's
-    // journal, which the first one makes.
+    using Durability = Platform::Durability;
+    Platform& platform = *platform_;
+    // Of each file system, the first one's answer.
+    std::array<Durability, kMaxWaiting> durability{};
     for (std::size_t i = 0; i < count_; ++i) {
-        platform_->BeginSync(waiting_[i].directory, waiting_[i].replacement.View());
+        std::size_t first = 0;
+        while (waiting_[first].read.device != waiting_[i].read.device) ++first;
+        durability[i] =
+            first == i ? platform.DurabilityOf(waiting_[i].directory) : durability[first];
     }
+    // The writing of every one begins before the first is waited for.
     for (std::size_t i = 0; i < count_; ++i) {
-        WaitingReplacement& waiting = waiting_[i];
-        waiting.syncError = platform_->SyncEntry(waiting.directory, waiting.replacement.View());
+        if (durability[i] == Durability::None) continue;
+        platform.BeginSync(waiting_[i].directory, waiting_[i].replacement.View());
+    }
+    std::array<bool, kMaxWaiting> synced{};
+    for (std::size_t i = 0; i < count_; ++i) {
+        if (synced[i] || durability[i] == Durability::None) continue;
+        const std::uint64_t device = waiting_[i].read.device;
+        const bool together = durability[i] == Durability::OneForAll;
+        // Those of one file system: each written out, then one sync for all
+        // where the file system's journal carries them; a sync each
+        // elsewhere.
+        std::size_t last = i;
+        for (std::size_t j = i; j < count_; ++j) {
+            WaitingReplacement& same = waiting_[j];
+            if (synced[j] || same.read.device != device) continue;
+            const std::string_view entry = same.replacement.View();
+            same.syncError = together ? platform.WaitWritten(same.directory, entry)
+                                      : platform.SyncEntry(same.directory, entry);
+            synced[j] = true;
+            last = j;
+        }
+        if (!together) continue;
+        const int error =
+            platform.SyncEntry(waiting_[last].directory, waiting_[last].replacement.View());
+        for (std::size_t j = i; j <= last; ++j) {
+            if (waiting_[j].read.device == device && waiting_[j].syncError == 0) {
+                waiting_[j].syncError = error;
+            }
+        }
     }
 }
 

@@ -1,8 +1,9 @@
 // Replacements written, closed and given their access, waiting to take
-// their files' places together: their data is made durable together (a data
-// sync each, the writing of all begun before the first is waited for), then
-// each file is looked at again and, if it is as it was when it was opened,
-// replaced in one rename. Each directory renamed in is synced once it is let go
+// their files' places together: their data is made durable together (the
+// writing of all begun before the first is waited for; then on a file system
+// whose journal carries them all, each written out and one sync, elsewhere a
+// data sync each), then each file is looked at again and, if it is as it was
+// when it was opened, replaced in one rename. Each directory renamed in is synced once it is let go
 // (HeldDirectories), so that the renames are durable before the run ends.
 #pragma once
 
@@ -25,9 +26,9 @@ inline constexpr std::size_t kMaxEntryName = 255;
 // A file's own entry name as the system gives it: on Windows up to 3 bytes a
 // unit.
 inline constexpr std::size_t kMaxFileEntry = 3 * kMaxEntryName;
-// The most replacements that wait at once: the data syncs of a group share
-// the journal commits of their file system, so that a batch of small files
-// pays for a few commits instead of one each.
+// The most replacements that wait at once: a group pays for one commit of
+// its file system's journal and one flush of the disk's cache, or, where the
+// journal does not carry them all, for data syncs that share the commits.
 inline constexpr std::size_t kMaxWaiting = 256;
 
 // What tells a file as it was when it was read from another, or from the

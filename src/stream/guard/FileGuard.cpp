@@ -17,18 +17,15 @@ bool IsContinuation(std::uint8_t b) {
     return (b & 0xC0) == 0x80;
 }
 
-bool PairBit(const GuardPlan& plan, std::uint8_t a, std::uint8_t b) {
-    const std::size_t bit = static_cast<std::size_t>(a) << 8 | b;
-    return (plan.pairs[bit / 64] >> (bit % 64) & 1) != 0;
-}
-
-// From at on, below n - 1, the first lead byte of a UTF-8 character of two
-// or more bytes followed by a continuation byte; n when there is none.
+// From at on, below n - 1, the first pair a replacement of the plan begins
+// with, all of which begin with a lead byte and a continuation byte; n when
+// there is none.
 std::size_t NextLeadPair(const std::uint8_t* p, std::size_t at, std::size_t n,
-                         LeadPairSteps steps) {
-    std::size_t i = steps != nullptr ? steps(p, at, n) : at;
+                         const GuardPlan& plan) {
+    const std::uint64_t* pairs = plan.pairs.data();
+    std::size_t i = plan.leadPairSteps != nullptr ? plan.leadPairSteps(p, at, n, pairs) : at;
     for (; i + 1 < n; ++i) {
-        if (LeadLength(p[i]) > 0 && IsContinuation(p[i + 1])) return i;
+        if (PairIn(pairs, p[i], p[i + 1])) return i;
     }
     return n;
 }
@@ -72,9 +69,11 @@ void TallyBytes(const std::uint8_t* p, std::size_t at, std::size_t end, Utf8Tall
 
 }  // namespace
 
-void FileGuard::Start(const GuardPlan& plan, bool onlyWatch) {
+void FileGuard::Start(const GuardPlan& plan, bool onlyWatch, std::uint64_t size) {
     plan_ = &plan;
     onlyWatch_ = onlyWatch;
+    size_ = size;
+    countDone_ = false;
     reason_ = HoldBack::None;
     offset_ = 0;
     seen_ = 0;
@@ -83,6 +82,7 @@ void FileGuard::Start(const GuardPlan& plan, bool onlyWatch) {
     pattern_ = 0;
     patternAt_ = 0;
     tally_ = {};
+    firstPair_ = Utf8Tally::kNoPair;
     malformedFound_ = false;
     malformedAt_ = 0;
     partialLength_ = 0;
@@ -112,7 +112,7 @@ bool FileGuard::LooksAtStart(std::span<const std::uint8_t> block) {
 
 bool FileGuard::Matches(const std::uint8_t* at, std::size_t room, std::uint8_t first,
                         std::uint8_t& pattern) const {
-    if (room < 2 || !PairBit(*plan_, first, at[1])) return false;
+    if (room < 2 || !PairIn(plan_->pairs.data(), first, at[1])) return false;
     for (std::size_t k = plan_->firstStart[first]; k < plan_->firstStart[first + 1]; ++k) {
         const std::string_view entry = plan_->table->Lookup(plan_->patterns[k]);
         if (entry.size() <= room && std::memcmp(at, entry.data(), entry.size()) == 0) {
@@ -143,7 +143,7 @@ bool FileGuard::SearchSeam(std::span<const std::uint8_t> block) {
     return false;
 }
 
-bool FileGuard::SearchBlock(std::span<const std::uint8_t> block) {
+bool FileGuard::SearchBlock(std::span<const std::uint8_t> block, std::size_t from) {
     const std::uint8_t* p = block.data();
     const std::size_t n = block.size();
     std::uint8_t pattern = 0;
@@ -167,8 +167,8 @@ bool FileGuard::SearchBlock(std::span<const std::uint8_t> block) {
     std::size_t i = 0;
     if (plan_->firstsAreLeads) {
         // Only a lead byte with a continuation byte after it can begin one.
-        for (i = NextLeadPair(p, 0, n, plan_->leadPairSteps); i + 1 < n;
-             i = NextLeadPair(p, i + 1, n, plan_->leadPairSteps)) {
+        for (i = NextLeadPair(p, from, n, *plan_); i + 1 < n;
+             i = NextLeadPair(p, i + 1, n, *plan_)) {
             if (hit(i)) return true;
         }
         return false;
@@ -230,6 +230,7 @@ void FileGuard::CountUtf8(std::span<const std::uint8_t> block) {
     const std::uint8_t* p = block.data();
     const std::size_t n = block.size();
     const std::size_t from = TakePartial(block);
+    firstPair_ = Utf8Tally::kNoPair;
     if (partialLength_ > 0) return;
     // A character cut by the end of the block waits for the next one: a lead
     // byte among the last three, only continuation bytes after it.
@@ -240,13 +241,36 @@ void FileGuard::CountUtf8(std::span<const std::uint8_t> block) {
         if (IsCutCharacter(p + t, n - t)) end = t;
         break;
     }
+    // Where a replacement may begin, found as the count goes, while one is
+    // looked for: the bytes before from continue a character; those from end
+    // on are one cut, which may still begin with such a pair.
+    const bool lookForPairs = plan_->firstsAreLeads && plan_->patternCount > 0 && !pending_;
+    tally_.pairs = lookForPairs ? plan_->pairs.data() : nullptr;
+    tally_.firstPair = Utf8Tally::kNoPair;
     const std::size_t stepped =
         plan_->utf8TallySteps != nullptr ? plan_->utf8TallySteps(p, from, end, tally_) : from;
     TallyBytes(p, stepped, end, tally_);
+    firstPair_ = tally_.firstPair;
+    if (lookForPairs && firstPair_ == Utf8Tally::kNoPair && n - end >= 2 &&
+        PairIn(tally_.pairs, p[end], p[end + 1])) {
+        firstPair_ = end;
+    }
     if (!malformedFound_ && tally_.Malformed() > 0) FindMalformed(p, from, end);
     partialLength_ = n - end;
     partialAt_ = seen_ + end;
     std::copy(p + end, p + n, partial_.begin());
+}
+
+// Whether the malformed bytes so far outweigh what the rest of the file (and
+// a character the last block cut) could bring: a character of three bytes
+// weighs 4, the most a byte can bring is 4/3. A file that grows while it is
+// read brings more than its size said; the count stops on the size at the
+// open.
+bool FileGuard::CannotBeMostlyUtf8() const {
+    const std::uint64_t malformed = tally_.Malformed();
+    if (malformed == 0 || size_ == kSizeUnknown) return false;
+    const std::uint64_t rest = (size_ > seen_ ? size_ - seen_ : 0) + partialLength_;
+    return 3 * 16 * malformed > 3 * tally_.weight + 4 * rest;
 }
 
 // CR alone, and CR LF: the first decides while no CR alone is seen; after
@@ -323,8 +347,13 @@ bool FileGuard::Look(std::span<const std::uint8_t> block) {
             return Found(HoldBack::Binary, seen_ + at);
         }
     }
-    if (plan.utf8Rule) CountUtf8(block);
-    if (plan.patternCount > 0 && !pending_ && (SearchSeam(block) || SearchBlock(block))) {
+    if (plan.utf8Rule && !countDone_) CountUtf8(block);
+    // Replacements that all begin with a lead byte and a continuation byte
+    // are looked for from the first of their pairs the count met, if any.
+    const bool counted = plan.utf8Rule && plan.firstsAreLeads && !countDone_;
+    if (plan.patternCount > 0 && !pending_ &&
+        (SearchSeam(block) || ((!counted || firstPair_ != Utf8Tally::kNoPair) &&
+                               SearchBlock(block, counted ? firstPair_ : 0)))) {
         pending_ = true;
     }
     if (plan.crRule && !crLf_) LookForCr(block);
@@ -333,6 +362,7 @@ bool FileGuard::Look(std::span<const std::uint8_t> block) {
     }
     Carry(block);
     seen_ += block.size();
+    countDone_ = countDone_ || (plan.utf8Rule && CannotBeMostlyUtf8());
     if (plan.back != nullptr) {
         // Partly translated decides where no UTF-8 rule can say more; a
         // replacement alone waits for the end of the file, which may show
@@ -343,7 +373,7 @@ bool FileGuard::Look(std::span<const std::uint8_t> block) {
         return true;
     }
     // A replacement decides, unless the file may yet prove to be UTF-8.
-    if (pending_ && !(plan.utf8Rule && tally_.Malformed() == 0)) {
+    if (pending_ && !(plan.utf8Rule && tally_.Malformed() == 0 && !countDone_)) {
         return Found(HoldBack::Translated, patternAt_);
     }
     return true;
@@ -354,7 +384,8 @@ HoldBack FileGuard::Finish() {
     const GuardPlan& plan = *plan_;
     // A character cut by the end of the file is no malformed byte; bytes
     // that could begin none are.
-    if (plan.utf8Rule && partialLength_ > 0 && !IsCutCharacter(partial_.data(), partialLength_)) {
+    if (plan.utf8Rule && !countDone_ && partialLength_ > 0 &&
+        !IsCutCharacter(partial_.data(), partialLength_)) {
         tally_.high += partialLength_;
         if (!malformedFound_) {
             malformedFound_ = true;
@@ -367,9 +398,10 @@ HoldBack FileGuard::Finish() {
         loneCrAt_ = seen_ - 1;
     }
     if (plan.back != nullptr) scan_.Finish();
+    const bool counted = plan.utf8Rule && !countDone_;
     const bool mostlyUtf8 =
-        plan.utf8Rule && malformed > 0 && tally_.weight >= 4 && 16 * malformed <= tally_.weight;
-    if (plan.utf8Rule && malformed == 0 && tally_.chars > 0) {
+        counted && malformed > 0 && tally_.weight >= 4 && 16 * malformed <= tally_.weight;
+    if (counted && malformed == 0 && tally_.chars > 0) {
         Found(HoldBack::Utf8, 0);
     } else if (plan.back != nullptr && scan_.EntryFound() && scan_.UnmatchedFound() &&
                !mostlyUtf8) {

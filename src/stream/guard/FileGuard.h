@@ -62,8 +62,11 @@ enum class HoldBack {
 class FileGuard final : public BlockGuard {
    public:
     // A new file under the plan; plan must outlive the guard's use. A guard
-    // that only watches never ends the pass.
-    void Start(const GuardPlan& plan, bool onlyWatch = false);
+    // that only watches never ends the pass. The file's size, where it is
+    // known, lets the count of UTF-8 stop once the rest of the file could
+    // no longer make it mostly UTF-8.
+    static constexpr std::uint64_t kSizeUnknown = ~std::uint64_t{0};
+    void Start(const GuardPlan& plan, bool onlyWatch = false, std::uint64_t size = kSizeUnknown);
     bool Look(std::span<const std::uint8_t> block) override;
     // After the pass has read the whole file, or stopped at Look's word: why
     // the file is held back, or None.
@@ -86,10 +89,12 @@ class FileGuard final : public BlockGuard {
     bool Found(HoldBack reason, std::uint64_t offset);
     bool LooksAtStart(std::span<const std::uint8_t> block);
     bool SearchSeam(std::span<const std::uint8_t> block);
-    bool SearchBlock(std::span<const std::uint8_t> block);
+    // From from on, where no replacement can begin before.
+    bool SearchBlock(std::span<const std::uint8_t> block, std::size_t from);
     bool Matches(const std::uint8_t* at, std::size_t room, std::uint8_t first,
                  std::uint8_t& pattern) const;
     void CountUtf8(std::span<const std::uint8_t> block);
+    bool CannotBeMostlyUtf8() const;
     std::size_t TakePartial(std::span<const std::uint8_t> block);
     void FindMalformed(const std::uint8_t* p, std::size_t at, std::size_t end);
     void LookForCr(std::span<const std::uint8_t> block);
@@ -110,6 +115,11 @@ class FileGuard final : public BlockGuard {
     // character cut by the block's end (a lead byte and continuation bytes
     // that may yet make a character) and the offset of its lead byte.
     Utf8Tally tally_;
+    std::uint64_t size_ = kSizeUnknown;
+    bool countDone_ = false;  // neither UTF-8 nor mostly UTF-8 can come of it
+    // In this block, the first place the count found where a replacement
+    // may begin, or kNoPair.
+    std::size_t firstPair_ = Utf8Tally::kNoPair;
     bool malformedFound_ = false;
     std::uint64_t malformedAt_ = 0;
     std::array<std::uint8_t, 4> partial_{};

@@ -12,10 +12,13 @@ namespace mirvo {
 namespace {
 
 // The vector steps of the guard's scans for a processor of this level: those
-// of AVX2 serve AVX-512 too.
+// of SSE2 serve SSSE3 too.
 void ChooseSteps(Cpu level, GuardPlan& plan) {
 #if MIRVO_X86
-    if (level >= Cpu::Avx2) {
+    if (level >= Cpu::Avx512) {
+        plan.leadPairSteps = &kernels::x86::LeadPairStepsAvx512;
+        plan.utf8TallySteps = &kernels::x86::Utf8TallyStepsAvx512;
+    } else if (level >= Cpu::Avx2) {
         plan.leadPairSteps = &kernels::x86::LeadPairStepsAvx2;
         plan.utf8TallySteps = &kernels::x86::Utf8TallyStepsAvx2;
     } else if (level >= Cpu::Sse2) {

@@ -8,17 +8,12 @@
 #include <cstdint>
 
 #include "stream/Cpu.h"
+#include "stream/parts/LeadPairs.h"
 #include "stream/parts/Utf8Tally.h"
 #include "table/ReadBack.h"
 #include "table/TranslationTable.h"
 
 namespace mirvo {
-
-// The vector steps of the search for a lead byte of a UTF-8 character of two
-// to four bytes followed by a continuation byte: from at on, below n - 1, the
-// first such i, or the first i the steps did not cover, from which the
-// search goes on byte by byte.
-using LeadPairSteps = std::size_t (*)(const std::uint8_t* p, std::size_t at, std::size_t n);
 
 struct GuardPlan {
     const TranslationTable* table = nullptr;

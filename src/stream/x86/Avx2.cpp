@@ -116,7 +116,7 @@ template <class Finder>
 
 // 32 bytes a step while 33 are left, then 16 (Sse.h).
 [[gnu::target("avx2")]] std::size_t LeadPairStepsAvx2(const std::uint8_t* p, std::size_t at,
-                                                      std::size_t n) {
+                                                      std::size_t n, const std::uint64_t* pairs) {
     const __m256i aboveLeads = _mm256_set1_epi8(static_cast<char>(0xC1));
     const __m256i belowLeads = _mm256_set1_epi8(static_cast<char>(0xF5));
     const __m256i belowContinuations = _mm256_set1_epi8(static_cast<char>(0xC0));
@@ -127,11 +127,14 @@ template <class Finder>
         const __m256i lead =
             _mm256_and_si256(_mm256_cmpgt_epi8(v, aboveLeads), _mm256_cmpgt_epi8(belowLeads, v));
         const __m256i continued = _mm256_cmpgt_epi8(belowContinuations, w);
-        const auto mask =
-            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(lead, continued)));
-        if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+        for (auto mask =
+                 static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(lead, continued)));
+             mask != 0; mask &= mask - 1) {
+            const std::size_t found = i + static_cast<std::size_t>(std::countr_zero(mask));
+            if (PairIn(pairs, p[found], p[found + 1])) return found;
+        }
     }
-    return LeadPairSteps16(p, i, n);
+    return LeadPairSteps16(p, i, n, pairs);
 }
 
 // 32 bytes a step while 33 are left, then 16 (Sse.h).
@@ -141,11 +144,12 @@ template <class Finder>
     const __m256i belowLeads = _mm256_set1_epi8(static_cast<char>(0xF5));
     const __m256i belowContinuations = _mm256_set1_epi8(static_cast<char>(0xC0));
     std::size_t i = at;
+    std::uint64_t high = 0;
     for (; i + 33 <= end; i += 32) {
         const __m256i v = Load32(p + i);
-        const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
-        if (high == 0) continue;
-        tally.high += static_cast<std::uint64_t>(std::popcount(high));
+        const auto highs = static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
+        if (highs == 0) continue;
+        high += static_cast<std::uint64_t>(std::popcount(highs));
         const __m256i w = Load32(p + i + 1);
         const __m256i lead =
             _mm256_and_si256(_mm256_cmpgt_epi8(v, aboveLeads), _mm256_cmpgt_epi8(belowLeads, v));
@@ -156,6 +160,7 @@ template <class Finder>
             TallyCharacterAt(p, i + static_cast<std::size_t>(std::countr_zero(pairs)), end, tally);
         }
     }
+    tally.high += high;
     return Utf8TallySteps16(p, i, end, tally);
 }
 

@@ -7,6 +7,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <span>
 
@@ -411,6 +412,81 @@ template <std::size_t Longest, class Step>
                                                     std::span<const std::uint8_t> in) {
     if (SignFindsChanges(pass.plan)) return ScanWindows(SignFinder64{}, pass, in);
     return ScanWindows(ClassFinder64(pass.plan), pass, in);
+}
+
+// The guard's scans, 64 bytes a step to the end: a last, short step loads
+// only the bytes that are there, and the zeros in place of the others are
+// neither lead nor continuation bytes.
+namespace {
+
+// The bytes of a step at p that are there, and those after each of them.
+[[MIRVO_AVX512, gnu::always_inline]] inline __mmask64 LeadPairsAt(const std::uint8_t* p,
+                                                                  std::size_t left,
+                                                                  __m512i& bytes) {
+    const __mmask64 valid =
+        left >= kStep ? kAll : _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(left));
+    const __mmask64 next =
+        left > kStep ? kAll : _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(left - 1));
+    bytes = _mm512_maskz_loadu_epi8(valid, p);
+    const __m512i after = _mm512_maskz_loadu_epi8(next, p + 1);
+    // Signed: the leads 0xC2 to 0xF4 lie between -63 and -11, the
+    // continuations below -64.
+    const __mmask64 lead =
+        _mm512_cmpgt_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(0xC1))) &
+        _mm512_cmplt_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(0xF5)));
+    return lead & _mm512_cmplt_epi8_mask(after, _mm512_set1_epi8(static_cast<char>(0xC0)));
+}
+
+// The count of one step: the characters at its lead pairs into tally, and
+// its bytes from 0x80 up returned, which the caller sums where no store
+// waits on another.
+[[MIRVO_AVX512, gnu::always_inline]] inline std::uint64_t TallyStep(const std::uint8_t* p,
+                                                                    std::size_t i, std::size_t end,
+                                                                    __m512i bytes, __mmask64 pairs,
+                                                                    Utf8Tally& tally) {
+    for (; pairs != 0; pairs &= pairs - 1) {
+        TallyCharacterAt(p, i + static_cast<std::size_t>(std::countr_zero(pairs)), end, tally);
+    }
+    return static_cast<std::uint64_t>(std::popcount(_mm512_movepi8_mask(bytes)));
+}
+
+}  // namespace
+
+[[MIRVO_AVX512]] std::size_t LeadPairStepsAvx512(const std::uint8_t* p, std::size_t at,
+                                                 std::size_t n, const std::uint64_t* pairs) {
+    for (std::size_t i = at; i + 1 < n; i += kStep) {
+        __m512i bytes;
+        for (__mmask64 found = LeadPairsAt(p + i, n - i, bytes); found != 0; found &= found - 1) {
+            const std::size_t pair = i + static_cast<std::size_t>(std::countr_zero(found));
+            if (PairIn(pairs, p[pair], p[pair + 1])) return pair;
+        }
+    }
+    return n;
+}
+
+[[MIRVO_AVX512]] std::size_t Utf8TallyStepsAvx512(const std::uint8_t* p, std::size_t at,
+                                                  std::size_t end, Utf8Tally& tally) {
+    std::size_t i = at;
+    std::uint64_t high = 0;
+    // Whole steps while the byte after them is there, then one of what is
+    // left.
+    for (; i + kStep < end; i += kStep) {
+        const __m512i bytes = _mm512_loadu_si512(p + i);
+        const __m512i after = _mm512_loadu_si512(p + i + 1);
+        const __mmask64 lead = _mm512_cmplt_epu8_mask(
+            _mm512_sub_epi8(bytes, _mm512_set1_epi8(static_cast<char>(0xC2))),
+            _mm512_set1_epi8(0xF5 - 0xC2));
+        high += TallyStep(
+            p, i, end, bytes,
+            lead & _mm512_cmplt_epi8_mask(after, _mm512_set1_epi8(static_cast<char>(0xC0))), tally);
+    }
+    if (i < end) {
+        __m512i bytes;
+        const __mmask64 pairs = LeadPairsAt(p + i, end - i, bytes);
+        high += TallyStep(p, i, end, bytes, pairs, tally);
+    }
+    tally.high += high;
+    return end;
 }
 
 }  // namespace mirvo::kernels::x86

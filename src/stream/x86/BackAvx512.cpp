@@ -34,12 +34,28 @@ struct SignStops64 {
 
 constexpr std::size_t kWindow = 64;
 
+// The two bytes of a pair, found by comparison.
+struct PairStops64 {
+    static constexpr std::size_t kWindow = 64;
+    __m512i first;
+    __m512i second;
+    [[MIRVO_AVX512]] static void CopyWindow(std::uint8_t* to, const std::uint8_t* from) {
+        _mm512_storeu_si512(to, _mm512_loadu_si512(from));
+    }
+    [[MIRVO_AVX512]] std::uint64_t Hits(const std::uint8_t* p) const {
+        const __m512i x = _mm512_loadu_si512(p);
+        return _mm512_cmpeq_epi8_mask(x, first) | _mm512_cmpeq_epi8_mask(x, second);
+    }
+};
+
 // The bytes of a window of ASCII and whole UTF-8 characters of two and
 // three bytes, each the entry of one byte alone, read back into out: how
 // many bytes of the window it took (up to the character that its end cuts),
 // and in put how many it put out; 0 when the window holds anything else (a
 // character that no entry is, one that several bytes write, a byte that is
-// no part of one), which the steps then read back one by one.
+// no part of one), which the steps then read back one by one. The mend keeps
+// the window as it is where every character is an entry, whoever writes it.
+template <bool Mend>
 [[MIRVO_AVX512, gnu::always_inline]] inline std::size_t ReadWindow(const BackTable& back,
                                                                    const std::uint8_t* p,
                                                                    std::uint8_t* out,
@@ -70,27 +86,61 @@ constexpr std::size_t kWindow = 64;
     const __mmask64 continued = high & ~leads;
     // The continuation bytes the lead bytes announce, and no others.
     if (((twos << 1) | (threes << 1) | (threes << 2)) != continued) return 0;
-    alignas(64) std::uint8_t first[kWindow];
-    alignas(64) std::uint8_t second[kWindow];
-    alignas(64) std::uint8_t third[kWindow];
-    alignas(64) std::uint8_t read[kWindow];
-    _mm512_store_si512(first, _mm512_maskz_compress_epi8(leads, x));
-    _mm512_store_si512(second, _mm512_maskz_compress_epi8(leads, _mm512_loadu_si512(p + 1)));
-    _mm512_store_si512(third, _mm512_maskz_compress_epi8(leads, _mm512_loadu_si512(p + 2)));
-    const auto count = static_cast<std::size_t>(std::popcount(leads));
-    std::uint16_t all = BackTable::kSole;
-    for (std::size_t j = 0; j < count; ++j) {
-        const std::uint16_t value = back.DirectValue(first[j], second[j], third[j]);
-        read[j] = static_cast<std::uint8_t>(value);
-        all &= value;
-    }
-    if ((all & BackTable::kSole) == 0) return 0;
-    const __m512i whole =
-        _mm512_mask_mov_epi8(x, leads, _mm512_maskz_expandloadu_epi8(leads, read));
+    // The bytes kept go out packed; then each character's byte over its lead
+    // byte's place there, looked up from the input where it stands.
     const __mmask64 kept = ~continued & ((took == kWindow ? 0 : __mmask64{1} << took) - 1);
-    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(kept, whole));
+    if constexpr (!Mend) _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(kept, x));
+    constexpr std::uint16_t kNeeded = Mend ? BackTable::kFound : BackTable::kSole;
+    std::uint16_t all = kNeeded;
+    for (__mmask64 rest = leads; rest != 0; rest &= rest - 1) {
+        const auto at = static_cast<unsigned>(std::countr_zero(rest));
+        const std::uint16_t value = back.DirectValue(p[at], p[at + 1], p[at + 2]);
+        all &= value;
+        if constexpr (!Mend) {
+            out[std::popcount(kept & ((__mmask64{1} << at) - 1))] =
+                static_cast<std::uint8_t>(value);
+        }
+    }
+    if ((all & kNeeded) == 0) return 0;
+    if constexpr (Mend) {
+        _mm512_storeu_si512(out, x);
+        put = took;
+        return took;
+    }
     put = static_cast<std::size_t>(std::popcount(kept));
     return took;
+}
+
+// Each window read back whole where it can be; otherwise as the scan reads
+// it back. The windows stop where the scan's window still has the longest
+// entry at hand past it.
+template <bool Mend>
+[[MIRVO_AVX512, gnu::always_inline]] inline bool Utf8Windows(const BackContext& c,
+                                                             std::span<const std::uint8_t> in) {
+    const BackTable& back = c.back;
+    const std::uint8_t* p = in.data();
+    const std::size_t n = in.size();
+    StreamState& state = c.state;
+    std::uint8_t* out = state.OutBuffer.data();
+    std::size_t fill = state.Fill;
+    std::size_t i = 0;
+    while (i + 2 * kWindow + TranslationTable::kMaxEntry <= n) {
+        std::size_t put = 0;
+        if (const std::size_t took = ReadWindow<Mend>(back, p + i, out + fill, put); took != 0) {
+            fill += put;
+            if constexpr (Mend) {
+                c.pass.entriesFound =
+                    c.pass.entriesFound || _mm512_movepi8_mask(_mm512_loadu_si512(p + i)) != 0;
+            } else {
+                c.pass.changed = c.pass.changed || put < took;
+            }
+            i += took;
+        } else if (!BackWindow(SignStops64{}, c, p, n, i, fill)) {
+            return false;
+        }
+        if (!WriteIfFull(c.platform, state, fill)) return false;
+    }
+    return StepThrough(c, in, i, fill);
 }
 
 }  // namespace
@@ -100,40 +150,52 @@ constexpr std::size_t kWindow = 64;
     return BackWindowLoop(SignStops64{}, c, in);
 }
 
-// Each window read back whole where it can be; otherwise step by step to
-// past its end. The windows stop where a step at the window's last byte
-// still has the longest entry at hand.
 [[MIRVO_AVX512, gnu::flatten]] bool BackUtf8Avx512Block(const BackContext& c,
                                                         std::span<const std::uint8_t> in) {
-    if (c.pass.mode == BackMode::Mend) return BackWindowLoop(SignStops64{}, c, in);
+    if (c.pass.mode == BackMode::Mend) return Utf8Windows<true>(c, in);
+    return Utf8Windows<false>(c, in);
+}
+
+// The pairs (CR LF under unix2pc) found by comparison, their first bytes
+// dropped; a second byte alone, unmatched, is kept under --keep-unmatched
+// and otherwise read back step by step, which stops there. A pair that the
+// window's end cuts waits for the next window. The mend goes the way of the
+// scan, the two bytes found by comparison.
+[[MIRVO_AVX512, gnu::flatten]] bool BackPairAvx512Block(const BackContext& c,
+                                                        std::span<const std::uint8_t> in) {
     const BackTable& back = c.back;
+    const __m512i first = _mm512_set1_epi8(static_cast<char>(back.PairFirst()));
+    const __m512i second = _mm512_set1_epi8(static_cast<char>(back.PairSecond()));
+    if (c.pass.mode == BackMode::Mend) {
+        return BackWindowLoop(PairStops64{first, second}, c, in);
+    }
+    const bool stop = c.pass.mode == BackMode::Stop;
     const std::uint8_t* p = in.data();
     const std::size_t n = in.size();
     StreamState& state = c.state;
     std::uint8_t* out = state.OutBuffer.data();
     std::size_t fill = state.Fill;
     std::size_t i = 0;
-    while (i + kWindow + TranslationTable::kMaxEntry <= n) {
-        std::size_t put = 0;
-        if (const std::size_t took = ReadWindow(back, p + i, out + fill, put); took != 0) {
-            fill += put;
-            c.pass.changed = c.pass.changed || put < took;
-            i += took;
+    while (i + 2 * kWindow + TranslationTable::kMaxEntry <= n) {
+        const __m512i x = _mm512_loadu_si512(p + i);
+        __mmask64 pairs = _mm512_cmpeq_epi8_mask(x, first) &
+                          _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + i + 1), second);
+        __mmask64 below = ~__mmask64{0};
+        std::size_t took = kWindow;
+        if ((pairs >> 63) != 0) {
+            took = kWindow - 1;
+            below >>= 1;
+            pairs &= below;
+        }
+        const __mmask64 alone = _mm512_cmpeq_epi8_mask(x, second) & ~(pairs << 1) & below;
+        if (stop && alone != 0) {
+            if (!BackWindow(PairStops64{first, second}, c, p, n, i, fill)) return false;
         } else {
-            for (const std::size_t end = i + kWindow; i < end;) {
-                if (back.ComesBackAsItself(p[i])) {
-                    out[fill++] = p[i++];
-                    continue;
-                }
-                StepEnd stepEnd = StepEnd::Took;
-                const std::size_t took =
-                    StepBack(c, p + i, n - i, true, c.pass.inOffset + i, out, fill, stepEnd);
-                if (took == 0) {
-                    if (WriteIfFull(c.platform, state, fill)) state.Fill = fill;
-                    return false;
-                }
-                i += took;
-            }
+            const __mmask64 kept = ~pairs & below;
+            _mm512_storeu_si512(out + fill, _mm512_maskz_compress_epi8(kept, x));
+            fill += static_cast<std::size_t>(std::popcount(kept));
+            c.pass.changed = c.pass.changed || pairs != 0;
+            i += took;
         }
         if (!WriteIfFull(c.platform, state, fill)) return false;
     }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "stream/PassPlan.h"
+#include "stream/parts/LeadPairs.h"
 #include "stream/parts/Utf8Tally.h"
 
 namespace mirvo::kernels::x86 {
@@ -44,12 +45,13 @@ inline void SplatChanged(const PassPlan& plan, __m128i (&bytes)[Count]) {
     }
 }
 
-// The guard's scan for a UTF-8 character of two to four bytes: from at on,
-// the first i where a lead byte (0xC2 to 0xF4) is followed by a continuation
-// byte (0x80 to 0xBF), 16 bytes a step while 17 are left; where there is none,
-// the first i the steps did not cover. Bytes compare as signed: the leads lie
+// The guard's search (parts/LeadPairs.h): from at on, the first i where a
+// lead byte (0xC2 to 0xF4) followed by a continuation byte (0x80 to 0xBF) is
+// one of pairs, 16 bytes a step while 17 are left; where there is none, the
+// first i the steps did not cover. Bytes compare as signed: the leads lie
 // between -63 and -11, the continuations below -64.
-inline std::size_t LeadPairSteps16(const std::uint8_t* p, std::size_t at, std::size_t n) {
+inline std::size_t LeadPairSteps16(const std::uint8_t* p, std::size_t at, std::size_t n,
+                                   const std::uint64_t* pairs) {
     const __m128i aboveLeads = Splat(0xC1);
     const __m128i belowLeads = Splat(0xF5);
     const __m128i belowContinuations = Splat(0xC0);
@@ -60,8 +62,11 @@ inline std::size_t LeadPairSteps16(const std::uint8_t* p, std::size_t at, std::s
         const __m128i lead =
             _mm_and_si128(_mm_cmpgt_epi8(v, aboveLeads), _mm_cmplt_epi8(v, belowLeads));
         const __m128i continued = _mm_cmplt_epi8(w, belowContinuations);
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(lead, continued)));
-        if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(lead, continued)));
+             mask != 0; mask &= mask - 1) {
+            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
+            if (PairIn(pairs, p[at], p[at + 1])) return at;
+        }
     }
     return i;
 }
@@ -75,11 +80,12 @@ inline std::size_t Utf8TallySteps16(const std::uint8_t* p, std::size_t at, std::
     const __m128i belowLeads = Splat(0xF5);
     const __m128i belowContinuations = Splat(0xC0);
     std::size_t i = at;
+    std::uint64_t high = 0;
     for (; i + 17 <= end; i += 16) {
         const __m128i v = Load(p + i);
-        const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
-        if (high == 0) continue;
-        tally.high += static_cast<std::uint64_t>(std::popcount(high));
+        const auto highs = static_cast<unsigned>(_mm_movemask_epi8(v));
+        if (highs == 0) continue;
+        high += static_cast<std::uint64_t>(std::popcount(highs));
         const __m128i w = Load(p + i + 1);
         const __m128i lead =
             _mm_and_si128(_mm_cmpgt_epi8(v, aboveLeads), _mm_cmplt_epi8(v, belowLeads));
@@ -89,6 +95,7 @@ inline std::size_t Utf8TallySteps16(const std::uint8_t* p, std::size_t at, std::
             TallyCharacterAt(p, i + static_cast<std::size_t>(std::countr_zero(pairs)), end, tally);
         }
     }
+    tally.high += high;
     return i;
 }
 

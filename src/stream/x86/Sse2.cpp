@@ -137,8 +137,9 @@ bool RunsBlock(const PassContext& pass, std::span<const std::uint8_t> in) {
     }
 }
 
-std::size_t LeadPairStepsSse2(const std::uint8_t* p, std::size_t at, std::size_t n) {
-    return LeadPairSteps16(p, at, n);
+std::size_t LeadPairStepsSse2(const std::uint8_t* p, std::size_t at, std::size_t n,
+                              const std::uint64_t* pairs) {
+    return LeadPairSteps16(p, at, n, pairs);
 }
 
 std::size_t Utf8TallyStepsSse2(const std::uint8_t* p, std::size_t at, std::size_t end,

@@ -16,5 +16,6 @@ bool BackScanAvx2Block(const BackContext& c, std::span<const std::uint8_t> in);
 // BackAvx512.cpp
 bool BackScanAvx512Block(const BackContext& c, std::span<const std::uint8_t> in);
 bool BackUtf8Avx512Block(const BackContext& c, std::span<const std::uint8_t> in);
+bool BackPairAvx512Block(const BackContext& c, std::span<const std::uint8_t> in);
 
 }  // namespace mirvo::kernels::x86

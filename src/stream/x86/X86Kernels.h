@@ -9,6 +9,7 @@
 #include <span>
 
 #include "stream/PassContext.h"
+#include "stream/parts/LeadPairs.h"
 #include "stream/parts/Utf8Tally.h"
 
 namespace mirvo::kernels::x86 {
@@ -32,18 +33,22 @@ bool PackBlock(const PassContext& pass, std::span<const std::uint8_t> in);
 bool ExpandBlock(const PassContext& pass, std::span<const std::uint8_t> in);
 bool ScanAvx512Block(const PassContext& pass, std::span<const std::uint8_t> in);
 
-// The guard's scan for a lead byte of a UTF-8 character followed by a
-// continuation byte, from at on, below n - 1: the first such i, or the
-// first i the vector steps did not cover, from which the caller goes on
-// byte by byte. Sse2.cpp, Avx2.cpp.
-std::size_t LeadPairStepsSse2(const std::uint8_t* p, std::size_t at, std::size_t n);
-std::size_t LeadPairStepsAvx2(const std::uint8_t* p, std::size_t at, std::size_t n);
+// The guard's search for a pair that replacements begin with
+// (parts/LeadPairs.h). Sse2.cpp, Avx2.cpp, Avx512.cpp.
+std::size_t LeadPairStepsSse2(const std::uint8_t* p, std::size_t at, std::size_t n,
+                              const std::uint64_t* pairs);
+std::size_t LeadPairStepsAvx2(const std::uint8_t* p, std::size_t at, std::size_t n,
+                              const std::uint64_t* pairs);
+std::size_t LeadPairStepsAvx512(const std::uint8_t* p, std::size_t at, std::size_t n,
+                                const std::uint64_t* pairs);
 
 // The guard's count of UTF-8 (parts/Utf8Tally.h), a window at a time.
-// Sse2.cpp, Avx2.cpp.
+// Sse2.cpp, Avx2.cpp, Avx512.cpp.
 std::size_t Utf8TallyStepsSse2(const std::uint8_t* p, std::size_t at, std::size_t end,
                                Utf8Tally& tally);
 std::size_t Utf8TallyStepsAvx2(const std::uint8_t* p, std::size_t at, std::size_t end,
                                Utf8Tally& tally);
+std::size_t Utf8TallyStepsAvx512(const std::uint8_t* p, std::size_t at, std::size_t end,
+                                 Utf8Tally& tally);
 
 }  // namespace mirvo::kernels::x86
