@@ -149,7 +149,8 @@ struct Limits {
         (Needs{.longest = kExpandLongest, .changedShortest = kExpandLongest, .cpu = Cpu::Avx512}), \
         (Limits{.changedCounts = {1}, .byteBoundaries = {0x80}}), ExpandBlock)                     \
     /* Scan 64 bytes a step, the class looked up as a plane, or the sign bit */                    \
-    /* alone when only bytes from 0x80 up change */                                                \
+    /* alone when only bytes from 0x80 up change; a block's changed bytes */                       \
+    /* listed by vpcompressb, then put out in one loop over the list */                            \
     KERNEL(ScanAvx512, (Needs{.cpu = Cpu::Avx512}),                                                \
            (Limits{.entryLengths = {16, 32},                                                       \
                    .changedCounts = {120, kScanMostChanged},                                       \

@@ -473,6 +473,41 @@ TEST_P(Equivalence, WindowsOfEachCountOfChangedBytesGiveThePlainLoopsBytes) {
     }
 }
 
+// Runs of unchanged bytes, each unlike the one before, as long as one copy of a run (kListedRun)
+// and one each side of it, and of two copies, between changed bytes, in blocks of a size where a
+// block's list of changed bytes stops a window earlier (ListedEnd) and one each side of it: every
+// kernel gives what the plain loop gives.
+TEST_P(Equivalence, RunsAroundARunsCopyAndTheListsEndGiveThePlainLoopsBytes) {
+    std::set<Kernel> tried;
+    for (const std::size_t longest : {16UL, 19UL, 50UL}) {
+        SCOPED_TRACE(longest);
+        TranslationTable table;
+        table.SetIdentity();
+        for (int b = 0x80; b < 0x100; b += 5) {
+            table.SetEntry(static_cast<std::uint8_t>(b),
+                           Entry(1 + static_cast<std::size_t>(b) % longest, b));
+        }
+        constexpr std::size_t kRun = kernels::kListedRun;
+        std::string input;
+        for (const std::size_t run : {0UL, 1UL, kRun - 1, kRun, kRun + 1, 2 * kRun, 2 * kRun + 1}) {
+            for (int k = 0; k < 3; ++k) {
+                for (std::size_t j = 0; j < run; ++j)
+                    input += static_cast<char>('a' + input.size() % 26);
+                input += '\x85';
+            }
+        }
+        while (input.size() < 3 * 8192) input += input;
+        for (const std::size_t block :
+             {2 * kRun - 1, 2 * kRun, 2 * kRun + 1, 3 * kRun - 1, 3 * kRun, 3 * kRun + 1, 8192UL}) {
+            SCOPED_TRACE(block);
+            ExpectEveryKernelAsPlain(Level(), table, input, {.readLimit = block}, &tried);
+        }
+    }
+    for (const Kernel kernel : KernelsOf(Level())) {
+        EXPECT_TRUE(kernel != Kernel::ScanAvx512 || tried.count(kernel)) << KernelName(kernel);
+    }
+}
+
 // Long runs of bytes with 50-byte entries: a window of them puts out more
 // than OutBuffer's spare bytes.
 TEST_P(Equivalence, LongRunsOfFiftyByteEntriesStayInOutBuffer) {

@@ -1,5 +1,6 @@
 // The window loop of the kernels that find the bytes that change (Scan,
-// ScanAvx2, ScanAvx512, Runs, PairWindows), written once. Each kernel gives it a finder
+// ScanAvx2, Runs, PairWindows), written once, and the loop over a block's
+// list of them (ScanAvx512, PutListed). Each kernel gives it a finder
 // of the bytes that change and a policy for what a window does. A kernel
 // built for other instructions gives its entry function those instructions
 // and gnu::flatten, so that the loop, the finder and the policy are built
@@ -152,6 +153,87 @@ template <class Finder>
     }
     EntrySlots<TranslationTable::kSlot> policy{pass.table};
     return WindowLoop(finder, policy, pass, in);
+}
+
+// The places of a block's bytes that change, in order, listed by a kernel
+// before PutListed puts the block out: each window may store up to 64
+// places behind those of the windows before it, of which only its count are
+// its own.
+struct ListedPlaces {
+    alignas(64) std::uint16_t at[kBlockSize + 64];
+    std::size_t count = 0;
+};
+
+// The list stops a window of 64 bytes before the end of a block of n bytes
+// (at most kBlockSize), since a run's copy reads up to 64 bytes past its own.
+constexpr std::size_t ListedEnd(std::size_t n) {
+    return n >= 128 && n <= kBlockSize ? (n - 64) / 64 * 64 : 0;
+}
+
+// The bytes a run's copy takes.
+inline constexpr std::size_t kListedRun = 64;
+
+// Puts out in[0..end) from the list of its bytes that change: the run of
+// bytes before each in one copy of 64 bytes (more where it is longer), then
+// its entry in one copy of its slot; the bytes from end on in slot copies.
+// In text a window holds a few such bytes, a different count each time: one
+// loop over the block's list, not one per window, leaves no branch on that
+// count, and a run is longer than 64 bytes only now and then. Finder's
+// CopyWindow copies a window of kWindow bytes, 64 or 32.
+template <class Finder, std::size_t Copy>
+[[gnu::always_inline]] inline bool PutListed(const PassContext& pass,
+                                             std::span<const std::uint8_t> input,
+                                             const ListedPlaces& places, std::size_t end) {
+    constexpr std::size_t kRun = kListedRun;
+    static_assert(kRun % Finder::kWindow == 0 && kRun + Copy + kRun <= kOutSlack);
+    const auto copyRun = [](std::uint8_t* to, const std::uint8_t* from) {
+        for (std::size_t j = 0; j < kRun; j += Finder::kWindow)
+            Finder::CopyWindow(to + j, from + j);
+    };
+    const TranslationTable& table = pass.table;
+    const std::uint8_t* in = input.data();
+    StreamState& state = pass.state;
+    std::uint8_t* out = state.OutBuffer.data();
+    std::size_t fill = state.Fill;
+    std::size_t from = 0;  // the first byte not yet put out
+    // Puts out in[from..to) a run's copy at a time.
+    const auto putRun = [&](std::size_t to) {
+        while (from < to) {
+            copyRun(out + fill, in + from);
+            const std::size_t take = std::min(to - from, kRun);
+            fill += take;
+            from += take;
+            if (!WriteIfFull(pass.platform, state, fill)) return false;
+        }
+        return true;
+    };
+    for (std::size_t k = 0; k < places.count; ++k) {
+        const std::size_t at = places.at[k];
+        if (at - from <= kRun) [[likely]] {
+            copyRun(out + fill, in + from);
+            fill += at - from;
+        } else if (!putRun(at)) {
+            return false;
+        }
+        const std::uint8_t b = in[at];
+        std::memcpy(out + fill, table.Slot(b), Copy);
+        fill += table.Length(b);
+        from = at + 1;
+        if (!WriteIfFull(pass.platform, state, fill)) return false;
+    }
+    if (!putRun(end)) return false;
+    state.Fill = fill;
+    return PutSlots < Copy <= 16 ? 16 : TranslationTable::kSlot > (pass, input.subspan(end));
+}
+
+// The same with the copy of an entry as short as the longest entry allows.
+template <class Finder>
+[[gnu::always_inline]] inline bool PutListed(const PassContext& pass,
+                                             std::span<const std::uint8_t> in,
+                                             const ListedPlaces& places, std::size_t end) {
+    if (pass.plan.longest <= 16) return PutListed<Finder, 16>(pass, in, places, end);
+    if (pass.plan.longest <= 32) return PutListed<Finder, 32>(pass, in, places, end);
+    return PutListed<Finder, TranslationTable::kSlot>(pass, in, places, end);
 }
 
 }  // namespace mirvo::kernels

@@ -323,6 +323,35 @@ struct ClassFinder64 {
     }
 };
 
+// ScanAvx512's loop over a block (parts/WindowLoop.h, PutListed): the
+// places of the bytes that change listed a window at a time, by vpcompressb
+// of the window's places.
+template <class Finder>
+[[MIRVO_AVX512, gnu::always_inline]] inline bool ListedChanges(const Finder& finder,
+                                                               const PassContext& pass,
+                                                               std::span<const std::uint8_t> in) {
+    alignas(64) static constexpr std::array<std::uint8_t, kStep> kIota = [] {
+        std::array<std::uint8_t, kStep> iota{};
+        for (std::size_t j = 0; j < kStep; ++j) iota[j] = static_cast<std::uint8_t>(j);
+        return iota;
+    }();
+    const __m512i iota = _mm512_load_si512(kIota.data());
+    ListedPlaces places;
+    const std::size_t end = ListedEnd(in.size());
+    for (std::size_t i = 0; i < end; i += kStep) {
+        const __mmask64 hits = finder.Hits(in.data() + i);
+        const __m512i packed = _mm512_maskz_compress_epi8(hits, iota);
+        const __m512i base = _mm512_set1_epi16(static_cast<short>(i));
+        const __m256i low = _mm512_maskz_extracti64x4_epi64(0xFF, packed, 0);
+        const __m256i high = _mm512_maskz_extracti64x4_epi64(0xFF, packed, 1);
+        std::uint16_t* to = places.at + places.count;
+        _mm512_storeu_si512(to, _mm512_add_epi16(base, _mm512_cvtepu8_epi16(low)));
+        _mm512_storeu_si512(to + kStep / 2, _mm512_add_epi16(base, _mm512_cvtepu8_epi16(high)));
+        places.count += Count(hits);
+    }
+    return PutListed<Finder>(pass, in, places, end);
+}
+
 // A block in chunks whose output fits the slack behind any fill below
 // kBlockSize, each through step; Longest is the longest entry.
 template <std::size_t Longest, class Step>
@@ -410,8 +439,8 @@ template <std::size_t Longest, class Step>
 
 [[MIRVO_AVX512, gnu::flatten]] bool ScanAvx512Block(const PassContext& pass,
                                                     std::span<const std::uint8_t> in) {
-    if (SignFindsChanges(pass.plan)) return ScanWindows(SignFinder64{}, pass, in);
-    return ScanWindows(ClassFinder64(pass.plan), pass, in);
+    if (SignFindsChanges(pass.plan)) return ListedChanges(SignFinder64{}, pass, in);
+    return ListedChanges(ClassFinder64(pass.plan), pass, in);
 }
 
 // The guard's scans, 64 bytes a step to the end: a last, short step loads
