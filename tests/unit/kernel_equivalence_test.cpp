@@ -489,7 +489,8 @@ TEST_P(Equivalence, RunsAroundARunsCopyAndTheListsEndGiveThePlainLoopsBytes) {
         }
         constexpr std::size_t kRun = kernels::kListedRun;
         std::string input;
-        for (const std::size_t run : {0UL, 1UL, kRun - 1, kRun, kRun + 1, 2 * kRun, 2 * kRun + 1}) {
+        for (const std::size_t run : std::initializer_list<std::size_t>{
+                 0, 1, kRun - 1, kRun, kRun + 1, 2 * kRun, 2 * kRun + 1}) {
             for (int k = 0; k < 3; ++k) {
                 for (std::size_t j = 0; j < run; ++j)
                     input += static_cast<char>('a' + input.size() % 26);
@@ -498,7 +499,8 @@ TEST_P(Equivalence, RunsAroundARunsCopyAndTheListsEndGiveThePlainLoopsBytes) {
         }
         while (input.size() < 3 * 8192) input += input;
         for (const std::size_t block :
-             {2 * kRun - 1, 2 * kRun, 2 * kRun + 1, 3 * kRun - 1, 3 * kRun, 3 * kRun + 1, 8192UL}) {
+             std::initializer_list<std::size_t>{2 * kRun - 1, 2 * kRun, 2 * kRun + 1, 3 * kRun - 1,
+                                                3 * kRun, 3 * kRun + 1, 8192}) {
             SCOPED_TRACE(block);
             ExpectEveryKernelAsPlain(Level(), table, input, {.readLimit = block}, &tried);
         }
