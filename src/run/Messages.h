@@ -1,9 +1,8 @@
 // Message lines: each line its texts followed by a line end, on standard
 // output, or on standard error in a run whose outfile is standard output.
-// The usage screen and the messages of the original command line keep the
-// CR LF they were always written with (scripts compare them byte for byte);
-// every other line ends as the system's text files do, so that the tools
-// around the program read it.
+// The usage screen and the messages of the original command line end in
+// CR LF (scripts compare them byte for byte); every other line ends as the
+// system's text files do, so that the tools around the program read it.
 #pragma once
 
 #include <initializer_list>
@@ -11,18 +10,13 @@
 #include <string_view>
 
 #include "platform/IoFailure.h"
+#include "platform/LineEnd.h"
 #include "platform/Platform.h"
 
 namespace mirvo {
 
 // The line end of the original messages and of a table file.
 inline constexpr std::string_view kFormatLineEnd = "\r\n";
-// The line end of every other line the program writes.
-#ifdef _WIN32
-inline constexpr std::string_view kSystemLineEnd = "\r\n";
-#else
-inline constexpr std::string_view kSystemLineEnd = "\n";
-#endif
 
 class Messages {
    public:

@@ -44,6 +44,29 @@ TEST(WindowsEndToEnd, DriveLettersAndBackslashesLeadToTheFiles) {
     EXPECT_FALSE(work.Exists("model.uni"));
 }
 
+// One's own tables are in %APPDATA%\mirvo\, after the current folder, and
+// not announced.
+TEST(WindowsEndToEnd, TheUsersOwnTablesAreInAppData) {
+    TempDir dir;
+    TempDir work;
+    std::filesystem::create_directories(dir.Path() / "mirvo");
+    dir.Write("mirvo\\own.XL", "x Y\r\n");
+    work.Write("in", "xa");
+    std::vector<wchar_t> before(32768);
+    const DWORD length =
+        GetEnvironmentVariableW(L"APPDATA", before.data(), static_cast<DWORD>(before.size()));
+    ASSERT_TRUE(SetEnvironmentVariableW(L"APPDATA", dir.Path().wstring().c_str()));
+    const Outcome own = RunIn(work.Path(), kProgram, {"@own", "in", "out"});
+    work.Write("own.XL", "x L\r\n");
+    const Outcome local = RunIn(work.Path(), kProgram, {"@own", "in", "local"});
+    SetEnvironmentVariableW(L"APPDATA", length > 0 ? before.data() : nullptr);
+    EXPECT_EQ(own.status, 0) << own.out;
+    EXPECT_EQ(own.out, "Translation succesful!\r\n");
+    EXPECT_EQ(work.Read("out"), "Ya");
+    EXPECT_EQ(local.out, "Using local translation file.\r\nTranslation succesful!\r\n");
+    EXPECT_EQ(work.Read("local"), "La");
+}
+
 TEST(WindowsEndToEnd, NamesDifferingInLetterCaseAreOneFile) {
     TempDir dir;
     dir.Write("t.XL", "a A\r\n");

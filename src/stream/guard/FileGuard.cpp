@@ -173,8 +173,10 @@ bool FileGuard::SearchBlock(std::span<const std::uint8_t> block, std::size_t fro
         }
         return false;
     }
+    // Only where the first two bytes are those of a replacement.
+    const std::uint64_t* pairs = plan_->pairs.data();
     for (; i + 1 < n; ++i) {
-        if (plan_->isFirst[p[i]] != 0 && hit(i)) return true;
+        if (PairIn(pairs, p[i], p[i + 1]) && hit(i)) return true;
     }
     return false;
 }
