@@ -5,9 +5,10 @@
 // only Reason() reads (on POSIX the errno; on Windows the system's own code
 // or an errno): no failure is kept on the side. What an implementation does
 // keep is its own: the program's path, what it knows of the directories it
-// opened, the random numbers for replacements' names, whether the signals
-// that end the process are caught, the handles it gave out (Windows), and
-// room for names and attribute lists.
+// opened, the table file it probed until that is opened (POSIX), the random
+// numbers for replacements' names, whether the signals that end the process
+// are caught, the handles it gave out (Windows), and room for names and
+// attribute lists.
 #pragma once
 
 #include <cerrno>
