@@ -5,9 +5,10 @@
 // only Reason() reads (on POSIX the errno; on Windows the system's own code
 // or an errno): no failure is kept on the side. What an implementation does
 // keep is its own: the program's path, what it knows of the directories it
-// opened, the random numbers for replacements' names, whether the signals
-// that end the process are caught, the handles it gave out (Windows), and
-// room for names and attribute lists.
+// opened, the table file it probed until that is opened (POSIX), the random
+// numbers for replacements' names, whether the signals that end the process
+// are caught, the handles it gave out (Windows), and room for names and
+// attribute lists.
 #pragma once
 
 #include <cerrno>
@@ -67,10 +68,15 @@ inline constexpr int kFileInUse = 100002;
 // and Reason() says why the replacement failed and where both files are.
 inline constexpr int kFileSetAside = 100003;
 
-// An open: the handle, or kNoFile and its error code.
+// The size of an open file that is not known.
+inline constexpr std::uint64_t kSizeNotKnown = ~std::uint64_t{0};
+
+// An open: the handle, or kNoFile and its error code. Where the open looked
+// at the file it opened, size is the size it found.
 struct Opened {
     FileHandle file = kNoFile;
     int error = 0;
+    std::uint64_t size = kSizeNotKnown;
 };
 
 // A read: the count delivered (0 at the end of the file), or the error code.
@@ -171,7 +177,8 @@ class Platform {
     virtual Opened OpenForReading(std::string_view name) = 0;
     // The same for a file that must be a regular one (a table): anything
     // else is refused with kNotRegularFile, a FIFO or a device without being
-    // opened, so that the call never waits.
+    // opened, so that the call never waits. Where it can, it tells the size
+    // of the file it opened.
     virtual Opened OpenRegularForReading(std::string_view name) = 0;
     // Creates the file, or empties an existing one, for writing. A file it
     // creates gets the permission bits of model (through the umask) when
@@ -241,6 +248,18 @@ class Platform {
     // FIFO is judged by its access rights without being opened, so that no
     // writer's data is lost.
     virtual Probe ProbeForReading(std::string_view name) = 0;
+    // The probe for a table: as ProbeForReading, but anything other than a
+    // regular file or a directory is Unreadable with kNotRegularFile,
+    // without being opened (a device, a FIFO). A table found Readable is
+    // loaded next by OpenRegularForReading of the same name; an
+    // implementation may keep the file it opened to probe for that open.
+    virtual Probe ProbeTable(std::string_view name) {
+        const Result<FileFacts> looked = LookAt(name);
+        if (looked.error == 0 && looked.value.kind == EntryKind::Other) {
+            return {ProbeAnswer::Unreadable, kNotRegularFile};
+        }
+        return ProbeForReading(name);
+    }
     // The same for standard input as it is: Unreadable when it was closed
     // when the program started (EBADF), is open for writing only (EBADF) or
     // is a directory (EISDIR).

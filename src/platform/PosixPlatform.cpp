@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace mirvo {
 
@@ -98,10 +99,12 @@ bool HoldIfClosed(int fd) {
 
 // Whether name leads to the file open on descriptor fd, whatever its kind: a
 // pipe or a socket behind /dev/stdin is found through /proc's link to it.
+// The name first: an outfile not made yet leads nowhere, and the
+// descriptor need not be looked at.
 bool LeadsToDescriptor(std::string_view name, int fd) {
     struct stat open {};
     struct stat named {};
-    return fstat(fd, &open) == 0 && StatName(name, named) && SameFile(open, named);
+    return StatName(name, named) && fstat(fd, &open) == 0 && SameFile(open, named);
 }
 
 int WriteAllTo(int fd, const void* data, std::size_t size) {
@@ -137,6 +140,19 @@ Opened PosixPlatform::OpenForReading(std::string_view name) {
 }
 
 Opened PosixPlatform::OpenRegularForReading(std::string_view name) {
+    if (probedTable_ >= 0 &&
+        name == std::string_view(probedTableName_.data(), probedTableNameLength_)) {
+        const int kept = std::exchange(probedTable_, -1);
+        // Opened without waiting after a stat found a regular file; what
+        // is open must be one still.
+        struct stat st {};
+        if (fstat(kept, &st) != 0 || !S_ISREG(st.st_mode)) {
+            close(kept);
+            return {kNoFile, kNotRegularFile};
+        }
+        return {kept, 0, static_cast<std::uint64_t>(st.st_size)};
+    }
+    LetGoOfProbedTable();
     // Looked at first, so that a FIFO or a device is never opened; opened
     // without waiting, so that one put in its place since is not waited on.
     struct stat st {};
@@ -151,7 +167,7 @@ Opened PosixPlatform::OpenRegularForReading(std::string_view name) {
         close(opened.file);
         return {kNoFile, kNotRegularFile};
     }
-    return opened;
+    return {opened.file, 0, static_cast<std::uint64_t>(st.st_size)};
 }
 
 Opened PosixPlatform::CreateOrEmptyLike(std::string_view name, FileHandle model) {
@@ -205,7 +221,9 @@ Sameness PosixPlatform::CompareWithName(FileHandle file, std::string_view name) 
 Sameness PosixPlatform::CompareNames(std::string_view a, std::string_view b) {
     struct stat first {};
     struct stat second {};
-    return StatName(a, first) && StatName(b, second) ? Compare(first, second) : Sameness::Different;
+    // b first: the run passes outfile second, and an outfile not made yet
+    // is no other file, whatever a is.
+    return StatName(b, second) && StatName(a, first) ? Compare(first, second) : Sameness::Different;
 }
 
 FileHandle PosixPlatform::StandardInput() {
@@ -248,6 +266,32 @@ Probe PosixPlatform::ProbeForReading(std::string_view name) {
     if (fd < 0) return {ProbeAnswer::Unreadable, errno};
     close(fd);
     return {ProbeAnswer::Readable, 0};
+}
+
+Probe PosixPlatform::ProbeTable(std::string_view name) {
+    LetGoOfProbedTable();
+    const SystemName path(name);
+    struct stat st {};
+    if (!path.Fits() || stat(path.CStr(), &st) != 0) {
+        const int error = path.Fits() ? errno : ENAMETOOLONG;
+        if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG) return {};
+        return {ProbeAnswer::Unreadable, error};
+    }
+    if (S_ISDIR(st.st_mode)) return {ProbeAnswer::NotAFile, EISDIR};
+    if (!S_ISREG(st.st_mode)) return {ProbeAnswer::Unreadable, kNotRegularFile};
+    // Without waiting, should a FIFO or a device have taken the name since
+    // the stat; OpenRegularForReading tells what is open before a read.
+    const int fd = open(path.CStr(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {ProbeAnswer::Unreadable, errno};
+    probedTable_ = fd;
+    probedTableNameLength_ = name.size();
+    std::copy_n(name.data(), name.size(), probedTableName_.data());
+    return {ProbeAnswer::Readable, 0};
+}
+
+void PosixPlatform::LetGoOfProbedTable() {
+    if (probedTable_ < 0) return;
+    close(std::exchange(probedTable_, -1));
 }
 
 Probe PosixPlatform::ProbeStandardInput() {

@@ -58,6 +58,10 @@ class PosixPlatform final : public Platform {
     bool LeadsToStandardOutput(std::string_view name) override;
 
     Probe ProbeForReading(std::string_view name) override;
+    // One stat and one open: the file opened to probe it is kept, and
+    // OpenRegularForReading of the same name next takes it, so that the
+    // table loaded is the very file found.
+    Probe ProbeTable(std::string_view name) override;
     Probe ProbeStandardInput() override;
     int ListDirectory(std::string_view directory, DirectoryVisitor& visitor) override;
 
@@ -121,6 +125,8 @@ class PosixPlatform final : public Platform {
 
    private:
     Opened NoteHandsDown(Opened opened);
+    // Closes the table file ProbeTable kept, if any.
+    void LetGoOfProbedTable();
 
     // What the constructor sets comes first, so that it touches no more
     // than the first page or two of the object; the buffers behind are left
@@ -138,6 +144,9 @@ class PosixPlatform final : public Platform {
     // the process are caught.
     bool replacing_ = false;
     bool standardInputClosed_ = false;
+    // The table file ProbeTable opened and kept, and its name.
+    int probedTable_ = -1;
+    std::size_t probedTableNameLength_ = 0;
     // By directory descriptor, as OpenDirectory found it: whether a file
     // made there gets attributes from it; and so for the last replacement
     // made.
@@ -149,6 +158,7 @@ class PosixPlatform final : public Platform {
     // Only the path's own bytes are ever read.
     std::array<char, kMaxPath + 1> programPath_;
     std::array<char, kMaxPath + 1> userTables_;
+    std::array<char, kMaxPath + 1> probedTableName_;
     // The names of a file's extended attributes, of its replacement's, and
     // one value: each at most what the system hands out (64 KiB).
     static constexpr std::size_t kAttributeBytes = 65536;

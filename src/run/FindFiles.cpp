@@ -1,5 +1,7 @@
 #include "run/FindFiles.h"
 
+#include <algorithm>
+
 #include "platform/FileExists.h"
 #include "run/TableHint.h"
 #include "text/TextOps.h"
@@ -36,11 +38,18 @@ void FindStandardStreams(Platform& platform, RunNames& names) {
 namespace {
 
 // Anything but a regular file or a directory is no table, and is not
-// opened: a FIFO without a writer, or a device, would never end.
-bool IsSpecial(Platform& platform, std::string_view name) {
-    if (name.empty()) return false;
+// opened: a FIFO without a writer, or a device, would never end. A name of
+// blanks is never probed: at most it is looked at, for such a file.
+Probe FindTableFile(Platform& platform, std::string_view name) {
+    if (!std::all_of(name.begin(), name.end(), [](char c) { return c == ' '; })) {
+        return platform.ProbeTable(name);
+    }
+    if (name.empty()) return {};
     const Result<FileFacts> looked = platform.LookAt(name);
-    return looked.error == 0 && looked.value.kind == EntryKind::Other;
+    if (looked.error == 0 && looked.value.kind == EntryKind::Other) {
+        return {ProbeAnswer::Unreadable, kNotRegularFile};
+    }
+    return {};
 }
 
 }  // namespace
@@ -49,11 +58,7 @@ Step FindTable(Platform& platform, RunNames& names, NameStore& store, TableFiles
     const auto unreadable = [](std::string_view name, const Probe& probe) {
         return Failed(IoFailure{IoOperation::Open, name, probe.error});
     };
-    const auto special = [](std::string_view name) {
-        return Failed(IoFailure{IoOperation::Open, name, kNotRegularFile});
-    };
-    if (IsSpecial(platform, names.transfile)) return special(names.transfile);
-    const Probe local = FileExists(platform, names.transfile);
+    const Probe local = FindTableFile(platform, names.transfile);
     if (local.answer == ProbeAnswer::Readable) return Ended(Outcome::LocalTable);
     if (local.answer == ProbeAnswer::Unreadable) return unreadable(names.transfile, local);
     if (names.transfile.empty()) return Ended(Outcome::NoTable);
@@ -69,8 +74,7 @@ Step FindTable(Platform& platform, RunNames& names, NameStore& store, TableFiles
         if (place.directory.empty() && &place.name == &store.tableOfUser) continue;
         if (!place.name.TryAssign({place.directory, names.transfile})) continue;
         const std::string_view name = place.name.View();
-        if (IsSpecial(platform, name)) return special(name);
-        const Probe probe = FileExists(platform, name);
+        const Probe probe = FindTableFile(platform, name);
         if (probe.answer == ProbeAnswer::Unreadable) return unreadable(name, probe);
         if (probe.answer != ProbeAnswer::Readable) continue;
         names.transfile = name;

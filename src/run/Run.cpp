@@ -199,16 +199,17 @@ int RunProgram(Platform& platform, RunState& state, const Words& words) {
     // Not where the translation goes to the terminal itself.
     const bool toTerminal =
         names.outfile.isStandardStream && platform.IsCharacterDevice(platform.StandardOutput());
-    Progress progress(platform,
-                      ShowsProgress(platform, options.progress, options.quiet) && !toTerminal,
-                      platform.SizeOf(state.Stream.Files.Infile));
+    const bool shown = ShowsProgress(platform, options.progress, options.quiet) && !toTerminal;
+    // The size of the file open, asked once for both that want it. The
+    // guard takes none of standard input, which may be read from anywhere
+    // in its file; an empty file has no bytes for the guard to weigh.
+    const std::uint64_t size =
+        shown || plan.Active() ? platform.SizeOf(state.Stream.Files.Infile) : 0;
+    Progress progress(platform, shown, size);
     state.Stream.Files.Watcher = &progress;
     if (plan.Active()) {
-        const Result<FileFacts> infile = names.infile.isStandardStream
-                                             ? Result<FileFacts>{{}, EBADF}
-                                             : platform.LookAt(names.infile.name);
-        const bool sized = infile.error == 0 && infile.value.kind == EntryKind::Regular;
-        guard.Start(plan, true, sized ? infile.value.size : FileGuard::kSizeUnknown);
+        const bool sized = !names.infile.isStandardStream && size > 0;
+        guard.Start(plan, true, sized ? size : FileGuard::kSizeUnknown);
         state.Stream.Files.Guard = &guard;
     }
     BackPass pass{.mode = options.mend            ? BackMode::Mend

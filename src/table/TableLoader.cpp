@@ -26,10 +26,16 @@ struct ReadFile {
 };
 
 // Reads the file in blocks into buffer until its end or its first 0x1A. At a
-// 0x1A it tells whether further bytes follow, which loading never reads.
-ReadFile ReadWhole(Platform& platform, FileHandle file, TableFileBuffer& buffer) {
+// 0x1A it tells whether further bytes follow, which loading never reads. A
+// read that gives less than asked is no end: the end is a read of nothing,
+// or, where the open told the file's size, the bytes of that size read, so
+// that a small table takes one read.
+ReadFile ReadWhole(Platform& platform, FileHandle file, std::uint64_t size,
+                   TableFileBuffer& buffer) {
     ReadFile result;
+    std::uint64_t consumed = 0;
     const auto anyMore = [&] {
+        if (size != kSizeNotKnown && consumed == size) return false;
         std::array<std::uint8_t, 1> after{};
         const ReadCount more = platform.Read(file, after);
         return more.error == 0 && more.count > 0;
@@ -49,6 +55,7 @@ ReadFile ReadWhole(Platform& platform, FileHandle file, TableFileBuffer& buffer)
         }
         if (read.count == 0) return result;
         const std::span<std::uint8_t> got = into.first(read.count);
+        consumed += got.size();
         const auto mark = std::find(got.begin(), got.end(), kEndOfFile);
         if (room.empty() && mark != got.begin()) {
             result.tooLarge = true;
@@ -62,6 +69,7 @@ ReadFile ReadWhole(Platform& platform, FileHandle file, TableFileBuffer& buffer)
         }
         result.length += got.size();
         room = room.subspan(got.size());
+        if (consumed == size) return result;
     }
 }
 
@@ -163,7 +171,7 @@ std::optional<IoFailure> LoadTable(Platform& platform, std::string_view transfil
     table.SetIdentity();
     const Opened opened = platform.OpenRegularForReading(transfile);
     if (opened.file == kNoFile) return IoFailure{IoOperation::Open, transfile, opened.error};
-    const ReadFile read = ReadWhole(platform, opened.file, buffer);
+    const ReadFile read = ReadWhole(platform, opened.file, opened.size, buffer);
     const int closeError = platform.Close(opened.file);
     if (read.tooLarge) return IoFailure{IoOperation::Read, transfile, kTableTooLarge};
     TransfileReader reader(std::span<const std::uint8_t>(buffer.bytes).first(read.length));

@@ -108,6 +108,9 @@ class FakePlatform : public Platform {
     // "rename NAME", "dir NAME".
     std::vector<std::string> synced;
     std::vector<Failure> failures;
+    // Whether OpenRegularForReading tells the size of the file it opens, as
+    // the POSIX platform does.
+    bool tellsSizes = false;
     // Largest count a read delivers (a pipe delivers less than asked).
     std::size_t readLimit = SIZE_MAX;
     // Largest counts of the first reads, one each; readLimit for the reads
@@ -127,6 +130,11 @@ class FakePlatform : public Platform {
     std::uint64_t clockStep = 0;
     std::map<std::string, std::vector<std::size_t>> writeSizes;
     std::map<Call, int> calls;
+    // What the run asked of the files, in order: "probe NAME", "table NAME"
+    // (ProbeTable), "look NAME", "open NAME", "create NAME", "read NAME",
+    // "close NAME", "same A B", "is-in NAME", "is-out NAME", "device NAME",
+    // "size NAME".
+    std::vector<std::string> asked;
     int openHandles = 0;  // files opened by name and not yet closed
 
     void AddFile(const std::string& name, const std::string& bytes) {
@@ -141,6 +149,7 @@ class FakePlatform : public Platform {
     }
 
     Opened OpenForReading(std::string_view name) override {
+        asked.push_back("open " + std::string(name));
         int error = 0;
         if (Failing(Call::OpenForReading, error)) return {kNoFile, error};
         const std::string file = Resolve(name);
@@ -152,9 +161,12 @@ class FakePlatform : public Platform {
     Opened OpenRegularForReading(std::string_view name) override {
         const std::string file = Resolve(name);
         if (devices.count(file)) return {kNoFile, kNotRegularFile};
-        return OpenForReading(name);
+        Opened opened = OpenForReading(name);
+        if (opened.file != kNoFile && tellsSizes) opened.size = files.at(file).size();
+        return opened;
     }
     Opened CreateOrEmptyLike(std::string_view name, FileHandle model) override {
+        asked.push_back("create " + std::string(name));
         int error = 0;
         if (Failing(Call::CreateOrEmpty, error)) return {kNoFile, error};
         const std::string file = Resolve(name);
@@ -172,9 +184,10 @@ class FakePlatform : public Platform {
         return mode == modes.end() ? 0644 : mode->second;
     }
     ReadCount Read(FileHandle file, std::span<std::uint8_t> buffer) override {
+        Handle& h = handles_.at(file);
+        asked.push_back("read " + h.name);
         int error = 0;
         if (Failing(Call::Read, error)) return {0, error};
-        Handle& h = handles_.at(file);
         const auto& bytes = files[h.name];
         const std::size_t nth = static_cast<std::size_t>(calls[Call::Read]);
         const std::size_t limit = nth <= readSizes.size() ? readSizes[nth - 1] : readLimit;
@@ -198,6 +211,7 @@ class FakePlatform : public Platform {
     int Close(FileHandle file) override {
         // The standard streams were open before the run.
         if (file > 1) --openHandles;
+        if (handles_.count(file)) asked.push_back("close " + handles_.at(file).name);
         handles_.erase(file);
         int error = 0;
         Failing(Call::Close, error);
@@ -205,33 +219,51 @@ class FakePlatform : public Platform {
     }
 
     bool IsCharacterDevice(FileHandle file) override {
+        asked.push_back("device " + handles_.at(file).name);
         return devices.count(handles_.at(file).name) != 0;
     }
     Sameness CompareFiles(FileHandle a, FileHandle b) override {
         const std::string& first = handles_.at(a).name;
         const std::string& second = handles_.at(b).name;
+        asked.push_back("same " + first + " " + second);
         if (identityUnknown.count(first) || identityUnknown.count(second)) return Sameness::Unknown;
         return Compare(first, second);
     }
     Sameness CompareWithName(FileHandle file, std::string_view name) override {
         const std::string& open = handles_.at(file).name;
+        asked.push_back("same " + open + " " + std::string(name));
         if (identityUnknown.count(open)) return Sameness::Unknown;
         return Compare(open, Resolve(name));
     }
     Sameness CompareNames(std::string_view a, std::string_view b) override {
+        asked.push_back("same " + std::string(a) + " " + std::string(b));
         return Compare(Resolve(a), Resolve(b));
     }
 
     FileHandle StandardInput() override { return Standard(0, standardInputFile); }
     FileHandle StandardOutput() override { return Standard(1, standardOutputFile); }
     bool LeadsToStandardInput(std::string_view name) override {
+        asked.push_back("is-in " + std::string(name));
         return Resolve(name) == standardInputFile;
     }
     bool LeadsToStandardOutput(std::string_view name) override {
+        asked.push_back("is-out " + std::string(name));
         return Resolve(name) == standardOutputFile;
     }
 
     Probe ProbeForReading(std::string_view name) override {
+        asked.push_back("probe " + std::string(name));
+        return Probed(name);
+    }
+    Probe ProbeTable(std::string_view name) override {
+        asked.push_back("table " + std::string(name));
+        const std::string file = Resolve(name);
+        if (files.count(file) && devices.count(file)) {
+            return {ProbeAnswer::Unreadable, kNotRegularFile};
+        }
+        return Probed(name);
+    }
+    Probe Probed(std::string_view name) {
         const std::string file = Resolve(name);
         if (directories.count(file)) return {ProbeAnswer::NotAFile, EISDIR};
         if (unreadable.count(file)) return {ProbeAnswer::Unreadable, EACCES};
@@ -283,6 +315,7 @@ class FakePlatform : public Platform {
     std::uint64_t Milliseconds() override { return clock += clockStep; }
     std::uint64_t SizeOf(FileHandle file) override {
         const auto h = handles_.find(file);
+        if (h != handles_.end()) asked.push_back("size " + h->second.name);
         return h != handles_.end() && IsRegular(h->second.name) ? files[h->second.name].size() : 0;
     }
     std::string_view Reason(int error) override {
@@ -291,6 +324,7 @@ class FakePlatform : public Platform {
     }
 
     Result<FileFacts> LookAt(std::string_view name) override {
+        asked.push_back("look " + std::string(name));
         const Result<FileFacts> looked = FactsOfFile(Resolve(name));
         if (looked.error != 0) return looked;
         Result<FileFacts> answer = looked;

@@ -142,6 +142,53 @@ TEST_F(PosixFiles, TheProbeTellsWhatIsUnderAName) {
     }
 }
 
+TEST_F(PosixFiles, TheTableProbeOpensOnlyARegularFile) {
+    dir_.Write("file", "x");
+    std::filesystem::create_directory(dir_.Path() / "dir");
+    ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("loop", dir_.Path() / "loop");
+    struct Case {
+        std::string name;
+        ProbeAnswer answer;
+        int error;
+    };
+    const Case cases[] = {
+        {dir_ / "file", ProbeAnswer::Readable, 0},
+        {dir_ / "fifo", ProbeAnswer::Unreadable, kNotRegularFile},  // not opened: no wait
+        {dir_ / "gone", ProbeAnswer::Missing, 0},
+        {dir_ / "dir", ProbeAnswer::NotAFile, EISDIR},
+        {dir_ / "loop", ProbeAnswer::Unreadable, ELOOP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Probe probe = platform_.ProbeTable(c.name);
+        EXPECT_EQ(probe.answer, c.answer);
+        EXPECT_EQ(probe.error, c.error);
+    }
+}
+
+// The table loaded is the file the probe found, whatever took its name
+// since; another name is opened as it is now.
+TEST_F(PosixFiles, TheTableLoadedIsTheFileTheProbeFound) {
+    dir_.Write("t.XL", "found");
+    dir_.Write("other.XL", "other!");
+    ASSERT_EQ(platform_.ProbeTable(dir_ / "t.XL").answer, ProbeAnswer::Readable);
+    dir_.Write("new", "swapped in");
+    std::filesystem::rename(dir_.Path() / "new", dir_.Path() / "t.XL");
+    const auto contents = [&](std::string_view name, std::uint64_t size) {
+        const Opened opened = platform_.OpenRegularForReading(name);
+        EXPECT_EQ(opened.size, size);
+        std::array<std::uint8_t, 32> bytes{};
+        const ReadCount read = platform_.Read(opened.file, bytes);
+        EXPECT_EQ(platform_.Close(opened.file), 0);
+        return std::string(bytes.begin(), bytes.begin() + static_cast<long>(read.count));
+    };
+    EXPECT_EQ(contents(dir_ / "t.XL", 5), "found");
+    EXPECT_EQ(contents(dir_ / "t.XL", 10), "swapped in");
+    ASSERT_EQ(platform_.ProbeTable(dir_ / "t.XL").answer, ProbeAnswer::Readable);
+    EXPECT_EQ(contents(dir_ / "other.XL", 6), "other!");
+}
+
 TEST_F(PosixFiles, OneFileIsSameUnlessItIsACharacterDevice) {
     dir_.Write("a", "x");
     dir_.Write("b", "x");

@@ -28,6 +28,49 @@ TEST(Run, TranslatesAndReportsSuccess) {
     EXPECT_EQ(platform.out, "Using local translation file.\r\nTranslation succesful!\r\n");
 }
 
+// What a plain run asks of its files, each once where once tells enough:
+// an ask made twice (a name looked at again, the table opened again) is a
+// system call more in every run.
+TEST(Run, APlainRunAsksOfItsFilesOnlyWhatItNeeds) {
+    struct Case {
+        std::string name;
+        std::vector<std::string_view> words;
+        std::string table;  // where the table is
+        std::vector<std::string> asked;
+    };
+    const std::vector<std::string> pass = {"open in",    "same in out", "create out",
+                                           "device out", "size in",     "read in",
+                                           "read in",    "close in",    "close out"};
+    const auto with = [&](std::vector<std::string> before) {
+        before.insert(before.end(), pass.begin(), pass.end());
+        return before;
+    };
+    const Case cases[] = {
+        {"the table in the current directory",
+         {"@t", "in", "out"},
+         "t.XL",
+         with({"is-in in", "is-out out", "probe in", "table t.XL", "open t.XL", "read t.XL",
+               "close t.XL", "same t.XL out", "same in out"})},
+        {"the table beside the program",
+         {"@t", "in", "out"},
+         "/bin/t.XL",
+         with({"is-in in", "is-out out", "probe in", "table t.XL", "table /bin/t.XL",
+               "open /bin/t.XL", "read /bin/t.XL", "close /bin/t.XL", "same /bin/t.XL out",
+               "same in out"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform platform;
+        platform.programPath = "/bin/mirvo";
+        platform.tellsSizes = true;
+        platform.AddFile(c.table, "a A\r\n");
+        platform.AddFile("in", "abc");
+        EXPECT_EQ(RunMirvo(platform, c.words), 0);
+        EXPECT_EQ(platform.Contents("out"), "Abc");
+        EXPECT_EQ(platform.asked, c.asked);
+    }
+}
+
 TEST(Run, TheTableOptionNamesTheTableAndLeavesLaterWordsFiles) {
     struct Case {
         std::string name;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FakePlatform.h"
+#include "table/LoadObserver.h"
 #include "table/TableLoader.h"
 
 namespace mirvo {
@@ -261,6 +262,47 @@ TEST(LoadTable, ReadsAcrossShortReads) {
     ASSERT_FALSE(LoadTable(platform, "t.XL", testing::TableFileRoom(), table).has_value());
     EXPECT_EQ(Entry(table, 'b'), "B");
     EXPECT_EQ(Entry(table, '\n'), "\n");
+}
+
+// Where the open tells the file's size, the bytes of that size end the
+// file: a small table takes one read. A read that gives less than asked
+// still is no end, and bytes after a 0x1A are known from the size.
+TEST(LoadTable, AFileOfAKnownSizeEndsAtThatSize) {
+    struct Case {
+        std::string name;
+        std::string contents;
+        std::size_t readLimit;
+        int reads;
+        bool bytesAfterEndMark;
+    };
+    const Case cases[] = {
+        {"a small table", "a A\r\nb B", SIZE_MAX, 1, false},
+        {"an empty one", "", SIZE_MAX, 1, false},
+        {"reads shorter than asked", "a A\r\nb B", 3, 3, false},
+        {"a 0x1A last", "a A\r\nb B\x1a", SIZE_MAX, 1, false},
+        {"a 0x1A last of a short read", "a A\r\nb B\x1az", 9, 2, true},
+        {"bytes after a 0x1A", "a A\r\nb B\x1azz", SIZE_MAX, 1, true},
+    };
+    struct Notes final : LoadObserver {
+        void Line(const LineNote&) override {}
+        void File(const FileNote& note) override { afterMark = note.bytesAfterEndMark; }
+        bool afterMark = false;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform platform;
+        platform.tellsSizes = true;
+        platform.readLimit = c.readLimit;
+        platform.AddFile("t.XL", c.contents);
+        TranslationTable table;
+        Notes notes;
+        ASSERT_FALSE(
+            LoadTable(platform, "t.XL", testing::TableFileRoom(), table, &notes).has_value());
+        EXPECT_EQ(platform.calls[Call::Read], c.reads);
+        EXPECT_EQ(notes.afterMark, c.bytesAfterEndMark);
+        EXPECT_EQ(Entry(table, 'b'), c.contents.empty() ? "b" : "B");
+        EXPECT_EQ(platform.openHandles, 0);
+    }
 }
 
 TEST(LoadTable, AFileThatCannotBeReadIsReported) {
