@@ -281,6 +281,7 @@ TEST_P(BackLevels, WindowsOfCharactersReadBackAsBackPerByte) {
         "\xF0\x9F\x98\x80",
         "\xC3",  // a lead byte without its continuation
         "\xE2\x96",
+        "\xE2\x96\x88",  // a whole character among raw bytes
         "x"};
     for (const DenseTable& t : tables) {
         BackTable back;
@@ -292,15 +293,18 @@ TEST_P(BackLevels, WindowsOfCharactersReadBackAsBackPerByte) {
             const std::string entry = Forward(t.table, std::string(1, static_cast<char>(b)));
             (entry.size() == 2 ? twos : threes).push_back(entry);
         }
-        // Two-byte characters alone, one of three bytes in every 16, and
-        // 30% characters among ASCII.
-        for (const int text : {0, 1, 2}) {
+        // Two-byte characters alone, one of three bytes in every 16, 30%
+        // characters among ASCII, and 30% raw bytes from 0x80 up among ASCII
+        // (the mend translates them).
+        for (const int text : {0, 1, 2, 3}) {
             std::string dense;
             std::uint32_t seed = 12345;
             while (dense.size() < 2 * kBlockSize + 600) {
                 seed = seed * 1103515245 + 12345;
                 const std::uint32_t r = seed >> 8;
-                if (text == 2 && r % 10 >= 3) {
+                if (text == 3) {
+                    dense += static_cast<char>(r % 10 < 3 ? 0x80 + (r >> 4) % 128 : 'a' + r % 26);
+                } else if (text == 2 && r % 10 >= 3) {
                     dense += static_cast<char>('a' + r % 26);
                 } else if (text > 0 && r % 16 == 0 && !threes.empty()) {
                     dense += threes[(r >> 4) % threes.size()];

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "stream/back/BackStep.h"
@@ -208,6 +209,55 @@ template <bool Mend>
     return took;
 }
 
+// The mend of a window in which no entry of the table begins (raw code page
+// bytes): every byte from 0x80 up is then unmatched and translated, the
+// others copied as themselves. False when an entry begins somewhere in it
+// (or the table's entries do not fit the pages), with nothing taken; else i
+// and fill move past the window, as BackWindow moves them, and ok tells
+// whether every write went well.
+[[MIRVO_AVX512, gnu::always_inline]] inline bool MendUnmatched(const BackContext& c,
+                                                               const std::uint8_t* in,
+                                                               std::size_t& i, std::size_t& fill,
+                                                               bool& ok) {
+    const BackTable::WindowPages* pages = c.back.Pages();
+    if (pages == nullptr) return false;
+    const std::uint8_t* p = in + i;
+    const __m512i x = _mm512_loadu_si512(p);
+    const __m512i next = _mm512_loadu_si512(p + 1);
+    const __m512i after = _mm512_loadu_si512(p + 2);
+    const __m512i c0 = _mm512_set1_epi8(static_cast<char>(0xC0));
+    const __mmask64 leads = _mm512_cmpge_epu8_mask(x, c0);
+    const __mmask64 threes = _mm512_cmpge_epu8_mask(x, _mm512_set1_epi8(static_cast<char>(0xE0)));
+    // The bytes after each lead byte that continue a character.
+    const __mmask64 nextGoesOn = _mm512_movepi8_mask(next) & _mm512_cmplt_epu8_mask(next, c0);
+    const __mmask64 afterGoesOn = _mm512_movepi8_mask(after) & _mm512_cmplt_epu8_mask(after, c0);
+    const __mmask64 characters = leads & nextGoesOn & (~threes | afterGoesOn);
+    const __m512i found = PagedValues<true>(*pages, x, next, after, threes);
+    if ((characters & _mm512_movepi8_mask(found)) != 0) return false;
+    const TranslationTable& table = c.back.Table();
+    StreamState& state = c.state;
+    std::uint8_t* out = state.OutBuffer.data();
+    _mm512_storeu_si512(out + fill, x);
+    std::size_t start = 0;  // of the window, the first byte not yet put out
+    ok = true;
+    for (__mmask64 rest = _mm512_movepi8_mask(x); rest != 0; rest &= rest - 1) {
+        const auto at = static_cast<std::size_t>(std::countr_zero(rest));
+        fill += at - start;
+        std::memcpy(out + fill, table.Slot(p[at]), TranslationTable::kSlot);
+        fill += table.Length(p[at]);
+        c.pass.changed = c.pass.changed || !table.MapsToItself(p[at]);
+        start = at + 1;
+        if (!WriteIfFull(c.platform, state, fill)) {
+            ok = false;
+            return true;
+        }
+        _mm512_storeu_si512(out + fill, _mm512_loadu_si512(p + start));
+    }
+    fill += kWindow - start;
+    i += kWindow;
+    return true;
+}
+
 // Each window read back whole where it can be; otherwise as the scan reads
 // it back. The windows stop where the scan's window still has the longest
 // entry at hand past it.
@@ -232,6 +282,8 @@ template <bool Mend>
                 c.pass.changed = c.pass.changed || put < took;
             }
             i += took;
+        } else if (bool ok = true; Mend && MendUnmatched(c, p, i, fill, ok)) {
+            if (!ok) return false;
         } else if (!BackWindow(SignStops64{}, c, p, n, i, fill)) {
             return false;
         }
