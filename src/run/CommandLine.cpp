@@ -19,26 +19,6 @@ constexpr std::string_view kDefaultExtension = "XLT";
 constexpr std::size_t kDerivedNameLength = 8;
 constexpr std::size_t kDerivedExtensionLength = 3;
 
-constexpr std::string_view kUsage[] = {
-    "Mirvo - table-driven byte translation filter",
-    "",
-    "Usage:",
-    "  MIRVO [@transfile] infile.ext [outfile.ext]",
-    "",
-    "  Translates infile to outfile according to the translation table",
-    "  in the file transfile.XL",
-    "",
-    "  The default transfile is MIRVO in the current directory.",
-    "",
-    "  If an outfile name is not given, outfile will be given the",
-    "  same name as infile with an extension consisting of the first",
-    "  three letters of transfile.",
-    "",
-    "Example:",
-    "  Mirvo @unix2pc model.pas model_u.pas",
-    "  Mirvo @tex story.pct",
-};
-
 // outfile beside infile: infile's directory, its name part cut to 8 bytes, a
 // dot and the first 3 bytes of the table's name (XLT for the default table).
 // Standard input has no directory to put it in, so the translation goes to
@@ -71,10 +51,6 @@ void NameTable(std::string_view base, RunNames& names, NameStore& store) {
     // which names no file.
     static_cast<void>(store.localTable.TryAssign({base, kTableExtension}));
     names.transfile = store.localTable.View();
-}
-
-std::span<const std::string_view> UsageLines() {
-    return kUsage;
 }
 
 TableWord CommandTable(const Options& options, const Words& words) {

@@ -93,7 +93,4 @@ Step CheckTableOption(const Options& options, const Words& words);
 // base and ".XL", formed in store.
 void NameTable(std::string_view base, RunNames& names, NameStore& store);
 
-// The usage screen, one line a entry.
-std::span<const std::string_view> UsageLines();
-
 }  // namespace mirvo

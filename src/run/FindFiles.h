@@ -6,8 +6,8 @@
 
 #include "platform/Platform.h"
 #include "run/CommandLine.h"
-#include "run/ListTables.h"
 #include "run/Step.h"
+#include "run/TableFiles.h"
 
 namespace mirvo {
 

@@ -10,6 +10,27 @@ namespace mirvo {
 
 namespace {
 
+// The usage screen that a command line without words gets.
+constexpr std::string_view kUsage[] = {
+    "Mirvo - table-driven byte translation filter",
+    "",
+    "Usage:",
+    "  MIRVO [@transfile] infile.ext [outfile.ext]",
+    "",
+    "  Translates infile to outfile according to the translation table",
+    "  in the file transfile.XL",
+    "",
+    "  The default transfile is MIRVO in the current directory.",
+    "",
+    "  If an outfile name is not given, outfile will be given the",
+    "  same name as infile with an extension consisting of the first",
+    "  three letters of transfile.",
+    "",
+    "Example:",
+    "  Mirvo @unix2pc model.pas model_u.pas",
+    "  Mirvo @tex story.pct",
+};
+
 // The help up to its examples in the system's shells, which the platform
 // gives (SystemHelp.h).
 constexpr std::string_view kHelp[] = {
@@ -87,6 +108,10 @@ std::span<const std::string_view> HelpLines() {
         return std::size(kHelp) + examples.size();
     }();
     return {lines.data(), count};
+}
+
+std::span<const std::string_view> UsageLines() {
+    return kUsage;
 }
 
 }  // namespace mirvo

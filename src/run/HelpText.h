@@ -1,6 +1,6 @@
 // mirvo --help: what the program does, its command forms and where it looks
-// for tables. A command line without words gets the short usage screen
-// instead (CommandLine.h).
+// for tables; and the short usage screen, which a command line without words
+// gets instead.
 #pragma once
 
 #include <span>
@@ -10,5 +10,8 @@ namespace mirvo {
 
 // The help text, one line an entry.
 std::span<const std::string_view> HelpLines();
+
+// The usage screen, one line an entry.
+std::span<const std::string_view> UsageLines();
 
 }  // namespace mirvo

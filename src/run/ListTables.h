@@ -5,12 +5,12 @@
 
 #include <array>
 #include <cstddef>
-#include <span>
 #include <string_view>
 
 #include "platform/Platform.h"
 #include "run/CommandLine.h"
 #include "run/Messages.h"
+#include "run/TableFiles.h"
 #include "table/TableLoader.h"
 #include "table/TranslationTable.h"
 
@@ -19,39 +19,6 @@ namespace mirvo {
 // Beside the shipped tables: one line for each, its name without ".XL", a
 // blank, and what it does.
 inline constexpr std::string_view kDescriptionsFile = "tables.lst";
-
-// The table files of one directory, sorted by name, in fixed storage. It
-// holds no pointer to a virtual table, so that its storage starts as zero
-// bytes (RunState, Run.h).
-class TableFiles {
-   public:
-    // More than any directory of tables holds; names past them are left out.
-    static constexpr std::size_t kMaxTables = 1024;
-    static constexpr std::size_t kPoolBytes = 32 * 1024;
-
-    // Gathers the files of directory (the current one when empty) whose
-    // names end in ".XL" and that a run could open. 0, or the error code
-    // when the directory cannot be read.
-    int Gather(Platform& platform, std::string_view directory);
-
-    std::string_view Directory() const { return directory_; }
-    // The table files' names in the directory, ".XL" included.
-    std::span<const std::string_view> Names() const { return {names_.data(), count_}; }
-    bool Contains(std::string_view name) const;
-    // Some names did not fit and are left out.
-    bool Overflowed() const { return overflowed_; }
-
-    // One name the directory holds, as the listing hands it over.
-    void Entry(std::string_view name);
-
-   private:
-    std::string_view directory_;
-    std::array<char, kPoolBytes> pool_{};
-    std::size_t used_ = 0;
-    std::array<std::string_view, kMaxTables> names_{};
-    std::size_t count_ = 0;
-    bool overflowed_ = false;
-};
 
 struct ListStore {
     TableFiles local;

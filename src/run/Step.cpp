@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "run/CommandLine.h"
 #include "run/HelpText.h"
 
 namespace mirvo {

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "platform/Platform.h"
-#include "run/ListTables.h"
 #include "run/Messages.h"
+#include "run/TableFiles.h"
 #include "text/BoundedString.h"
 
 namespace mirvo {

@@ -5,8 +5,8 @@
 
 #include "platform/Platform.h"
 #include "run/CommandLine.h"
-#include "run/ListTables.h"
 #include "run/Step.h"
+#include "run/TableFiles.h"
 #include "table/TableTraps.h"
 #include "table/TranslationTable.h"
 

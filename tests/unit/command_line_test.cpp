@@ -10,6 +10,7 @@
 #include "LineEnd.h"
 #include "run/CommandLine.h"
 #include "run/FindFiles.h"
+#include "run/HelpText.h"
 #include "run/Options.h"
 
 namespace mirvo {

@@ -24,8 +24,8 @@
 
 #include "platform/Platform.h"
 #include "run/CommandLine.h"
-#include "run/ListTables.h"
 #include "run/Options.h"
+#include "run/TableFiles.h"
 #include "run/inplace/Outcomes.h"
 #include "run/inplace/Store.h"
 #include "stream/StreamState.h"
