@@ -271,7 +271,10 @@ template <bool Mend>
     std::uint8_t* out = state.OutBuffer.data();
     std::size_t fill = state.Fill;
     std::size_t i = 0;
-    while (i + 2 * kWindow + TranslationTable::kMaxEntry <= n) {
+    // A window read back whole needs the two bytes after it at hand; the
+    // scan's window, two windows and the longest entry.
+    while (i + kWindow + 2 <= n) {
+        const bool scan = i + 2 * kWindow + TranslationTable::kMaxEntry <= n;
         std::size_t put = 0;
         if (const std::size_t took = ReadWindow<Mend>(back, p + i, out + fill, put); took != 0) {
             fill += put;
@@ -282,6 +285,8 @@ template <bool Mend>
                 c.pass.changed = c.pass.changed || put < took;
             }
             i += took;
+        } else if (!scan) {
+            break;
         } else if (bool ok = true; Mend && MendUnmatched(c, p, i, fill, ok)) {
             if (!ok) return false;
         } else if (!BackWindow(SignStops64{}, c, p, n, i, fill)) {
