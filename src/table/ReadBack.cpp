@@ -149,6 +149,44 @@ void BackTable::Build(const TranslationTable& table) {
         auto& half = f < 0x80 ? stopsLow_ : stopsHigh_;
         half[f & 0x0F] |= static_cast<std::uint8_t>(1U << ((f >> 4) & 0x07));
     }
+    pagesFit_ = utf8Direct_ && lowSelf_ && BuildPages();
+}
+
+bool BackTable::BuildPages() {
+    const TranslationTable& table = *table_;
+    WindowPages& w = pages_;
+    w = WindowPages{};
+    w.twoLeads.fill(WindowPages::kNoPage);
+    for (auto& seconds : w.threeSeconds) seconds.fill(WindowPages::kNoPage);
+    for (int b = 0x80; b < 256; ++b) {
+        const std::uint8_t* e = table.Slot(static_cast<std::uint8_t>(b));
+        const std::size_t length = table.Length(static_cast<std::uint8_t>(b));
+        if (length < 2 || length > 3 || direct_[e[0]] != length) continue;
+        std::uint8_t* page = nullptr;
+        if (length == 2) {
+            page = &w.twoLeads[e[0] & 0x3F];
+        } else {
+            std::size_t lead = 0;
+            while (lead < WindowPages::kThreeLeads && w.threeLeads[lead] != 0 &&
+                   w.threeLeads[lead] != e[0]) {
+                ++lead;
+            }
+            if (lead == WindowPages::kThreeLeads) return false;
+            w.threeLeads[lead] = e[0];
+            page = &w.threeSeconds[lead][e[1] & 0x3F];
+        }
+        if (*page == WindowPages::kNoPage) {
+            if (w.pages == WindowPages::kPages) return false;
+            *page = static_cast<std::uint8_t>(w.pages++);
+        }
+        const std::uint16_t value = DirectValue(e[0], e[1], length == 3 ? e[2] : 0);
+        const auto source = static_cast<std::uint8_t>(value);
+        if (source < 0x80) return false;
+        const std::size_t at = e[length - 1] & 0x3F;
+        w.sole[*page][at] = (value & kSole) != 0 ? source : 0;
+        w.found[*page][at] = 0x80;
+    }
+    return true;
 }
 
 void BackTable::BuildDirect() {

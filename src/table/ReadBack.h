@@ -114,6 +114,35 @@ class BackTable {
         const auto three = static_cast<std::uint16_t>(-static_cast<int>(direct_[a] == 3));
         return static_cast<std::uint16_t>(pair ^ ((pair ^ third) & three));
     }
+    // The two tables of DirectValue, for look-ups of many places at once:
+    // by the first two bytes, and by a page and the third byte.
+    const std::uint16_t* PairValues() const { return directTables_.tables.byPair.data(); }
+    const std::uint16_t* ThirdValues() const { return directTables_.tables.third.data(); }
+    // The entries of Direct again, for a look-up of a window's characters in
+    // vector registers: a page of 64 bytes for each lead byte of two-byte
+    // characters and for each first two bytes of three-byte ones, indexed by
+    // the character's last byte less its top two bits. Built where every
+    // byte below 0x80 comes back as itself (the sources of these entries are
+    // then all from 0x80 up) and the entries fit in kPages pages under at
+    // most kThreeLeads lead bytes of three-byte characters.
+    struct WindowPages {
+        static constexpr std::size_t kPages = 16;
+        static constexpr std::size_t kThreeLeads = 2;
+        static constexpr std::uint8_t kNoPage = 0xFF;
+        // The page of a two-byte character by its lead byte's low six bits.
+        std::array<std::uint8_t, 64> twoLeads;
+        // The lead bytes of three-byte characters (0 for none) and the page
+        // of each by its second byte's low six bits.
+        std::array<std::uint8_t, kThreeLeads> threeLeads;
+        std::array<std::array<std::uint8_t, 64>, kThreeLeads> threeSeconds;
+        // By page: the byte that alone writes the entry, 0 where none does;
+        // 0x80 where an entry is, whoever writes it.
+        std::array<std::array<std::uint8_t, 64>, kPages> sole;
+        std::array<std::array<std::uint8_t, 64>, kPages> found;
+        std::size_t pages;
+    };
+    // Null where the entries do not fit the pages.
+    const WindowPages* Pages() const { return pagesFit_ ? &pages_ : nullptr; }
     // Every entry that begins with a byte from 0x80 up is looked up by
     // Direct, with the length that byte announces as a UTF-8 lead byte.
     bool Utf8Direct() const { return utf8Direct_; }
@@ -121,6 +150,7 @@ class BackTable {
    private:
     static constexpr std::size_t kSlots = 1024;
     void BuildDirect();
+    bool BuildPages();
     std::size_t SlotOf(const std::uint8_t* p, std::size_t length, std::size_t room) const;
     // The distinct entry of these bytes (room of them at hand): its lowest source byte + 1, or 0.
     std::uint16_t Find(const std::uint8_t* p, std::size_t length, std::size_t room) const;
@@ -152,6 +182,8 @@ class BackTable {
         constexpr DirectStore() : none() {}
     };
     DirectStore directTables_;
+    WindowPages pages_{};
+    bool pagesFit_ = false;
     bool lowSelf_ = false;
     bool utf8Direct_ = false;
     bool onePair_ = false;

@@ -230,6 +230,111 @@ TEST_P(BackLevels, TheChoiceFitsAndIsOfTheLevel) {
     }
 }
 
+// utf437 with two bytes more that write one character: 0x9B, 0x9D and 0xBE
+// all write the cent sign, which reads back under the mend only.
+TranslationTable SharedCharacter() {
+    TranslationTable table = Shipped("utf437.XL");
+    table.SetEntry(0x9D, "\xC2\xA2");
+    table.SetEntry(0xBE, "\xC2\xA2");
+    return table;
+}
+
+// Each byte from 0x80 up a character of two bytes under a lead byte of its
+// own (0x80 + 4 * n, with lead byte 0xC2 + n / 16), and the last 16 of three
+// bytes under three lead bytes: more pages than the vector look-up of a
+// window holds, which then gathers the characters' values.
+TranslationTable SpreadCharacters() {
+    TranslationTable table;
+    table.SetIdentity();
+    for (int n = 0; n < 112; ++n) {
+        const int point = 0x80 + 4 * n + (n / 16) * 0x40;
+        table.SetEntry(static_cast<std::uint8_t>(0x80 + n),
+                       std::string{static_cast<char>(0xC0 | point >> 6),
+                                   static_cast<char>(0x80 | (point & 0x3F))});
+    }
+    for (int n = 0; n < 16; ++n) {
+        table.SetEntry(static_cast<std::uint8_t>(0xF0 + n),
+                       std::string{static_cast<char>(0xE3 + n % 3), static_cast<char>(0x80 + n),
+                                   static_cast<char>(0x80 + 2 * n)});
+    }
+    return table;
+}
+
+// Windows dense with characters: the code page's characters of two bytes
+// alone, with one of three bytes now and then, and with ASCII between; and
+// at each of the places of the windows' and the blocks' limits one piece
+// that a window does not read back whole, or that cuts a character at the
+// window's end. Every kernel that fits gives what BackPerByte gives.
+TEST_P(BackLevels, WindowsOfCharactersReadBackAsBackPerByte) {
+    struct DenseTable {
+        std::string name;
+        TranslationTable table;
+        bool paged;  // whether the vector look-up holds its pages
+    };
+    const std::vector<DenseTable> tables = {{"utf437", Shipped("utf437.XL"), true},
+                                            {"a shared character", SharedCharacter(), true},
+                                            {"spread characters", SpreadCharacters(), false}};
+    const std::vector<std::string> pieces = {
+        "\xE2\x82\xAC",  // a character no byte writes
+        "\xC2\xA2",      // written by several bytes under the shared table
+        "\x9B",          // a byte that is no character
+        "\xF0\x9F\x98\x80",
+        "\xC3",  // a lead byte without its continuation
+        "\xE2\x96",
+        "\xE2\x96\x88",  // a whole character among raw bytes
+        "x"};
+    for (const DenseTable& t : tables) {
+        BackTable back;
+        back.Build(t.table);
+        EXPECT_EQ(back.Pages() != nullptr, t.paged) << t.name;
+        std::vector<std::string> twos;
+        std::vector<std::string> threes;
+        for (int b = 0x80; b < 256; ++b) {
+            const std::string entry = Forward(t.table, std::string(1, static_cast<char>(b)));
+            (entry.size() == 2 ? twos : threes).push_back(entry);
+        }
+        // Two-byte characters alone, one of three bytes in every 16, 30%
+        // characters among ASCII, and 30% raw bytes from 0x80 up among ASCII
+        // (the mend translates them).
+        for (const int text : {0, 1, 2, 3}) {
+            std::string dense;
+            std::uint32_t seed = 12345;
+            while (dense.size() < 2 * kBlockSize + 600) {
+                seed = seed * 1103515245 + 12345;
+                const std::uint32_t r = seed >> 8;
+                if (text == 3) {
+                    dense += static_cast<char>(r % 10 < 3 ? 0x80 + (r >> 4) % 128 : 'a' + r % 26);
+                } else if (text == 2 && r % 10 >= 3) {
+                    dense += static_cast<char>('a' + r % 26);
+                } else if (text > 0 && r % 16 == 0 && !threes.empty()) {
+                    dense += threes[(r >> 4) % threes.size()];
+                } else {
+                    dense += twos[(r >> 4) % twos.size()];
+                }
+            }
+            for (const std::size_t place : Places()) {
+                for (const std::string& piece : pieces) {
+                    std::string input = dense;
+                    input.insert(std::min(place, input.size()), piece);
+                    for (const BackMode mode : {BackMode::Stop, BackMode::Keep, BackMode::Mend}) {
+                        const BackSetup setup{.mode = mode};
+                        const BackOutcome plain =
+                            RunBack(t.table, BackKernel::BackPerByte, input, setup);
+                        for (const BackKernel kernel : BackKernelsOf(GetParam())) {
+                            if (!Fits(kernel, back, GetParam())) continue;
+                            SCOPED_TRACE(t.name + ", " + KernelName(kernel) + ", text " +
+                                         std::to_string(text) + " at " + std::to_string(place) +
+                                         " piece " + std::to_string(piece.size()) + " mode " +
+                                         std::to_string(static_cast<int>(mode)));
+                            ASSERT_EQ(RunBack(t.table, kernel, input, setup), plain);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The kernel the program chooses on this processor, for the tests of what
 // the pass gives.
 BackOutcome Back(const TranslationTable& table, const std::string& input,
