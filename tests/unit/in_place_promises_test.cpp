@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeInPlace.h"
 #include "FakePlatform.h"
 #include "FakeRun.h"
 #include "LineEnd.h"
@@ -19,24 +20,11 @@ namespace {
 
 using testing::Call;
 using testing::FakePlatform;
+using testing::kLocal;
+using testing::kUnix2pc;
+using testing::Replacements;
 using testing::RunMirvo;
-
-constexpr std::string_view kUnix2pc = "^J ^M^J\r\n";
-const std::string kLocal = "Using local translation file.\r\n";
-
-FakePlatform WithTable() {
-    FakePlatform platform;
-    platform.AddFile("unix2pc.XL", std::string(kUnix2pc));
-    return platform;
-}
-
-std::vector<std::string> Replacements(const FakePlatform& platform) {
-    std::vector<std::string> names;
-    for (const auto& [name, bytes] : platform.files) {
-        if (name.find(".mirvo-partial-") != std::string::npos) names.push_back(name);
-    }
-    return names;
-}
+using testing::WithTable;
 
 std::string Partial(const std::string& name, int nth) {
     std::string digits = std::to_string(nth);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeInPlace.h"
 #include "FakeRun.h"
 #include "LineEnd.h"
 #include "run/HelpText.h"
@@ -22,27 +23,11 @@ namespace {
 
 using testing::Call;
 using testing::FakePlatform;
+using testing::kLocal;
+using testing::kUnix2pc;
+using testing::Replacements;
 using testing::RunMirvo;
-
-constexpr std::string_view kUnix2pc = "^J ^M^J\r\n";
-// Said of a table in the current directory by every in-place run, quiet or
-// not.
-const std::string kLocal = "Using local translation file.\r\n";
-
-// The names of replacements the fake holds: none may be left after a run.
-std::vector<std::string> Replacements(const FakePlatform& platform) {
-    std::vector<std::string> names;
-    for (const auto& [name, bytes] : platform.files) {
-        if (name.find(".mirvo-partial-") != std::string::npos) names.push_back(name);
-    }
-    return names;
-}
-
-FakePlatform WithTable() {
-    FakePlatform platform;
-    platform.AddFile("unix2pc.XL", std::string(kUnix2pc));
-    return platform;
-}
+using testing::WithTable;
 
 TEST(InPlace, TranslatesEveryFileIntoItselfAndWritesNothingToStandardOutput) {
     FakePlatform platform = WithTable();
